@@ -1,0 +1,23 @@
+// The per-saver settings key under HKEY_CURRENT_USER, named after the package title.
+// Written by the configuration dialog ("Sound"), read by the song list, removed by the
+// uninstaller (which forms the same root from the saver file's name).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace package {
+
+inline constexpr char kSettingsKeyRoot[] = "Software\\Marrowind\\Made with Lumivox\\";
+inline constexpr std::size_t kMaxKeyPathLength = 255;
+inline constexpr char kSoundValue[] = "Sound";
+
+// The root followed by `title`, the title cut so that the whole path fits 255 characters.
+inline std::string SettingsKeyPath(std::string_view title) {
+  std::string path(kSettingsKeyRoot);
+  path.append(title.substr(0, kMaxKeyPathLength - path.size()));
+  return path;
+}
+
+}  // namespace package

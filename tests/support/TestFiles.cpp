@@ -1,0 +1,118 @@
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace testing_support {
+
+namespace {
+
+std::string TempFolder() {
+  char buffer[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, buffer);
+  std::string path(buffer);
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
+}
+
+std::string CurrentTestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!info) return "scratch";
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/' || c == '\\' || c == ':') c = '_';
+  }
+  return name;
+}
+
+std::string ModulePath() {
+  char buffer[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  return buffer;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder()
+    : path_(TempFolder() + "\\trivolux-" + ProgramBaseName() + "-" + CurrentTestName()) {
+  RemoveTree(path_);
+  CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string child = path + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(child.c_str());
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(path.c_str());
+  DeleteFileA(path.c_str());
+}
+
+std::string ProgramFolder() {
+  const std::string path = ModulePath();
+  return path.substr(0, path.find_last_of('\\'));
+}
+
+std::string ProgramBaseName() {
+  std::string name = ModulePath();
+  name = name.substr(name.find_last_of('\\') + 1);
+  return name.substr(0, name.find_last_of('.'));
+}
+
+ScopedRegistryKey::ScopedRegistryKey(HKEY root, std::string path) : root_(root), path_(std::move(path)) {
+  HKEY key = nullptr;
+  RegCreateKeyExA(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (key) RegCloseKey(key);
+}
+
+ScopedRegistryKey::~ScopedRegistryKey() {
+  RegDeleteTreeA(root_, path_.c_str());
+  RegDeleteKeyA(root_, path_.c_str());
+}
+
+void ScopedRegistryKey::SetString(const char* name, std::string_view value) const {
+  const std::string text(value);
+  RegSetKeyValueA(root_, path_.c_str(), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+void ScopedRegistryKey::SetDword(const char* name, DWORD value) const {
+  RegSetKeyValueA(root_, path_.c_str(), name, REG_DWORD, &value, sizeof value);
+}
+
+bool RegistryKeyExists(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,56 @@
+// Scratch files and folders for tests that run under Wine: every test gets its own
+// folder below the prefix's temp folder, removed again when the object goes away.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+class ScratchFolder {
+ public:
+  ScratchFolder();  // a new, empty folder named after the running test
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }  // without a trailing "\"
+  std::string File(std::string_view name) const { return path_ + "\\" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+bool FileExists(const std::string& path);
+// Removes a folder and everything in it.
+void RemoveTree(const std::string& path);
+// The running program's own folder and base name (the file name without ".exe").
+std::string ProgramFolder();
+std::string ProgramBaseName();
+
+// A registry key deleted with all its values and subkeys when the object goes away.
+class ScopedRegistryKey {
+ public:
+  ScopedRegistryKey(HKEY root, std::string path);
+  ~ScopedRegistryKey();
+  ScopedRegistryKey(const ScopedRegistryKey&) = delete;
+  ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
+
+  void SetString(const char* name, std::string_view value) const;
+  void SetDword(const char* name, DWORD value) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  HKEY root_;
+  std::string path_;
+};
+
+bool RegistryKeyExists(HKEY root, const std::string& path);
+
+}  // namespace testing_support
