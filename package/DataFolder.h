@@ -5,7 +5,7 @@
 //   1. <common application data>\Marrowind\Lumivox\<ModuleBaseName>
 //      (without SHFOLDER's folder query: <Windows>\All Users\Application Data\...)
 //   2. "InstallLocation" of the uninstall entry HKLM\...\Uninstall\<ModuleBaseName>
-//      + "\\" (the key is opened read-only: nothing is ever created)
+//      + "\" (the key is opened read-only: nothing is ever created)
 //   3. the folder of the program's own file
 // The result ends in "\" and is converted to its short form where that succeeds.
 #pragma once

@@ -1,0 +1,135 @@
+"""Driving the real Windows programs under Wine from the Linux side, as a user would.
+
+Every helper works inside the environment that ./dev test prepares (WINEPREFIX,
+DISPLAY, HOME with null sound); nothing here touches the user's own set-up.
+"""
+import os
+import shutil
+import subprocess
+import time
+from pathlib import Path
+
+OUT = Path(os.environ.get("TRIVOLUX_OUT", Path(__file__).resolve().parents[2] / "build" / "out"))
+PREFIX = Path(os.environ["WINEPREFIX"]) if "WINEPREFIX" in os.environ else None
+DRIVE_C = PREFIX / "drive_c" if PREFIX else None
+
+
+def binary(name):
+    """Path of a built program, e.g. binary("shell/Trivolux.scr")."""
+    path = OUT / name
+    assert path.exists(), f"{path} is not built"
+    return path
+
+
+def windows_path(path):
+    """The Windows form of a Linux path inside the prefix (C:\\...)."""
+    rel = Path(path).resolve().relative_to(DRIVE_C.resolve())
+    return "C:\\" + str(rel).replace("/", "\\")
+
+
+def start(program, *args, cwd=None):
+    """Starts a Windows program under Wine without waiting; returns the Popen."""
+    return subprocess.Popen(["wine", str(program), *map(str, args)], cwd=cwd,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def run(program, *args, timeout=60, cwd=None):
+    """Runs a Windows program to its end; returns (exit code, stdout text)."""
+    done = subprocess.run(["wine", str(program), *map(str, args)], cwd=cwd, timeout=timeout,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return done.returncode, done.stdout.decode(errors="replace")
+
+
+def xdotool(*args, check=True):
+    done = subprocess.run(["xdotool", *map(str, args)], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL)
+    if check and done.returncode != 0:
+        return None
+    return done.stdout.decode().strip()
+
+
+def find_windows(name, timeout=20.0):
+    """X window ids whose title matches `name` exactly, waiting up to `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        found = xdotool("search", "--name", f"^{name}$")
+        if found:
+            return found.split()
+        if time.monotonic() > deadline:
+            return []
+        time.sleep(0.2)
+
+
+def window_geometry(window):
+    """(x, y, width, height) of an X window."""
+    text = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=") for line in text.splitlines())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def screenshot(path, window="root"):
+    """Saves a PNG of the whole display (or of one window) and returns its path."""
+    subprocess.run(["import", "-window", str(window), str(path)], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return Path(path)
+
+
+def pixel(png, x, y):
+    """(r, g, b) of one pixel of an image file, read with ImageMagick."""
+    text = subprocess.run(["convert", str(png), "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
+                          check=True, stdout=subprocess.PIPE).stdout.decode()
+    return parse_colour(text)
+
+
+def parse_colour(text):
+    inner = text[text.index("(") + 1:text.index(")")]
+    parts = [p.strip() for p in inner.split(",")][:3]
+    return tuple(int(round(float(p.rstrip("%")) * 2.55)) if p.endswith("%") else int(float(p))
+                 for p in parts)
+
+
+def region_mean(png, x, y, width, height):
+    """Mean (r, g, b) of a rectangle of an image file, 0..255."""
+    text = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                           "-scale", "1x1!", "-format", "%[pixel:p{0,0}]", "info:"],
+                          check=True, stdout=subprocess.PIPE).stdout.decode()
+    return parse_colour(text)
+
+
+def reg(*args):
+    """`wine reg ...`; returns (exit code, output text)."""
+    done = subprocess.run(["wine", "reg", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return done.returncode, done.stdout.decode(errors="replace")
+
+
+def reg_value(key, name):
+    """The data of a registry value as `reg query` prints it, or None when it is missing."""
+    code, text = reg("query", key, "/v", name)
+    if code != 0:
+        return None
+    for line in text.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) >= 2 and parts[0] == name:
+            return parts[2].strip() if len(parts) == 3 else ""
+    return None
+
+
+def wait_exit(process, timeout=20.0):
+    """Exit code of a started process, or None when it is still running after `timeout`."""
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def stop(process):
+    if process.poll() is None:
+        process.kill()
+        process.wait(timeout=10)
+
+
+def fresh_dir(path):
+    path = Path(path)
+    shutil.rmtree(path, ignore_errors=True)
+    path.mkdir(parents=True)
+    return path
