@@ -1,0 +1,92 @@
+#include "tools/packwriter/JpegEncoder.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace packwriter {
+
+namespace {
+
+J_COLOR_SPACE InputSpace(JpegColour colour) {
+  switch (colour) {
+    case JpegColour::kGrayscale: return JCS_GRAYSCALE;
+    case JpegColour::kCmyk: return JCS_CMYK;
+    case JpegColour::kYCbCr: break;
+  }
+  return JCS_RGB;
+}
+
+int ComponentsOf(JpegColour colour) {
+  switch (colour) {
+    case JpegColour::kGrayscale: return 1;
+    case JpegColour::kCmyk: return 4;
+    case JpegColour::kYCbCr: break;
+  }
+  return 3;
+}
+
+// One input row in the stream's colour space, converted from the RGB picture.
+void FillRow(const RgbImage& image, int y, JpegColour colour, std::vector<std::uint8_t>& row) {
+  for (int x = 0; x < image.width; ++x) {
+    const std::uint8_t* p = image.at(x, y);
+    switch (colour) {
+      case JpegColour::kGrayscale:
+        row[x] = static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
+        break;
+      case JpegColour::kCmyk:
+        row[x * 4 + 0] = static_cast<std::uint8_t>(255 - p[0]);
+        row[x * 4 + 1] = static_cast<std::uint8_t>(255 - p[1]);
+        row[x * 4 + 2] = static_cast<std::uint8_t>(255 - p[2]);
+        row[x * 4 + 3] = 0;
+        break;
+      case JpegColour::kYCbCr:
+        row[x * 3 + 0] = p[0];
+        row[x * 3 + 1] = p[1];
+        row[x * 3 + 2] = p[2];
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& options) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+
+  cinfo.image_width = static_cast<JDIMENSION>(image.width);
+  cinfo.image_height = static_cast<JDIMENSION>(image.height);
+  cinfo.input_components = ComponentsOf(options.colour);
+  cinfo.in_color_space = InputSpace(options.colour);
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, options.quality, TRUE);
+  cinfo.density_unit = options.densityUnit;
+  cinfo.X_density = options.xDensity;
+  cinfo.Y_density = options.yDensity;
+  cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
+  if (options.progressive) jpeg_simple_progression(&cinfo);
+
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * cinfo.input_components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    FillRow(image, static_cast<int>(cinfo.next_scanline), options.colour, row);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+
+  std::vector<std::uint8_t> stream(buffer, buffer + size);
+  std::free(buffer);
+  return stream;
+}
+
+}  // namespace packwriter

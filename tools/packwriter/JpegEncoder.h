@@ -1,0 +1,37 @@
+// Encodes pictures as JPEG streams with libjpeg: the package writer's demo pictures and
+// the test fixtures are made this way, so no picture file is ever checked in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace packwriter {
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width x height pixels, top row first, R G B
+
+  RgbImage() = default;
+  RgbImage(int w, int h) : width(w), height(h), rgb(static_cast<std::size_t>(w) * h * 3, 0) {}
+  std::uint8_t* at(int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+  const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+enum class JpegColour { kYCbCr, kGrayscale, kCmyk };
+
+struct JpegOptions {
+  int quality = 90;
+  JpegColour colour = JpegColour::kYCbCr;
+  bool progressive = false;
+  bool arithmetic = false;
+  // JFIF density: unit 0 none, 1 dots per inch, 2 dots per centimetre.
+  std::uint8_t densityUnit = 1;
+  std::uint16_t xDensity = 72;
+  std::uint16_t yDensity = 72;
+};
+
+// The complete stream, from its start-of-image to its end-of-image marker.
+std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& options = {});
+
+}  // namespace packwriter
