@@ -1,0 +1,27 @@
+// Background music: the song files "juk?????.*" of the data folder, played one after
+// another through MCI while the scene window lives (full-screen runs only).
+//
+// The song list is a hidden list box, child of the scene window, used as a string
+// container; the MCI device of the playing song is the scene window's `songDevice`.
+// Random draws use the process's shared rand() source, which the scene seeds.
+#pragma once
+
+#include <windows.h>
+
+namespace music {
+
+inline constexpr int kSongListControlId = 729;
+
+// Song list operations.
+HWND CreateSongList(bool shuffle, HWND owner, int controlId, bool sorted);
+bool AddSong(const char* path);
+bool PlayNextSong(UINT& songDevice);
+bool DestroySongList();
+HWND SongListWindow();
+
+// The scene window's three steps: WM_CREATE, MM_MCINOTIFY, WM_DESTROY.
+void StartSongs(HWND sceneWindow, const char* packagePath, const char* title, UINT& songDevice);
+void SongFinished(WPARAM notifyCode, UINT& songDevice);
+void StopSongs(UINT& songDevice);
+
+}  // namespace music
