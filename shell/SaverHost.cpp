@@ -14,8 +14,7 @@ namespace {
 struct HostState {
   HostMode mode = HostMode::kInvalid;
   bool closing = false;
-  bool mouseKnown = false;
-  POINT lastMouse = {};
+  POINT lastMouse = {};  // where the mouse rested when the saver started
 };
 HostState host;
 
@@ -57,11 +56,6 @@ void BeginClosing(HWND window) {
 void CloseOnMouseMove(HWND window) {
   POINT now;
   GetCursorPos(&now);
-  if (!host.mouseKnown) {
-    host.lastMouse = now;
-    host.mouseKnown = true;
-    return;
-  }
   if (MouseMovedFar(host.lastMouse, now)) BeginClosing(window);
   host.lastMouse = now;
 }
@@ -122,6 +116,7 @@ int RunFullScreen(HINSTANCE instance) {
     return 0;
   }
   if (!RegisterSaverClass(instance)) return kExitBadCommand;
+  GetCursorPos(&host.lastMouse);
   ShowCursor(FALSE);
   HWND window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, kFullScreenTitle, WS_POPUP | WS_VISIBLE, 0, 0,
                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
