@@ -10,7 +10,6 @@
 
 namespace music_testing {
 
-// A silent 8 kHz mono 8-bit PCM song of the given length.
 void WriteWaveSong(const std::string& path, int milliseconds);
 
 // The scene window stand-in: a child of a saver window that is top-level (full-screen
