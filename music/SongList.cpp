@@ -103,6 +103,7 @@ bool PlayNextSong(UINT& songDevice) {
   const LRESULT count = SendToList(LB_GETCOUNT);
   if (count != LB_ERR && songList.nextIndex >= count) BeginPass(static_cast<int>(count));
   CloseSong(songDevice);
+  // An empty list or a failed count has no entry to fetch; the index never steps past INT_MAX.
   if (songList.nextIndex >= count) return false;
   const std::optional<std::string> path = FetchEntry(songList.nextIndex++);
   if (!path) return false;
