@@ -20,4 +20,4 @@ add_subdirectory(${GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FRO
 
 find_program(WINE_PROGRAM NAMES wine REQUIRED)
 # Debian's interpreter, which has python3-pytest (another python3 may come first on PATH).
-find_program(PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+find_program(TEST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
