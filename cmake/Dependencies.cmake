@@ -19,4 +19,6 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 find_program(WINE_PROGRAM NAMES wine REQUIRED)
-find_program(PYTHON3 NAMES python3 REQUIRED)
+# The system's Python, which Debian's python3-pytest belongs to, before any other on PATH.
+unset(PYTHON3 CACHE)  # build trees configured before may hold another one
+find_program(PYTHON3 NAMES python3 HINTS /usr/bin NO_CACHE REQUIRED)

@@ -57,7 +57,7 @@ std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string_view stem = token.substr(0, dot);
   const auto backslash = FindLastCharacter(stem, '\\', isLeadByte);
-  if (backslash == std::string_view::npos) return std::nullopt;
+  if (backslash == std::string_view::npos || backslash + 1 == stem.size()) return std::nullopt;
   return SaverFile{std::string(stem.substr(backslash + 1)),
                    EqualsIgnoringAsciiCase(token.substr(dot), kScreenSaverExtension)};
 }

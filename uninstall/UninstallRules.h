@@ -45,7 +45,8 @@ struct SaverFile {
   bool operator==(const SaverFile&) const = default;
 };
 
-// Nothing when the token holds no ".", or no "\" before its last ".".
+// Nothing when the token holds no ".", no "\" before its last ".", or no name between
+// them (an empty name would make the key paths those of the parent keys).
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte);
 
 inline constexpr std::string_view kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
