@@ -6,6 +6,7 @@ the uninstaller, the uninstall entry with its seven values and the settings key 
 three. Every path is below the Wine prefix's C: drive; the uninstaller runs with its
 current directory there, so its script is C:\\DelUS.bat.
 """
+import shutil
 import time
 
 import winedesk
@@ -32,6 +33,7 @@ class InstalledSaver:
         self.songs = [self.folder / "juk00001.wav", self.folder / "juk00002.mid"]
         self.uninstaller = self.folder / "Volusweep.exe"
         self.log = self.folder / "INSTALL.LOG"
+        self.processes = []
         for path in [self.saver, self.bystander, self.package, *self.songs]:
             path.write_bytes(path.name.encode() * 16)
         self.uninstaller.write_bytes(winedesk.binary(uninstaller).read_bytes())
@@ -69,9 +71,13 @@ class InstalledSaver:
         reg_file.unlink()
         assert code == 0 and key_exists(self.entry) and key_exists(self.settings)
 
-    def remove_registry(self):
+    def remove(self):
+        """Takes away whatever of the installation a test left: runs, files and keys."""
+        for process in self.processes:
+            winedesk.stop(process)
         for key in (self.entry, self.other_entry, self.settings):
             winedesk.reg("delete", key, "/f")
+        shutil.rmtree(self.root, ignore_errors=True)
 
     def files(self):
         """Every file and folder below the case's root, with the content of each file."""
@@ -83,7 +89,9 @@ class InstalledSaver:
 
     def start(self, *arguments):
         """Starts the uninstaller as Explorer would: by its Windows path, from C:."""
-        return winedesk.start(winedesk.windows_path(self.uninstaller), *arguments, cwd=self.root)
+        process = winedesk.start(winedesk.windows_path(self.uninstaller), *arguments, cwd=self.root)
+        self.processes.append(process)
+        return process
 
     def run(self, *arguments, timeout=60):
         return winedesk.run(winedesk.windows_path(self.uninstaller), *arguments, cwd=self.root,

@@ -27,5 +27,5 @@ def test_script_removes_uninstaller_and_folder(request, folder, switch):
         assert (twin / "Volusweep.exe").exists()
         assert not saver.saver.exists() and saver.bystander.exists()
     finally:
-        saver.remove_registry()
+        saver.remove()
 

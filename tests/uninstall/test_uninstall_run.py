@@ -23,7 +23,7 @@ def installed(request):
 
     yield install
     for saver in made:
-        saver.remove_registry()
+        saver.remove()
 
 
 def assert_removed(saver, also_gone=()):
