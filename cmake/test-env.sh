@@ -50,6 +50,9 @@ start_test_env() {
   # The display first: even creating the prefix must not draw on the user's display.
   start_xvfb "$dir" "${2:-1024x768x24}"
   create_wine_prefix "$WINEPREFIX"
+  # A server that outlives single programs, started apart from any test's output: a
+  # server that a test program started would hold that test's output pipe open.
+  wineserver -p </dev/null >/dev/null 2>&1
 }
 
 stop_test_env() {

@@ -51,6 +51,9 @@ def pytest_configure(config):
     _copy_prefix(template, prefix)
     xvfb, display = _start_xvfb(folder)
     os.environ.update(WINEPREFIX=str(prefix), DISPLAY=display)
+    # The desk's own server, detached from every test's output pipes.
+    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
     _desk.update(folder=folder, prefix=prefix, xvfb=xvfb)
 
 
