@@ -82,7 +82,7 @@ std::vector<std::uint8_t> BitmapBytes(const BitmapFile& f) {
     PutU32(bytes, 0);
     PutU32(bytes, offBits);
   }
-  PutU32(bytes, HeaderBytes(f));
+  PutU32(bytes, f.headerSize);
   if (f.headerSize == 12) {
     PutU16(bytes, static_cast<std::uint16_t>(f.width));
     PutU16(bytes, static_cast<std::uint16_t>(f.height));
