@@ -1,9 +1,14 @@
-// MakeFaceTexture: a loaded picture resampled by one GDI stretch into a square 32-bit
-// DIB section whose memory the scene hands to OpenGL. COLORONCOLOR drops or repeats
-// rows and columns instead of averaging them, so a large picture shrinks in one step.
+// MakeFaceTexture: a loaded picture resampled by GDI into a square 32-bit DIB section
+// whose memory the scene hands to OpenGL. COLORONCOLOR drops or repeats rows and
+// columns instead of averaging them, so a large picture shrinks in one step. GDI may
+// convert the source to the section's 32 bits before stretching it, a copy larger than
+// the picture itself; stretching in bands of rows keeps that copy to one band.
 #include "package/FaceTexture.h"
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <numeric>
 
 namespace package {
 
@@ -11,6 +16,8 @@ namespace {
 
 constexpr int kMaxEdgeBits = 16;  // edges up to 2^15 = 32768
 constexpr WORD kTexelBits = 32;
+constexpr std::uint64_t kTexelBytes = 4;
+constexpr std::uint64_t kStretchBandBytes = 8u << 20;  // source of one band, as 32-bit rows
 
 class ScopedMemoryDc {
  public:
@@ -91,7 +98,32 @@ void CreateSection(HDC dc, FaceTexture& texture) {
   if (!texture.section) texture.edge = 0;
 }
 
+// The whole picture over the whole square, its proportions not kept.
+void StretchOverSquare(HDC dc, PackedDib dib, std::int32_t edge) {
+  const std::uint64_t convertedRowBytes =
+      static_cast<std::uint64_t>(std::max<LONG>(dib->biWidth, 0)) * kTexelBytes;
+  for (const StretchBand& band : StretchBands(dib->biHeight, edge, convertedRowBytes, kStretchBandBytes)) {
+    DrawPackedDib(dc, 0, edge - band.edgeRow - band.edgeRows, edge, band.edgeRows, dib, 0, band.sourceRow,
+                  dib->biWidth, band.sourceRows, SRCCOPY);
+  }
+}
+
 }  // namespace
+
+std::vector<StretchBand> StretchBands(int height, int edge, std::uint64_t convertedRowBytes,
+                                      std::uint64_t budget) {
+  if (height <= 0 || edge <= 0 || convertedRowBytes == 0) return {{0, height, 0, edge}};
+  const int joins = std::gcd(height, edge);  // the mapping lands on whole rows this many times
+  const int sourceStep = height / joins, edgeStep = edge / joins;
+  const auto stepsPerBand =
+      static_cast<int>(std::clamp<std::uint64_t>(budget / (convertedRowBytes * sourceStep), 1, joins));
+  std::vector<StretchBand> bands;
+  for (int first = 0; first < joins; first += stepsPerBand) {
+    const int steps = std::min(stepsPerBand, joins - first);
+    bands.push_back({first * sourceStep, steps * sourceStep, first * edgeStep, steps * edgeStep});
+  }
+  return bands;
+}
 
 std::int32_t TextureEdge(int width, int height, int maxTextureSize) {
   std::int64_t n = (std::int64_t{width} + height) / 2;
@@ -121,8 +153,7 @@ int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE 
     ScopedSelectObject section(dc.get(), texture.section);
     ScopedBackgroundPalette palette(dc.get(), displayPalette);
     SetStretchBltMode(dc.get(), COLORONCOLOR);
-    DrawPackedDib(dc.get(), 0, 0, texture.edge, texture.edge, dib, 0, 0, dib->biWidth, dib->biHeight,
-                  SRCCOPY);
+    StretchOverSquare(dc.get(), dib, texture.edge);
     GdiFlush();
   }
   FreePackedDib(dib);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "package/PackedDib.h"
 
@@ -24,6 +25,19 @@ std::int32_t TextureEdge(int width, int height, int maxTextureSize);
 std::int32_t MaxTextureSize();
 // The edge MakeFaceTexture gives `picture` under the current GL context.
 std::int32_t FaceTextureEdge(const BITMAPINFOHEADER& picture);
+
+// A horizontal band of a stretch, rows counted from the bottom.
+struct StretchBand {
+  int sourceRow, sourceRows;
+  int edgeRow, edgeRows;
+};
+// Splits the stretch of a picture `height` rows high onto `edge` rows into bands whose
+// joins fall where the whole-picture mapping lands on whole rows in both, so stretching
+// band by band picks exactly the rows one stretch would; each band's source, at
+// `convertedRowBytes` per row, stays within `budget` where the joins allow it. A height
+// that shares no factor with the edge gives one band.
+std::vector<StretchBand> StretchBands(int height, int edge, std::uint64_t convertedRowBytes,
+                                      std::uint64_t budget);
 
 // Resamples `dib` into `texture` (an existing section is replaced), releases the
 // picture and clears `dib`. Needs a current GL context (reads GL_MAX_TEXTURE_SIZE).

@@ -69,6 +69,13 @@ void ReadOrZero(HFILE file, std::uint8_t* buffer, std::uint32_t count) {
   std::memset(buffer + read, 0, count - read);
 }
 
+// Zeroes the area first, so what a short file lacks is black; faulting in the fresh
+// pages of a large block ahead of the read also costs less than faulting them inside it.
+void ReadIntoZeroed(HFILE file, std::uint8_t* buffer, std::uint32_t count) {
+  std::memset(buffer, 0, count);
+  ReadUpTo(file, buffer, count);
+}
+
 // bfOffBits of the file header, or 0 (with the file back at `start`) when the file
 // begins with the info header itself.
 std::uint32_t ReadPixelOffset(HFILE file, LONG start) {
@@ -209,7 +216,7 @@ PackedDib LoadPackedDib(const char* path) {
       _llseek(file.get(), start + static_cast<LONG>(pixelOffset), FILE_BEGIN) == HFILE_ERROR)
     return nullptr;
   if (!block.Grow(kInfoHeaderSize + tableBytes + header.biSizeImage)) return nullptr;
-  ReadOrZero(file.get(), block.get() + kInfoHeaderSize + tableBytes, header.biSizeImage);
+  ReadIntoZeroed(file.get(), block.get() + kInfoHeaderSize + tableBytes, header.biSizeImage);
   return block.Release();
 }
 
