@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <io.h>
 #include <memory>
 
 #include <jpeglib.h>
@@ -24,8 +25,10 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint16_t kBmpBitCount = 24;
 constexpr std::uint8_t kDotsPerCentimetre = 2;
 constexpr std::int32_t kCentimetresPerMetre = 100;
+// Rows go out through a buffer of many rows, not one system call or more per row.
+constexpr std::size_t kBmpBufferSize = 64 * 1024;
 
-static_assert(kMaxPixelBytes <= UINT32_MAX - kBmpHeadersSize, "bfSize must fit its 32-bit field");
+static_assert(kMaxPixelBytes <= INT32_MAX - kBmpHeadersSize, "the file size must fit bfSize and _chsize");
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -134,7 +137,18 @@ bool FinishBmpWriter(jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
                                                          writer.wholeImage, row, 1, FALSE);
     written = std::fwrite(stored[0], 1, writer.rowStride, writer.output) == writer.rowStride;
   }
-  return written && std::fflush(writer.output) == 0;
+  return written && std::fflush(writer.output) == 0 &&
+         _chsize(_fileno(writer.output),
+                 static_cast<long>(kBmpHeadersSize + writer.rowStride * cinfo.output_height)) == 0;
+}
+
+// The BMP file, opened for writing from its start. An existing file (the caller reuses
+// one temporary file for every picture) is overwritten in place and cut to length once
+// written: reusing its cached pages costs far less than freeing them by truncating at
+// open and allocating them again.
+std::FILE* OpenForOverwrite(const char* path) {
+  std::FILE* file = std::fopen(path, "r+b");
+  return file ? file : std::fopen(path, "wb");
 }
 
 // Everything between setjmp and a jump back lives in the decompressor or in plain
@@ -169,8 +183,9 @@ bool DecodeToBmp(std::FILE* package, std::FILE* bmp) {
 int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset) {
   ScopedFile package(std::fopen(packagePath, "rb"));
   if (!package || std::fseek(package.get(), streamOffset, SEEK_SET) != 0) return 0;
-  ScopedFile bmp(std::fopen(bmpPath, "wb"));
+  ScopedFile bmp(OpenForOverwrite(bmpPath));
   if (!bmp) return 0;
+  std::setvbuf(bmp.get(), nullptr, _IOFBF, kBmpBufferSize);
   const bool decoded = DecodeToBmp(package.get(), bmp.get());
   return decoded && std::fclose(bmp.release()) == 0 ? 1 : 0;
 }
