@@ -29,6 +29,69 @@ TEST(TextureEdge, LargestPowerOfTwoOfTheMeanSideWithinTheLimit) {
         << c.width << "x" << c.height << " max " << c.max;
 }
 
+TEST(StretchBands, JoinsFallOnWholeRowsOfBothSidesWithinTheBudget) {
+  using Band = package::StretchBand;
+  const struct {
+    const char* name;
+    int height, edge;
+    std::uint64_t rowBytes, budget;
+    std::vector<Band> bands;
+  } cases[] = {
+      {"3000 rows onto 2048: joins every 375 / 256 rows",
+       3000,
+       2048,
+       16000,
+       8u << 20,
+       {{0, 375, 0, 256},
+        {375, 375, 256, 256},
+        {750, 375, 512, 256},
+        {1125, 375, 768, 256},
+        {1500, 375, 1024, 256},
+        {1875, 375, 1280, 256},
+        {2250, 375, 1536, 256},
+        {2625, 375, 1792, 256}}},
+      {"two joins to a band",
+       3000,
+       2048,
+       16000,
+       12u << 20,
+       {{0, 750, 0, 512}, {750, 750, 512, 512}, {1500, 750, 1024, 512}, {2250, 750, 1536, 512}}},
+      {"the last band takes what is left",
+       3000,
+       2048,
+       16000,
+       18u << 20,
+       {{0, 1125, 0, 768}, {1125, 1125, 768, 768}, {2250, 750, 1536, 512}}},
+      {"an odd height shares no factor: one band", 2999, 2048, 16000, 8u << 20, {{0, 2999, 0, 2048}}},
+      {"a small picture fits one band", 480, 512, 2560, 8u << 20, {{0, 480, 0, 512}}},
+      {"a band over budget is still one join",
+       3000,
+       2048,
+       16000,
+       1000,
+       {{0, 375, 0, 256},
+        {375, 375, 256, 256},
+        {750, 375, 512, 256},
+        {1125, 375, 768, 256},
+        {1500, 375, 1024, 256},
+        {1875, 375, 1280, 256},
+        {2250, 375, 1536, 256},
+        {2625, 375, 1792, 256}}},
+      {"no rows", 0, 0, 0, 8u << 20, {{0, 0, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    const auto bands = package::StretchBands(c.height, c.edge, c.rowBytes, c.budget);
+    ASSERT_EQ(bands.size(), c.bands.size()) << c.name;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+      EXPECT_EQ(
+          (std::array<int, 4>{bands[i].sourceRow, bands[i].sourceRows, bands[i].edgeRow, bands[i].edgeRows}),
+          (std::array<int, 4>{c.bands[i].sourceRow, c.bands[i].sourceRows, c.bands[i].edgeRow,
+                              c.bands[i].edgeRows}))
+          << c.name << " band " << i;
+    }
+  }
+}
+
 PIXELFORMATDESCRIPTOR EightBitFormat(BYTE redBits, BYTE redShift, BYTE greenBits, BYTE greenShift,
                                      BYTE blueBits, BYTE blueShift) {
   PIXELFORMATDESCRIPTOR f{};
@@ -160,6 +223,43 @@ TEST_F(FaceTextureInGl, StretchesThePictureOverTheSquareAndClearsTheSlot) {
   EXPECT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 1);
   EXPECT_EQ(dib, nullptr);
   ExpectStripesFillTheSquare();
+}
+
+// A picture large enough to be stretched in bands gives the texels of one stretch.
+TEST_F(FaceTextureInGl, BandsGiveTheTexelsOfOneStretch) {
+  picture_fixtures::BitmapFile file{.width = 3000, .height = 1500};
+  file.pixels.resize(std::size_t{3000} * 3 * 1500);
+  std::uint32_t noise = 1;
+  for (auto& byte : file.pixels)
+    byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
+  const std::string path = folder_.File("large.bmp");
+  testing_support::WriteBytes(path, BitmapBytes(file));
+  package::PackedDib dib = package::LoadPackedDib(path.c_str());
+  ASSERT_NE(dib, nullptr);
+  ASSERT_GT(package::StretchBands(1500, 2048, 3000 * 4, 8u << 20).size(), 1u)
+      << "the picture must take bands";
+
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2048, 2048, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP reference = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(reference, nullptr);
+  HGDIOBJ previous = SelectObject(dc, reference);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  package::DrawPackedDib(dc, 0, 0, 2048, 2048, dib, 0, 0, 3000, 1500, SRCCOPY);
+  GdiFlush();
+
+  ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 1);
+  ASSERT_EQ(texture_.edge, 2048);
+  const auto* expected = static_cast<const std::uint32_t*>(bits);
+  const auto* texels = reinterpret_cast<const std::uint32_t*>(texture_.texels);
+  int differing = 0;
+  for (int i = 0; i < 2048 * 2048; ++i) differing += (texels[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
+  EXPECT_EQ(differing, 0);
+  SelectObject(dc, previous);
+  DeleteObject(reference);
+  DeleteDC(dc);
 }
 
 TEST_F(FaceTextureInGl, SecondTextureReplacesTheFirstSection) {
