@@ -20,8 +20,9 @@ namespace package {
 
 namespace {
 
-constexpr std::uint32_t kBmpHeadersSize = 54;
+constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kBmpHeadersSize = kFileHeaderSize + kInfoHeaderSize;
 constexpr std::uint16_t kBmpBitCount = 24;
 constexpr std::uint8_t kDotsPerCentimetre = 2;
 constexpr std::int32_t kCentimetresPerMetre = 100;
@@ -130,8 +131,9 @@ std::array<std::uint8_t, kBmpHeadersSize> BmpHeaders(const jpeg_decompress_struc
 // Headers first, then the rows from the bottom one up. False on a write error.
 bool FinishBmpWriter(jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
   const auto headers = BmpHeaders(cinfo, writer);
-  bool written = std::fwrite(headers.data(), 1, 14, writer.output) == 14 &&
-                 std::fwrite(headers.data() + 14, 1, kInfoHeaderSize, writer.output) == kInfoHeaderSize;
+  bool written =
+      std::fwrite(headers.data(), 1, kFileHeaderSize, writer.output) == kFileHeaderSize &&
+      std::fwrite(headers.data() + kFileHeaderSize, 1, kInfoHeaderSize, writer.output) == kInfoHeaderSize;
   for (JDIMENSION row = cinfo.output_height; written && row-- > 0;) {
     JSAMPARRAY stored = (*cinfo.mem->access_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
                                                          writer.wholeImage, row, 1, FALSE);
