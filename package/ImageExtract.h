@@ -7,8 +7,11 @@
 
 namespace package {
 
-// 1 when the BMP file at `bmpPath` is complete and closed, 0 on any failure. The package
-// is opened anew on every call, so the caller may hold its own handle on it meanwhile.
+// 1 when the BMP file at `bmpPath` is complete and closed, 0 on any failure (a write
+// error included). The package is opened anew on every call, so the caller may hold its
+// own handle on it meanwhile. An existing BMP file is overwritten and cut to length;
+// after a failure its content is undefined. Grayscale streams become gray BGR; streams
+// of four components, and pictures beyond kMaxPixelBytes (PackedDib.h), give 0.
 int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset);
 
 }  // namespace package
