@@ -21,13 +21,6 @@ void MakeOpaque(package::FaceTexture& texture) {
 
 }  // namespace
 
-FilledSlots FilledSlotsOf(const FaceSlots& slots) {
-  FilledSlots filled{};
-  for (std::size_t k = 0; k < slots.size(); ++k)
-    filled[k] = slots[k].texture.edge > 0 && slots[k].texture.texels;
-  return filled;
-}
-
 void PrepareFaceTextures(HWND window, FaceSlots& slots, int first, int count, HPALETTE displayPalette) {
   const auto range =
       std::span(slots).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));

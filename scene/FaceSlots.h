@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 
 #include "package/FaceTexture.h"
 #include "package/PackageLayout.h"
@@ -22,7 +23,12 @@ using FilledSlots = std::array<bool, package::kFaceSlotCount>;
 
 // A slot is filled when it has texels to show; a texture whose section could not be
 // made counts as empty whatever its edge says.
-FilledSlots FilledSlotsOf(const FaceSlots& slots);
+inline FilledSlots FilledSlotsOf(const FaceSlots& slots) {
+  FilledSlots filled{};
+  for (std::size_t k = 0; k < slots.size(); ++k)
+    filled[k] = slots[k].texture.edge > 0 && slots[k].texture.texels;
+  return filled;
+}
 
 // Turns the pictures of slots first..first+count-1 into face textures and makes every
 // texel opaque, so that decal texturing shows the picture unchanged by the lighting.
