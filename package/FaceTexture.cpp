@@ -1,0 +1,133 @@
+// MakeFaceTexture: a loaded picture resampled by one GDI stretch into a square 32-bit
+// DIB section whose memory the scene hands to OpenGL. COLORONCOLOR drops or repeats
+// rows and columns instead of averaging them, so a large picture shrinks in one step.
+#include "package/FaceTexture.h"
+
+#include <GL/gl.h>
+
+namespace package {
+
+namespace {
+
+constexpr int kMaxEdgeBits = 16;  // edges up to 2^15 = 32768
+constexpr WORD kTexelBits = 32;
+
+class ScopedMemoryDc {
+ public:
+  explicit ScopedMemoryDc(HWND window) {
+    HDC windowDc = GetDC(window);
+    dc_ = CreateCompatibleDC(windowDc);
+    ReleaseDC(window, windowDc);
+  }
+  ~ScopedMemoryDc() {
+    if (dc_) DeleteDC(dc_);
+  }
+  ScopedMemoryDc(const ScopedMemoryDc&) = delete;
+  ScopedMemoryDc& operator=(const ScopedMemoryDc&) = delete;
+
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+class ScopedSelectObject {
+ public:
+  ScopedSelectObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~ScopedSelectObject() {
+    if (previous_) SelectObject(dc_, previous_);
+  }
+  ScopedSelectObject(const ScopedSelectObject&) = delete;
+  ScopedSelectObject& operator=(const ScopedSelectObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
+// Selects and realises the display palette as a background palette; a null palette
+// selects nothing.
+class ScopedBackgroundPalette {
+ public:
+  ScopedBackgroundPalette(HDC dc, HPALETTE palette) : dc_(dc), previous_(nullptr) {
+    if (!palette) return;
+    previous_ = SelectPalette(dc, palette, TRUE);
+    RealizePalette(dc);
+  }
+  ~ScopedBackgroundPalette() {
+    if (previous_) SelectPalette(dc_, previous_, TRUE);
+  }
+  ScopedBackgroundPalette(const ScopedBackgroundPalette&) = delete;
+  ScopedBackgroundPalette& operator=(const ScopedBackgroundPalette&) = delete;
+
+ private:
+  HDC dc_;
+  HPALETTE previous_;
+};
+
+BITMAPINFO SectionHeader(std::int32_t edge) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = edge;
+  info.bmiHeader.biHeight = edge;  // positive: bottom row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = kTexelBits;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+void ReleaseSection(FaceTexture& texture) {
+  if (texture.section) DeleteObject(texture.section);
+  texture.section = nullptr;
+  texture.texels = nullptr;
+}
+
+// A texture without a section claims no texels.
+void CreateSection(HDC dc, FaceTexture& texture) {
+  const BITMAPINFO info = SectionHeader(texture.edge);
+  void* bits = nullptr;
+  texture.section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  texture.texels = texture.section ? static_cast<std::uint8_t*>(bits) : nullptr;
+  if (!texture.section) texture.edge = 0;
+}
+
+}  // namespace
+
+std::int32_t TextureEdge(int width, int height, int maxTextureSize) {
+  std::int64_t n = (std::int64_t{width} + height) / 2;
+  int bits = 0;
+  for (; n > 0 && bits < kMaxEdgeBits; n /= 2) ++bits;
+  const std::int32_t edge = bits == 0 ? 0 : std::int32_t{1} << (bits - 1);
+  return edge >= maxTextureSize ? maxTextureSize : edge;
+}
+
+std::int32_t MaxTextureSize() {
+  GLint size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size;
+}
+
+std::int32_t FaceTextureEdge(const BITMAPINFOHEADER& picture) {
+  return TextureEdge(picture.biWidth, picture.biHeight, MaxTextureSize());
+}
+
+int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE displayPalette) {
+  if (!dib) return 0;
+  texture.edge = FaceTextureEdge(*dib);
+  ScopedMemoryDc dc(window);
+  ReleaseSection(texture);
+  CreateSection(dc.get(), texture);
+  if (texture.section) {
+    ScopedSelectObject section(dc.get(), texture.section);
+    ScopedBackgroundPalette palette(dc.get(), displayPalette);
+    SetStretchBltMode(dc.get(), COLORONCOLOR);
+    DrawPackedDib(dc.get(), 0, 0, texture.edge, texture.edge, dib, 0, 0, dib->biWidth, dib->biHeight,
+                  SRCCOPY);
+    GdiFlush();
+  }
+  FreePackedDib(dib);
+  dib = nullptr;
+  return 1;
+}
+
+}  // namespace package

@@ -1,0 +1,230 @@
+// LoadPackedDib: a bitmap file into one global memory block (header, colour table,
+// pixels), read with the plain Win32 file calls. Every size a header claims is
+// checked before memory is taken, and GDI never reads past the block: an uncompressed
+// bitmap's pixel area always holds all the rows its width and height ask for.
+#include "package/PackedDib.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace package {
+
+namespace {
+
+constexpr WORD kBitmapFileType = 0x4D42;  // "BM"
+constexpr LONG kFileHeaderSize = 14;
+constexpr LONG kFileOffBitsAt = 10;
+constexpr DWORD kCoreHeaderSize = 12;
+constexpr DWORD kInfoHeaderSize = 40;
+constexpr std::uint32_t kMaskBytes = 12;
+constexpr std::uint32_t kCoreEntryBytes = 3;
+constexpr std::uint32_t kEntryBytes = 4;
+constexpr std::uint32_t kMaxColorCount = 0xFFFF;  // the count is a 16-bit value
+
+// The 12-byte OS/2 1.x header: size u32, width u16, height u16, planes u16, bit count u16.
+constexpr int kCoreWidthAt = 4;
+constexpr int kCoreHeightAt = 6;
+constexpr int kCorePlanesAt = 8;
+constexpr int kCoreBitCountAt = 10;
+
+std::uint16_t U16At(const std::uint8_t* bytes, int at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::uint32_t U32At(const std::uint8_t* bytes, int at) {
+  return static_cast<std::uint32_t>(U16At(bytes, at)) | static_cast<std::uint32_t>(U16At(bytes, at + 2))
+                                                            << 16;
+}
+
+class ScopedFile {
+ public:
+  explicit ScopedFile(const char* path) {
+    OFSTRUCT info{};
+    file_ = OpenFile(path, &info, OF_READ);
+  }
+  ~ScopedFile() {
+    if (file_ != HFILE_ERROR) _lclose(file_);
+  }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+
+  bool IsOpen() const { return file_ != HFILE_ERROR; }
+  HFILE get() const { return file_; }
+
+ private:
+  HFILE file_;
+};
+
+// Bytes actually read, 0 on an error.
+std::uint32_t ReadUpTo(HFILE file, void* buffer, std::uint32_t count) {
+  const long read = _hread(file, static_cast<LPVOID>(buffer), static_cast<long>(count));
+  return read > 0 ? static_cast<std::uint32_t>(read) : 0;
+}
+
+// Reads `count` bytes; what the file lacks is zero-filled.
+void ReadOrZero(HFILE file, std::uint8_t* buffer, std::uint32_t count) {
+  const std::uint32_t read = ReadUpTo(file, buffer, count);
+  std::memset(buffer + read, 0, count - read);
+}
+
+// bfOffBits of the file header, or 0 (with the file back at `start`) when the file
+// begins with the info header itself.
+std::uint32_t ReadPixelOffset(HFILE file, LONG start) {
+  std::array<std::uint8_t, kFileHeaderSize> bytes{};
+  ReadUpTo(file, bytes.data(), kFileHeaderSize);
+  if (U16At(bytes.data(), 0) == kBitmapFileType) return U32At(bytes.data(), kFileOffBitsAt);
+  _llseek(file, start, FILE_BEGIN);
+  return 0;
+}
+
+BITMAPINFOHEADER InfoHeaderFromCore(const std::uint8_t* core) {
+  BITMAPINFOHEADER header{};
+  header.biSize = kInfoHeaderSize;
+  header.biWidth = U16At(core, kCoreWidthAt);
+  header.biHeight = U16At(core, kCoreHeightAt);
+  header.biPlanes = U16At(core, kCorePlanesAt);
+  header.biBitCount = U16At(core, kCoreBitCountAt);
+  header.biClrUsed = header.biClrImportant = DibColorCount(header);
+  return header;
+}
+
+struct HeaderRead {
+  BITMAPINFOHEADER header;
+  bool os2;
+};
+
+// The 40-byte info header, converted from an OS/2 1.x header when the file has one
+// (the file is then left just after the 12 bytes it holds). Other header sizes: none.
+std::optional<HeaderRead> ReadInfoHeader(HFILE file) {
+  std::array<std::uint8_t, kInfoHeaderSize> bytes{};
+  if (ReadUpTo(file, bytes.data(), kInfoHeaderSize) < kInfoHeaderSize) return std::nullopt;
+  switch (U32At(bytes.data(), 0)) {
+    case kCoreHeaderSize:
+      _llseek(file, static_cast<LONG>(kCoreHeaderSize) - static_cast<LONG>(kInfoHeaderSize), FILE_CURRENT);
+      return HeaderRead{InfoHeaderFromCore(bytes.data()), true};
+    case kInfoHeaderSize: {
+      HeaderRead read{{}, false};
+      std::memcpy(&read.header, bytes.data(), kInfoHeaderSize);
+      return read;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsUncompressed(const BITMAPINFOHEADER& header) {
+  return header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS;
+}
+
+// Rows rounded up to whole 32-bit words, times the rows; none for a top-down bitmap or
+// a picture beyond kMaxPixelBytes.
+std::optional<std::uint32_t> ImageSize(const BITMAPINFOHEADER& header) {
+  if (header.biWidth < 0 || header.biHeight < 0) return std::nullopt;
+  const std::uint64_t rowBytes = (std::uint64_t{header.biBitCount} * header.biWidth + 31) / 32 * 4;
+  const auto rows = static_cast<std::uint64_t>(header.biHeight);
+  if (rows != 0 && rowBytes > kMaxPixelBytes / rows) return std::nullopt;
+  return static_cast<std::uint32_t>(rowBytes * rows);
+}
+
+// Fills in biSizeImage and biClrUsed; false when the header claims more than a
+// PackedDib may hold. A stated biSizeImage too small for the rows is raised to fit them.
+bool CompleteHeader(BITMAPINFOHEADER& header) {
+  const auto imageSize = ImageSize(header);
+  if (!imageSize || header.biSizeImage > kMaxPixelBytes || DibColorCount(header) > kMaxColorCount)
+    return false;
+  if (header.biSizeImage == 0 || (IsUncompressed(header) && header.biSizeImage < *imageSize))
+    header.biSizeImage = *imageSize;
+  header.biClrUsed = DibColorCount(header);
+  return true;
+}
+
+// Owns a block until the loader hands it out.
+class ScopedBlock {
+ public:
+  explicit ScopedBlock(std::uint32_t bytes)
+      : block_(static_cast<std::uint8_t*>(GlobalAlloc(GMEM_ZEROINIT, bytes))) {}
+  ~ScopedBlock() { FreePackedDib(reinterpret_cast<PackedDib>(block_)); }
+  ScopedBlock(const ScopedBlock&) = delete;
+  ScopedBlock& operator=(const ScopedBlock&) = delete;
+
+  std::uint8_t* get() const { return block_; }
+  bool Grow(std::uint32_t bytes) {
+    void* grown = GlobalReAlloc(block_, bytes, GMEM_MOVEABLE);
+    if (grown) block_ = static_cast<std::uint8_t*>(grown);
+    return grown != nullptr;
+  }
+  PackedDib Release() { return reinterpret_cast<PackedDib>(std::exchange(block_, nullptr)); }
+
+ private:
+  std::uint8_t* block_;
+};
+
+// OS/2 entries are blue, green, red; widened in place from the last one down, so no
+// entry is overwritten before it has moved.
+void ReadCoreColorTable(HFILE file, std::uint8_t* table, std::uint32_t count) {
+  ReadOrZero(file, table, count * kCoreEntryBytes);
+  for (std::uint32_t i = count; i-- > 0;) {
+    std::memmove(table + i * kEntryBytes, table + i * kCoreEntryBytes, kCoreEntryBytes);
+    table[i * kEntryBytes + 3] = 0;
+  }
+}
+
+}  // namespace
+
+std::uint32_t DibColorCount(const BITMAPINFOHEADER& header) {
+  if (header.biClrUsed != 0) return header.biClrUsed;
+  return header.biBitCount <= 8 ? 1u << header.biBitCount : 0;
+}
+
+std::uint32_t DibTableBytes(const BITMAPINFOHEADER& header) {
+  const std::uint32_t entries = DibColorCount(header) * kEntryBytes;
+  return header.biCompression == BI_BITFIELDS ? entries + kMaskBytes : entries;
+}
+
+std::uint8_t* DibPixels(PackedDib dib) {
+  return reinterpret_cast<std::uint8_t*>(dib) + dib->biSize + DibTableBytes(*dib);
+}
+
+PackedDib LoadPackedDib(const char* path) {
+  ScopedFile file(path);
+  if (!file.IsOpen()) return nullptr;
+  const LONG start = _llseek(file.get(), 0, FILE_CURRENT);
+  const std::uint32_t pixelOffset = ReadPixelOffset(file.get(), start);
+  auto read = ReadInfoHeader(file.get());
+  if (!read || !CompleteHeader(read->header)) return nullptr;
+  const BITMAPINFOHEADER& header = read->header;
+  const std::uint32_t tableBytes = DibTableBytes(header);
+
+  ScopedBlock block(kInfoHeaderSize + tableBytes);
+  if (!block.get()) return nullptr;
+  std::memcpy(block.get(), &header, kInfoHeaderSize);
+  if (read->os2)
+    ReadCoreColorTable(file.get(), block.get() + kInfoHeaderSize, DibColorCount(header));
+  else
+    ReadOrZero(file.get(), block.get() + kInfoHeaderSize, tableBytes);
+
+  if (pixelOffset != 0 &&
+      _llseek(file.get(), start + static_cast<LONG>(pixelOffset), FILE_BEGIN) == HFILE_ERROR)
+    return nullptr;
+  if (!block.Grow(kInfoHeaderSize + tableBytes + header.biSizeImage)) return nullptr;
+  ReadOrZero(file.get(), block.get() + kInfoHeaderSize + tableBytes, header.biSizeImage);
+  return block.Release();
+}
+
+void FreePackedDib(PackedDib dib) {
+  if (dib) GlobalFree(dib);
+}
+
+void DrawPackedDib(HDC dc, int x, int y, int width, int height, PackedDib dib, int sourceX, int sourceY,
+                   int sourceWidth, int sourceHeight, DWORD rasterOperation) {
+  if (!dib) {
+    PatBlt(dc, x, y, width, height, rasterOperation);
+    return;
+  }
+  StretchDIBits(dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, DibPixels(dib),
+                reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, rasterOperation);
+}
+
+}  // namespace package

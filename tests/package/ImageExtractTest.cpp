@@ -1,0 +1,209 @@
+#include "package/ImageExtract.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/package/PictureFixtures.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using packwriter::EncodeJpeg;
+using packwriter::JpegColour;
+using packwriter::JpegOptions;
+using picture_fixtures::Gradient;
+using picture_fixtures::OpenExclusively;
+using picture_fixtures::WritePackage;
+using testing_support::ReadBytes;
+using testing_support::ScratchFolder;
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// A package holding `stream`, extracted; the BMP bytes, or nothing when ExtractImage failed.
+struct Extraction {
+  int result = 0;
+  std::vector<std::uint8_t> bmp;
+};
+
+Extraction Extract(const ScratchFolder& folder, const std::vector<std::uint8_t>& stream) {
+  const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+  const std::int32_t offset = WritePackage(package, stream);
+  Extraction e;
+  e.result = package::ExtractImage(package.c_str(), bmp.c_str(), offset);
+  if (e.result) e.bmp = ReadBytes(bmp);
+  return e;
+}
+
+TEST(ExtractImage, OnePixelGivesTheWholeHeaderTable) {
+  ScratchFolder folder;
+  const Extraction e = Extract(folder, EncodeJpeg(Gradient(1, 1)));
+  ASSERT_EQ(e.result, 1);
+  const std::vector<std::uint8_t> headers = {
+      'B', 'M', 58, 0, 0, 0,        // bfSize
+      0,   0,   0,  0,              // reserved
+      54,  0,   0,  0,              // bfOffBits
+      40,  0,   0,  0,              // biSize
+      1,   0,   0,  0, 1, 0, 0, 0,  // width, height (bottom-up)
+      1,   0,   24, 0,              // planes, bit count
+      0,   0,   0,  0, 0, 0, 0, 0,  // BI_RGB, biSizeImage 0
+      0,   0,   0,  0, 0, 0, 0, 0,  // no density (the encoder writes dots per inch)
+      0,   0,   0,  0, 0, 0, 0, 0,  // biClrUsed, biClrImportant
+  };
+  ASSERT_EQ(e.bmp.size(), 58u);
+  EXPECT_EQ(std::vector<std::uint8_t>(e.bmp.begin(), e.bmp.begin() + 54), headers);
+  EXPECT_EQ(e.bmp[57], 0) << "pad byte";
+}
+
+TEST(ExtractImage, RowsArePaddedWithZerosToWholeWords) {
+  ScratchFolder folder;
+  struct Case {
+    int width;
+    std::uint32_t stride;
+  };
+  for (const Case c : {Case{1, 4}, Case{2, 8}, Case{3, 12}, Case{4, 12}, Case{5, 16}}) {
+    const int height = 3;
+    const Extraction e = Extract(folder, EncodeJpeg(Gradient(c.width, height)));
+    ASSERT_EQ(e.result, 1) << c.width;
+    ASSERT_EQ(e.bmp.size(), 54 + c.stride * height) << c.width;
+    EXPECT_EQ(U32At(e.bmp, 2), e.bmp.size());
+    for (int row = 0; row < height; ++row) {
+      for (std::uint32_t pad = c.width * 3; pad < c.stride; ++pad)
+        EXPECT_EQ(e.bmp[54 + row * c.stride + pad], 0) << "width " << c.width << " row " << row;
+    }
+  }
+}
+
+// Every stream kind the decoder takes gives the library's own default pixels, bottom row
+// first and blue first; grayscale becomes three equal bytes.
+TEST(ExtractImage, PixelsAreTheDefaultDecodingBottomUpInBlueGreenRed) {
+  ScratchFolder folder;
+  const auto picture = Gradient(37, 23);
+  struct Case {
+    const char* name;
+    JpegOptions options;
+  };
+  const Case cases[] = {
+      {"baseline", {}},
+      {"progressive", {.progressive = true}},
+      {"arithmetic", {.arithmetic = true}},
+      {"grayscale", {.colour = JpegColour::kGrayscale}},
+      {"low quality", {.quality = 20}},
+  };
+  for (const Case& c : cases) {
+    const auto stream = EncodeJpeg(picture, c.options);
+    const auto reference = picture_fixtures::DefaultDecoding(stream);
+    const Extraction e = Extract(folder, stream);
+    ASSERT_EQ(e.result, 1) << c.name;
+    const int stride = (reference.width * 3 + 3) & ~3;
+    ASSERT_EQ(e.bmp.size(), 54u + stride * reference.height) << c.name;
+    int mismatches = 0;
+    for (int y = 0; y < reference.height; ++y) {
+      const std::uint8_t* fileRow = &e.bmp[54 + (reference.height - 1 - y) * stride];
+      for (int x = 0; x < reference.width; ++x) {
+        const std::uint8_t* sample = &reference.samples[(y * reference.width + x) * reference.components];
+        const bool gray = reference.components == 1;
+        const std::uint8_t red = sample[0], green = gray ? sample[0] : sample[1],
+                           blue = gray ? sample[0] : sample[2];
+        const std::uint8_t* bgr = fileRow + x * 3;
+        mismatches += bgr[0] != blue || bgr[1] != green || bgr[2] != red;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << c.name;
+  }
+}
+
+TEST(ExtractImage, PelsPerMeterOnlyForDotsPerCentimetre) {
+  ScratchFolder folder;
+  struct Case {
+    std::uint8_t unit;
+    std::uint32_t x, y;
+  };
+  for (const Case c : {Case{2, 2800, 3000}, Case{1, 0, 0}, Case{0, 0, 0}}) {
+    const Extraction e =
+        Extract(folder, EncodeJpeg(Gradient(2, 2), {.densityUnit = c.unit, .xDensity = 28, .yDensity = 30}));
+    ASSERT_EQ(e.result, 1);
+    EXPECT_EQ(U32At(e.bmp, 38), c.x) << "unit " << int{c.unit};
+    EXPECT_EQ(U32At(e.bmp, 42), c.y) << "unit " << int{c.unit};
+  }
+}
+
+// A stream whose frame header claims `width` x `height`.
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> stream, std::uint16_t width,
+                                        std::uint16_t height) {
+  for (std::size_t i = 0; i + 8 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
+      stream[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      stream[i + 6] = static_cast<std::uint8_t>(height);
+      stream[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      stream[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return stream;
+}
+
+TEST(ExtractImage, BadStreamsFailAndLeaveNothingOpen) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+  const auto good = EncodeJpeg(Gradient(16, 16));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+    std::int32_t offsetShift;  // added to the stream's offset
+  };
+  const Case cases[] = {
+      {"offset 0 reads the package's text", good, -static_cast<std::int32_t>(5654)},
+      {"offset past the end", good, 100000},
+      {"negative offset", good, -100000},
+      {"four components", EncodeJpeg(Gradient(16, 16), {.colour = JpegColour::kCmyk}), 0},
+      {"cut inside the headers", std::vector<std::uint8_t>(good.begin(), good.begin() + 120), 0},
+      {"huge dimensions", WithFrameSize(good, 65500, 65500), 0},
+      {"no stream at all", {}, 0},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t offset = WritePackage(package, c.stream) + c.offsetShift;
+    EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset), 0) << c.name;
+    EXPECT_TRUE(OpenExclusively(package)) << c.name;
+    EXPECT_TRUE(OpenExclusively(bmp)) << c.name;
+  }
+}
+
+TEST(ExtractImage, UnopenableFilesFail) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat");
+  const std::int32_t offset = WritePackage(package, EncodeJpeg(Gradient(4, 4)));
+  EXPECT_EQ(package::ExtractImage(folder.File("none.dat").c_str(), folder.File("a.bmp").c_str(), offset), 0);
+  EXPECT_FALSE(testing_support::FileExists(folder.File("a.bmp"))) << "no BMP without a package";
+  EXPECT_EQ(package::ExtractImage(package.c_str(), folder.File("missing\\a.bmp").c_str(), offset), 0);
+  EXPECT_TRUE(OpenExclusively(package));
+}
+
+TEST(ExtractImage, FullDiskIsAFailure) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat");
+  const std::int32_t offset = WritePackage(package, EncodeJpeg(Gradient(64, 64)));
+  EXPECT_EQ(package::ExtractImage(package.c_str(), "Z:\\dev\\full", offset), 0);
+}
+
+TEST(ExtractImage, StreamEndingEarlyStillGivesTheWholePicture) {
+  ScratchFolder folder;
+  const auto stream = EncodeJpeg(Gradient(64, 48));
+  const Extraction e =
+      Extract(folder, std::vector<std::uint8_t>(stream.begin(), stream.begin() + stream.size() / 2));
+  ASSERT_EQ(e.result, 1);
+  EXPECT_EQ(e.bmp.size(), 54u + 64 * 3 * 48);
+}
+
+TEST(ExtractImage, SecondCallReplacesTheFile) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+  std::int32_t offset = WritePackage(package, EncodeJpeg(Gradient(40, 30)));
+  ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset), 1);
+  offset = WritePackage(package, EncodeJpeg(Gradient(1, 1)));
+  ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset), 1);
+  EXPECT_EQ(ReadBytes(bmp).size(), 58u);
+}
+
+}  // namespace
