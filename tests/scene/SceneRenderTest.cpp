@@ -1,7 +1,5 @@
 // Real frames on the test display: the scene's lists and transforms are drawn into a
 // GL window, read back with glReadPixels, and the pictures recognised by their colours.
-// Every test picture has four quadrants; slot k's quadrant q has red 40 + 40k and
-// green 30 + 60q (q: 0 top left, 1 top right, 2 bottom left, 3 bottom right).
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -13,18 +11,18 @@
 #include <vector>
 
 #include "scene/SceneGl.h"
+#include "tests/scene/SceneFixtures.h"
 
 namespace {
 
+using scene_fixtures::Frame;
+using scene_fixtures::kUntextured;
+using scene_fixtures::MarkedColour;
+
 constexpr int kEdge = 64;
-constexpr std::uint8_t kMarkerBlue = 128;
-constexpr int kUntextured = -1;
 
-struct Mark {
-  int slot;
-  int quadrant;
-};
-
+// A face texture made directly, as MakeFaceTexture would leave it: bottom row first,
+// blue-green-red, opaque.
 package::FaceTexture MakeMarkedTexture(int slot) {
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), kEdge, kEdge, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -33,79 +31,18 @@ package::FaceTexture MakeMarkedTexture(int slot) {
   texture.section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   texture.texels = static_cast<std::uint8_t*>(bits);
   texture.edge = kEdge;
-  for (int row = 0; row < kEdge; ++row) {  // bottom row first
+  for (int row = 0; row < kEdge; ++row) {
     for (int column = 0; column < kEdge; ++column) {
-      const int quadrant = (row < kEdge / 2 ? 2 : 0) + (column < kEdge / 2 ? 0 : 1);
+      const auto c = MarkedColour(slot, (row < kEdge / 2 ? 2 : 0) + (column < kEdge / 2 ? 0 : 1));
       std::uint8_t* texel = texture.texels + (row * kEdge + column) * 4;
-      texel[0] = kMarkerBlue;
-      texel[1] = static_cast<std::uint8_t>(30 + 60 * quadrant);
-      texel[2] = static_cast<std::uint8_t>(40 + 40 * slot);
+      texel[0] = static_cast<std::uint8_t>(c.b);
+      texel[1] = static_cast<std::uint8_t>(c.g);
+      texel[2] = static_cast<std::uint8_t>(c.r);
       texel[3] = 255;
     }
   }
   return texture;
 }
-
-struct Rgb {
-  int r, g, b;
-};
-
-std::optional<Mark> Recognise(Rgb c) {
-  if (std::abs(c.b - kMarkerBlue) > 2) return std::nullopt;
-  const int slot = (c.r - 40 + 20) / 40, quadrant = (c.g - 30 + 30) / 60;
-  if (std::abs(c.r - (40 + 40 * slot)) > 2 || std::abs(c.g - (30 + 60 * quadrant)) > 2) return std::nullopt;
-  return Mark{slot, quadrant};
-}
-
-class Frame {
- public:
-  Frame(int width, int height)
-      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels_.data());
-  }
-  // x from the left, y from the top.
-  Rgb At(int x, int y) const {
-    const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(height_ - 1 - y) * width_ + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-  bool IsBlack(int x, int y) const {
-    const Rgb c = At(x, y);
-    return c.r + c.g + c.b == 0;
-  }
-  // The slot of the picture at (x, y); kUntextured for the lit material; nullopt for black.
-  std::optional<int> SlotAt(int x, int y) const {
-    if (IsBlack(x, y)) return std::nullopt;
-    const auto mark = Recognise(At(x, y));
-    return mark ? mark->slot : kUntextured;
-  }
-  // The width of the lit run through (x, y) along the row, and the height along the column.
-  int RunAcross(int x, int y) const { return Run(x, y, 1, 0); }
-  int RunDown(int x, int y) const { return Run(x, y, 0, 1); }
-  std::set<int> SlotsSeen() const {
-    std::set<int> seen;
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        if (const auto mark = Recognise(At(x, y))) seen.insert(mark->slot);
-      }
-    }
-    return seen;
-  }
-
- private:
-  int Run(int x, int y, int dx, int dy) const {
-    int length = 1;
-    for (int s : {-1, 1}) {
-      for (int i = 1;; ++i, ++length) {
-        const int px = x + s * i * dx, py = y + s * i * dy;
-        if (px < 0 || py < 0 || px >= width_ || py >= height_ || IsBlack(px, py)) break;
-      }
-    }
-    return length;
-  }
-  int width_, height_;
-  std::vector<std::uint8_t> pixels_;
-};
 
 // A visible window with the scene's pixel format and a current context of its own.
 class SceneRender {
@@ -178,16 +115,8 @@ scene::SceneAngles Spin(std::uint32_t x, std::uint32_t y, std::uint32_t z = 0) {
   return angles;
 }
 
-// Four samples at +-`offset` pixels around (x, y) must show slot `slot` upright and
-// unmirrored: its top left quadrant top left, and so on.
 void ExpectUpright(const Frame& frame, int x, int y, int offset, int slot, const std::string& what) {
-  const int dx[] = {-offset, offset, -offset, offset}, dy[] = {-offset, -offset, offset, offset};
-  for (int q = 0; q < 4; ++q) {
-    const auto mark = Recognise(frame.At(x + dx[q], y + dy[q]));
-    ASSERT_TRUE(mark) << what << " quadrant " << q;
-    EXPECT_EQ(mark->slot, slot) << what << " quadrant " << q;
-    EXPECT_EQ(mark->quadrant, q) << what << " quadrant " << q;
-  }
+  EXPECT_EQ(scene_fixtures::UprightMismatch(frame, x, y, offset, slot), "") << what;
 }
 
 struct FaceView {
