@@ -16,6 +16,17 @@ name="Trivolux Demo"
 shots=$build/demo-shots
 
 export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine binds its desktop to the display of the first program it starts in the prefix,
+# so the display must be there before anything runs under Wine.
+private_display=no
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  private_display=yes
+  TRIVOLUX_TEST_ENV=$build/test-env-demo
+  mkdir -p "$TRIVOLUX_TEST_ENV"
+  trap stop_test_env EXIT
+  wineserver -k 2>/dev/null || true
+  start_xvfb "$TRIVOLUX_TEST_ENV" 1024x768x24
+fi
 create_wine_prefix "$WINEPREFIX"
 drive=$WINEPREFIX/drive_c
 install_dir="$drive/Program Files/$name"
@@ -42,17 +53,12 @@ for n in 1 2; do
 done
 
 saver="C:\\Program Files\\$name\\$name.scr"
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+if [ "$private_display" = no ]; then
   echo "demo: running the $shape saver on $DISPLAY; move the mouse or press a key to end it"
   wine "$saver" /s
   exit 0
 fi
 
-dir=$build/test-env-demo
-mkdir -p "$dir"
-TRIVOLUX_TEST_ENV=$dir
-trap stop_test_env EXIT
-start_xvfb "$dir" 1024x768x24
 rm -rf "$shots"; mkdir -p "$shots"
 echo "demo: no display; running the $shape saver on a private Xvfb ($DISPLAY)"
 wine "$saver" /s &

@@ -32,8 +32,8 @@ def test_full_screen_is_black_with_the_banner_entering_at_the_bottom_right(saver
     shot = winedesk.screenshot(tmp_path / "banner.png")
     assert saver.running()
     assert winedesk.region_mean(shot, 0, 0, 1024, 700) == (0, 0, 0)
-    strip = winedesk.region_mean(shot, 1024 - 60, 768 - 14, 60, 14)
-    assert max(strip) > 20, f"no banner text at the bottom right: {strip}"
+    strip = winedesk.region_max(shot, 1024 - 80, 768 - 14, 80, 14)
+    assert min(strip) > 200, f"no white banner text at the bottom right: {strip}"
     assert winedesk.region_mean(shot, 0, 768 - 14, 800, 14) == (0, 0, 0)
 
 
@@ -91,7 +91,7 @@ def test_started_under_its_short_name_the_saver_finds_its_long_named_package(sav
     long_name = saver.folder / "My Pictures.scr"
     saver.scr.rename(long_name)
     saver.package.rename(saver.folder / "My Pictures.dat")
-    short = subprocess.run(["wine", "cmd", "/c", f'for %I in ("{winedesk.windows_path(long_name)}") do @echo %~sI'],
+    short = subprocess.run(["winepath", "-s", winedesk.windows_path(long_name)],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode().strip()
     assert "~" in short, short
     process = winedesk.start(short, "/s")

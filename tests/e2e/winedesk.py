@@ -6,6 +6,7 @@ DISPLAY, HOME with null sound); nothing here touches the user's own set-up.
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -35,9 +36,18 @@ def start(program, *args, cwd=None):
 
 def run(program, *args, timeout=60, cwd=None):
     """Runs a Windows program to its end; returns (exit code, stdout text)."""
-    done = subprocess.run(["wine", str(program), *map(str, args)], cwd=cwd, timeout=timeout,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return done.returncode, done.stdout.decode(errors="replace")
+    return _wine_to_end([str(program), *map(str, args)], timeout=timeout, cwd=cwd)
+
+
+def _wine_to_end(args, timeout=60, cwd=None):
+    # Output goes through a file, not a pipe: a wineserver that this call starts inherits
+    # the pipe and keeps it open for its idle seconds, so reading to the pipe's end would
+    # wait for the server's exit as well.
+    with tempfile.TemporaryFile() as out:
+        code = subprocess.run(["wine", *args], cwd=cwd, timeout=timeout, stdout=out,
+                              stderr=subprocess.DEVNULL).returncode
+        out.seek(0)
+        return code, out.read().decode(errors="replace")
 
 
 def xdotool(*args, check=True):
@@ -74,32 +84,39 @@ def screenshot(path, window="root"):
     return Path(path)
 
 
-def pixel(png, x, y):
-    """(r, g, b) of one pixel of an image file, read with ImageMagick."""
-    text = subprocess.run(["convert", str(png), "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
+RGB_FORMAT = "%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]"
+
+
+def _rgb(png, *operations):
+    text = subprocess.run(["convert", str(png), *operations, "-format", RGB_FORMAT, "info:"],
                           check=True, stdout=subprocess.PIPE).stdout.decode()
-    return parse_colour(text)
+    return tuple(int(value) for value in text.strip().split(","))
 
 
-def parse_colour(text):
-    inner = text[text.index("(") + 1:text.index(")")]
-    parts = [p.strip() for p in inner.split(",")][:3]
-    return tuple(int(round(float(p.rstrip("%")) * 2.55)) if p.endswith("%") else int(float(p))
-                 for p in parts)
+def pixel(png, x, y):
+    """(r, g, b) of one pixel of an image file, 0..255."""
+    return _rgb(png, "-crop", f"1x1+{x}+{y}", "+repage")
 
 
 def region_mean(png, x, y, width, height):
     """Mean (r, g, b) of a rectangle of an image file, 0..255."""
-    text = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                           "-scale", "1x1!", "-format", "%[pixel:p{0,0}]", "info:"],
-                          check=True, stdout=subprocess.PIPE).stdout.decode()
-    return parse_colour(text)
+    return _rgb(png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-scale", "1x1!")
+
+
+def region_max(png, x, y, width, height):
+    """Brightest value of each channel in a rectangle of an image file, 0..255."""
+    values = []
+    for channel in "RGB":
+        text = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                               "-channel", channel, "-separate", "-format", "%[fx:round(255*maxima)]", "info:"],
+                              check=True, stdout=subprocess.PIPE).stdout.decode()
+        values.append(int(text.strip()))
+    return tuple(values)
 
 
 def reg(*args):
     """`wine reg ...`; returns (exit code, output text)."""
-    done = subprocess.run(["wine", "reg", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return done.returncode, done.stdout.decode(errors="replace")
+    return _wine_to_end(["reg", *args])
 
 
 def reg_value(key, name):

@@ -173,7 +173,8 @@ struct JpegHeader {
   int precision = 0;
 };
 
-// Only trivially destructible objects live between setjmp and a possible longjmp.
+// A longjmp from error_exit skips only the library's own C frames, so no destructor is
+// skipped; `header` is first written after the last call that may jump.
 JpegHeader InspectJpegHeader(const std::vector<std::uint8_t>& stream) {
   jpeg_decompress_struct cinfo{};
   JumpingErrorManager error{};

@@ -18,6 +18,7 @@ namespace packwriter {
 
 // The SceneSettings record. Fields are plain ints so that a caller may ask for values
 // that do not fit their byte: CheckPackage names them, ComposePackage writes the low byte.
+// The defaults make a cube that visibly spins, and a slideshow that turns and rests well.
 struct SceneSettings {
   int shape = package::kCube;              // u8: 0 slideshow, 2 panel, 5 pyramid, 6 cube
   std::optional<std::int32_t> imageCount;  // unset: the number of directory entries
