@@ -1,0 +1,222 @@
+#include "scene/SceneGl.h"
+
+#include <GL/glu.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace scene {
+
+namespace {
+
+constexpr BYTE kDepthBits = 16;
+constexpr GLint kTextureComponents = 4;
+
+constexpr GLdouble kFieldOfView = 55;
+constexpr GLdouble kNearPlane = 1;
+constexpr GLdouble kFarPlane = 50;
+
+constexpr GLfloat kLightPosition[] = {0, 0, 10, 1};
+constexpr GLdouble kOrbitRadius = 7;
+
+constexpr std::array<GLenum, 4> kTextureParameterNames = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T,
+                                                          GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER};
+constexpr std::array<GLint, 4> kTextureParameterValues = {GL_CLAMP, GL_CLAMP, GL_NEAREST, GL_NEAREST};
+
+std::span<const ShapeFace> FacesOfShape(std::uint8_t shape) {
+  switch (shape) {
+    case package::kPanel:
+      return kPanelFaces;
+    case package::kPyramid:
+      return kPyramidFaces;
+    case package::kCube:
+      return kCubeFaces;
+    default:
+      return {};
+  }
+}
+
+void DrawFace(const Face& face) {
+  glBegin(GL_POLYGON);
+  glNormal3d(face.normal.x, face.normal.y, face.normal.z);
+  for (const Corner& corner : face.Corners()) {
+    glTexCoord2d(corner.s, corner.t);
+    glVertex3d(corner.at.x, corner.at.y, corner.at.z);
+  }
+  glEnd();
+}
+
+void CompileShapeList(std::span<const ShapeFace> shapeFaces, const SlotTextures& textures,
+                      const FilledSlots& filled) {
+  std::vector<ListFace> faces;
+  for (const ShapeFace& f : shapeFaces) faces.push_back({&f.face, {f.slot, f.slot}});
+  CompileList(kShapeList, faces, textures, filled);
+}
+
+// At creation slot k holds order position k (mod the picture count): the turning page
+// shows positions 0 and 1, the resting right page position 2. The back side asks slot 1
+// whether it is filled, whichever slot it takes its picture from.
+void CompileCreationPages(int imageCount, const SlotTextures& textures, const FilledSlots& filled) {
+  const ListFace turningPage[] = {
+      {&kPageFrontSide, {CreationPageSlot(0, imageCount), 0}},
+      {&kPageBackSide, {CreationPageSlot(1, imageCount), 1}},
+  };
+  const ListFace restingPages[] = {{&kRightPage, {CreationPageSlot(2, imageCount), 2}}};
+  CompileList(kShapeList, turningPage, textures, filled);
+  CompileList(kRestingPageList, restingPages, textures, filled);
+}
+
+void SpecifyLight() { glLightfv(GL_LIGHT0, GL_POSITION, kLightPosition); }
+
+void Spin(const SceneAngles& angles) {
+  glRotated(angles.spinX, 1, 0, 0);
+  glRotated(angles.spinY, 0, 1, 0);
+  glRotated(angles.spinZ, 0, 0, 1);
+}
+
+void DrawMainShape(const package::SceneSettings& settings, const SceneAngles& angles) {
+  glTranslated(0, 0, ShapeDistance(settings.distanceIndex));
+  if (settings.orbitEnabled) {
+    glRotated(angles.orbitTilt, 0, 0, 1);
+    glRotated(angles.orbit, 1, 0, 0);
+    glTranslated(0, -kOrbitRadius, 0);
+  }
+  SpecifyLight();
+  Spin(angles);
+  glCallList(kShapeList);
+}
+
+// Clone 1 circles in the tilted X-Z plane starting behind the centre, turned about Y.
+void DrawFirstClone(const package::SceneSettings& settings, const SceneAngles& angles) {
+  glLoadIdentity();
+  glTranslated(0, 0, ShapeDistance(settings.distanceIndex));
+  glRotated(angles.orbitTilt, 0, 0, 1);
+  glRotated(angles.orbit, 0, 1, 0);
+  glTranslated(0, 0, -kOrbitRadius);
+  SpecifyLight();
+  glRotated(180, 0, 1, 0);
+  Spin(angles);
+  glCallList(kShapeList);
+}
+
+// Clone 2 circles in the screen plane starting left of the centre (before the tilt).
+void DrawSecondClone(const package::SceneSettings& settings, const SceneAngles& angles) {
+  glLoadIdentity();
+  glTranslated(0, 0, ShapeDistance(settings.distanceIndex));
+  glRotated(angles.orbitTilt, 0, 0, 1);
+  glRotated(angles.orbit, 0, 0, 1);
+  glTranslated(-kOrbitRadius, 0, 0);
+  SpecifyLight();
+  glRotated(180, 1, 1, 1);
+  Spin(angles);
+  glCallList(kShapeList);
+}
+
+void DrawSlideshow(const package::SceneSettings& settings, const SceneAngles& angles) {
+  glTranslated(0, 0, PageDistance(settings.distanceIndex));
+  SpecifyLight();
+  glRotated(-settings.tiltAngle, 1, 0, 0);
+  glCallList(kRestingPageList);
+  glRotated(angles.spinY, 0, 1, 0);
+  glRotated(angles.spinZ, 0, 0, 1);
+  glCallList(kShapeList);
+}
+
+}  // namespace
+
+void SetScenePixelFormat(HDC dc) {
+  PIXELFORMATDESCRIPTOR descriptor{};
+  descriptor.nSize = sizeof descriptor;
+  descriptor.nVersion = 1;
+  descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  descriptor.iPixelType = PFD_TYPE_RGBA;
+  descriptor.cColorBits = static_cast<BYTE>(GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL));
+  descriptor.cDepthBits = kDepthBits;
+  descriptor.iLayerType = PFD_MAIN_PLANE;
+  SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor);
+}
+
+void SlotTextures::Upload(const FaceSlots& slots) {
+  if (names_[0] != 0) glDeleteTextures(static_cast<GLsizei>(names_.size()), names_.data());
+  glGenTextures(static_cast<GLsizei>(names_.size()), names_.data());
+  const FilledSlots filled = FilledSlotsOf(slots);
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    glBindTexture(GL_TEXTURE_2D, names_[k]);
+    if (!filled[k]) continue;
+    const package::FaceTexture& texture = slots[k].texture;
+    glTexImage2D(GL_TEXTURE_2D, 0, kTextureComponents, texture.edge, texture.edge, 0, GL_BGRA_EXT,
+                 GL_UNSIGNED_BYTE, texture.texels);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,
+                 const FilledSlots& filled) {
+  std::vector<FaceSource> sources;
+  for (const ListFace& f : faces) sources.push_back(f.source);
+  std::vector<int> bindings(faces.size());
+  ChooseTextureBindings(sources, filled, bindings);
+
+  glNewList(list, GL_COMPILE);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (bindings[i] != kKeepBinding) glBindTexture(GL_TEXTURE_2D, textures.Name(bindings[i]));
+    DrawFace(*faces[i].face);
+  }
+  glEndList();
+}
+
+void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots, SlotTextures& textures) {
+  textures.Upload(slots);
+  const FilledSlots filled = FilledSlotsOf(slots);
+  const auto shapeFaces = FacesOfShape(shape);
+  if (!shapeFaces.empty()) {
+    CompileShapeList(shapeFaces, textures, filled);
+  } else {
+    CompileCreationPages(imageCount, textures, filled);
+  }
+}
+
+void ApplyTextureState(const SlotTextures& textures) {
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+  for (GLuint name : textures.Names()) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    for (std::size_t i = 0; i < kTextureParameterNames.size(); ++i) {
+      glTexParameteri(GL_TEXTURE_2D, kTextureParameterNames[i], kTextureParameterValues[i]);
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+}
+
+void ApplyProjection(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(kFieldOfView, ProjectionAspect(width, height), kNearPlane, kFarPlane);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glEnable(GL_NORMALIZE);
+}
+
+void DrawFrame(const package::SceneSettings& settings, const SceneAngles& angles) {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  if (settings.shape == package::kSlideshow) {
+    DrawSlideshow(settings, angles);
+    return;
+  }
+  DrawMainShape(settings, angles);
+  const int clones = DrawnCloneCount(settings.cloneCount);
+  if (clones >= 1) DrawFirstClone(settings, angles);
+  if (clones >= 2) DrawSecondClone(settings, angles);
+}
+
+}  // namespace scene

@@ -1,0 +1,95 @@
+// The scene's OpenGL side: the window's pixel format, one texture object per face
+// slot, the two display lists, the projection and the drawing of one frame.
+//
+// Each filled slot's picture is uploaded once into its slot's texture object; the
+// lists only bind those objects, so a frame never specifies a texture image again.
+// Unless a function says otherwise it needs the rendering context current.
+#pragma once
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "package/PackageReader.h"
+#include "scene/FaceSlots.h"
+#include "scene/SceneRules.h"
+#include "scene/ShapeGeometry.h"
+
+namespace scene {
+
+inline constexpr GLuint kShapeList = 1;
+inline constexpr GLuint kRestingPageList = 2;
+
+// GetDC / ReleaseDC of one window.
+class WindowDC {
+ public:
+  explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDC() { ReleaseDC(window_, dc_); }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// The rendering context current on `dc` for one scope; nothing current afterwards.
+class CurrentContext {
+ public:
+  CurrentContext(HDC dc, HGLRC context) { wglMakeCurrent(dc, context); }
+  ~CurrentContext() { wglMakeCurrent(nullptr, nullptr); }
+  CurrentContext(const CurrentContext&) = delete;
+  CurrentContext& operator=(const CurrentContext&) = delete;
+};
+
+// Double-buffered RGBA with a 16-bit depth buffer at the display's colour depth.
+// Needs no context.
+void SetScenePixelFormat(HDC dc);
+
+// One texture object per face slot, each holding its slot's picture or no image at
+// all (an empty slot: a face bound to it shows the lit material).
+class SlotTextures {
+ public:
+  // Deletes the objects of an earlier build and uploads every filled slot anew.
+  void Upload(const FaceSlots& slots);
+  // Forgets the objects without deleting them: they went with their context.
+  void Forget() { names_ = {}; }
+  GLuint Name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
+  std::span<const GLuint> Names() const { return names_; }
+
+ private:
+  std::array<GLuint, package::kFaceSlotCount> names_{};
+};
+
+// One face of a list and where it takes its picture from.
+struct ListFace {
+  const Face* face;
+  FaceSource source;
+};
+
+// Compiles `faces` into `list` (replacing it), binding textures by the texture-image rule.
+void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,
+                 const FilledSlots& filled);
+
+// Uploads the slot textures and compiles the lists of `shape`: ShapeList for the panel,
+// pyramid or cube; for any other shape the slideshow's ShapeList and RestingPageList
+// as they stand at creation. The caller has enabled GL_TEXTURE_2D and set
+// GL_UNPACK_ALIGNMENT 1.
+void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots, SlotTextures& textures);
+
+// Decal texturing, clamped and nearest-filtered (the textures have no mipmaps), given
+// to every slot's texture object.
+void ApplyTextureState(const SlotTextures& textures);
+
+// Perspective, viewport and the fixed state (lighting, depth test, back-face culling,
+// normalising) for a client area of `width` x `height`.
+void ApplyProjection(int width, int height);
+
+// Clears and draws one frame: the shape with its clones, or the slideshow's pages.
+void DrawFrame(const package::SceneSettings& settings, const SceneAngles& angles);
+
+}  // namespace scene

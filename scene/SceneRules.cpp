@@ -1,0 +1,90 @@
+#include "scene/SceneRules.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace scene {
+
+namespace {
+
+constexpr std::uint32_t kFullTurn = 360;
+// Taking an unsigned sum modulo 2^32 - 360 adds 360 exactly to sums that wrapped below 0.
+constexpr std::uint32_t kNegativeStepModulus = 0xFFFFFFFFu - kFullTurn + 1;
+
+constexpr std::array<double, 4> kShapeDistances = {-12, -22, -26, -32};
+constexpr std::array<double, 4> kPageDistances = {-8, -10, -14, -18};
+
+constexpr int kPreviewWidthLimit = 320;
+constexpr int kMaxClones = 2;
+
+double DistanceFrom(const std::array<double, 4>& distances, int index) {
+  return distances[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(distances.size()) - 1))];
+}
+
+}  // namespace
+
+std::uint32_t AdvanceSpinAngle(std::uint32_t angle, int step) {
+  const std::uint32_t sum = angle + static_cast<std::uint32_t>(step);
+  return step >= 0 ? sum % kFullTurn : sum % kNegativeStepModulus;
+}
+
+void AdvanceShapeAngles(SceneAngles& angles, int spinStepX, int spinStepY, int spinStepZ, int orbitStep) {
+  angles.spinX = AdvanceSpinAngle(angles.spinX, spinStepX);
+  angles.spinY = AdvanceSpinAngle(angles.spinY, spinStepY);
+  angles.spinZ = AdvanceSpinAngle(angles.spinZ, spinStepZ);
+  angles.orbit = AdvanceSpinAngle(angles.orbit, orbitStep);
+}
+
+void ShuffleImageOrder(std::span<std::uint32_t> order, bool fixedFirst,
+                       const std::function<int()>& nextRandom) {
+  const int count = static_cast<int>(order.size());
+  const int first = fixedFirst ? 1 : 0;
+  for (int i = first; i < count; ++i) {
+    const int j = fixedFirst ? nextRandom() % (count - 1) + 1 : nextRandom() % count;
+    std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+  }
+}
+
+int SlideshowImageCount(std::int32_t imageCount) {
+  return std::clamp(imageCount, 0, package::kMaxSlideshowImages);
+}
+
+int ShapeSlotCount(std::uint8_t shape) {
+  return std::clamp(static_cast<int>(static_cast<std::int8_t>(shape)), 0, package::kFaceSlotCount);
+}
+
+int CreationPageSlot(int position, int imageCount) {
+  return imageCount > 0 ? position % imageCount : position;
+}
+
+int DrawnCloneCount(std::uint8_t cloneCount) {
+  return std::clamp(static_cast<int>(static_cast<std::int8_t>(cloneCount)), 0, kMaxClones);
+}
+
+double ShapeDistance(int distanceIndex) { return DistanceFrom(kShapeDistances, distanceIndex); }
+double PageDistance(int distanceIndex) { return DistanceFrom(kPageDistances, distanceIndex); }
+
+double ProjectionAspect(int width, int height) {
+  return static_cast<double>(width) / static_cast<double>(std::max(height, 1));
+}
+
+void ChooseTextureBindings(std::span<const FaceSource> faces,
+                           std::span<const bool, package::kFaceSlotCount> filled, std::span<int> bindings) {
+  for (std::size_t i = 0; i < faces.size() && i < bindings.size(); ++i) {
+    const bool binds = i == 0 || filled[static_cast<std::size_t>(faces[i].filledSlot)];
+    bindings[i] = binds ? faces[i].imageSlot : kKeepBinding;
+  }
+}
+
+std::string_view TempFilePrefix(int clientWidth) { return clientWidth < kPreviewWidthLimit ? "QVR" : "QVT"; }
+
+std::string FallbackTempPath(std::string_view windowsFolder, int clientWidth) {
+  std::string path(windowsFolder);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path += TempFilePrefix(clientWidth);
+  path += std::to_string(kTempFileNumber) + ".TMP";
+  return path;
+}
+
+}  // namespace scene

@@ -1,0 +1,82 @@
+// The scene's pure rules: angle steps, the slideshow shuffle, the texture-image choice
+// per face, the temporary picture name, and the guards that keep package values inside
+// the scene's tables. No Win32 and no OpenGL here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "package/PackageLayout.h"
+
+namespace scene {
+
+// Whole degrees, 0..359 once stepped by AdvanceSpinAngle.
+struct SceneAngles {
+  std::uint32_t spinX = 0;
+  std::uint32_t spinY = 0;
+  std::uint32_t spinZ = 0;
+  std::uint32_t orbit = 0;
+  std::uint32_t orbitTilt = 0;  // drawn at random at creation, never stepped
+};
+
+// angle + step (sign-extended, wrapping); a non-negative step keeps the sum modulo 360,
+// a negative one adds 360 to a sum that went below zero. From 0 the angle stays 0..359.
+std::uint32_t AdvanceSpinAngle(std::uint32_t angle, int step);
+
+// One animation tick of a shape: X, Y and Z spin, then the orbit. The orbit angle moves
+// even when the main shape is not on its orbit: the clones circle on it regardless.
+void AdvanceShapeAngles(SceneAngles& angles, int spinStepX, int spinStepY, int spinStepZ, int orbitStep);
+
+// Exchanges every position from the first movable one with a partner drawn from the
+// whole movable range (not only the positions after it). With `fixedFirst` position 0
+// never moves and partners are drawn from 1..size-1.
+void ShuffleImageOrder(std::span<std::uint32_t> order, bool fixedFirst,
+                       const std::function<int()>& nextRandom);
+
+// The slideshow's picture count as far as its 1024-entry order table reaches; a
+// negative count is none.
+int SlideshowImageCount(std::int32_t imageCount);
+
+// Face slots a shape loads and prepares: `shape` as a signed byte, within 0..6.
+int ShapeSlotCount(std::uint8_t shape);
+inline constexpr int kSlideshowCreationSlots = 3;
+
+// The slot that holds order position `position` at creation: position mod count, or
+// the position itself when there is no picture at all (every slot is empty then).
+int CreationPageSlot(int position, int imageCount);
+
+// Orbiting copies drawn: `cloneCount` as a signed byte, 0 below 1 and 2 above 2.
+int DrawnCloneCount(std::uint8_t cloneCount);
+
+// Scene centre distances along -Z; an index outside 0..3 takes the nearest end.
+double ShapeDistance(int distanceIndex);
+double PageDistance(int distanceIndex);
+
+// Width / height; a zero height counts as one row so nothing divides by zero.
+double ProjectionAspect(int width, int height);
+
+// Where a face takes its picture from and which slot decides whether it has one.
+// The two differ only on the slideshow's back side at creation.
+struct FaceSource {
+  int imageSlot = 0;
+  int filledSlot = 0;
+};
+inline constexpr int kKeepBinding = -1;
+
+// The texture-image rule: the first face always binds its image slot (empty or not);
+// a later face binds its image slot only when its filled slot is filled, otherwise
+// kKeepBinding (it shows the texture of the face before it).
+void ChooseTextureBindings(std::span<const FaceSource> faces,
+                           std::span<const bool, package::kFaceSlotCount> filled, std::span<int> bindings);
+
+// "QVR" for a window narrower than 320 pixels (a preview), else "QVT".
+std::string_view TempFilePrefix(int clientWidth);
+inline constexpr unsigned kTempFileNumber = 1234;
+// The picture file in the Windows folder when no temporary name can be formed:
+// folder, one "\", prefix, "1234.TMP".
+std::string FallbackTempPath(std::string_view windowsFolder, int clientWidth);
+
+}  // namespace scene

@@ -1,0 +1,81 @@
+// What the scene tests share: marked pictures whose colours say which face slot and
+// which quadrant a pixel shows, frames read back from GL, and packages for the scene
+// window where it looks for them (the test program's own folder and name).
+//
+// Slot k's quadrant q has red 40 + 40k, green 30 + 60q and blue 128 (q: 0 top left,
+// 1 top right, 2 bottom left, 3 bottom right of the upright picture).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/packwriter/JpegEncoder.h"
+#include "tools/packwriter/PackageWriter.h"
+
+namespace scene_fixtures {
+
+inline constexpr int kUntextured = -1;
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Mark {
+  int slot;
+  int quadrant;
+};
+
+Rgb MarkedColour(int slot, int quadrant);
+// The mark a colour carries, within `tolerance` per channel (JPEG moves colours a little).
+std::optional<Mark> Recognise(Rgb colour, int tolerance = 2);
+
+// An upright picture of `size` x `size` pixels in slot `slot`'s colours.
+packwriter::RgbImage MarkedPicture(int slot, int size);
+
+// The pixels of the current context's read buffer.
+class Frame {
+ public:
+  Frame(int width, int height, int tolerance = 2);
+  // x from the left, y from the top.
+  Rgb At(int x, int y) const;
+  bool IsBlack(int x, int y) const;
+  std::optional<Mark> MarkAt(int x, int y) const { return Recognise(At(x, y), tolerance_); }
+  // The slot of the picture at (x, y); kUntextured for the lit material; none for black.
+  std::optional<int> SlotAt(int x, int y) const;
+  // The length of the lit run through (x, y) along the row and along the column.
+  int RunAcross(int x, int y) const { return Run(x, y, 1, 0); }
+  int RunDown(int x, int y) const { return Run(x, y, 0, 1); }
+  std::set<int> SlotsSeen() const;
+
+ private:
+  int Run(int x, int y, int dx, int dy) const;
+  int width_, height_, tolerance_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+// Four samples at +-`offset` pixels around (x, y) show slot `slot` upright and
+// unmirrored; the text of the first sample that does not, empty when all do.
+std::string UprightMismatch(const Frame& frame, int x, int y, int offset, int slot);
+
+// A package at the place the scene window looks first that exists: the program's own
+// folder, named after the program. Removed again when the object goes away.
+class InstalledPackage {
+ public:
+  explicit InstalledPackage(const packwriter::Package& pkg,
+                            const packwriter::DirectoryOverrides& overrides = {});
+  ~InstalledPackage();
+  InstalledPackage(const InstalledPackage&) = delete;
+  InstalledPackage& operator=(const InstalledPackage&) = delete;
+  static std::string Path();
+};
+
+// A package of `shape` with one marked picture per listed slot, in slot order; slots
+// left out get a directory entry with offset 0.
+packwriter::Package MarkedPackage(int shape, std::initializer_list<int> slots, int pictureSize = 128);
+
+}  // namespace scene_fixtures

@@ -1,0 +1,263 @@
+// The scene window as the saver window runs it: a disabled child created from the
+// package beside the program, its frames read back from the screen's front buffer.
+#include "scene/SceneWindow.h"
+
+#include <windows.h>
+#include <GL/gl.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene/ImageTempPath.h"
+#include "tests/scene/SceneFixtures.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using scene_fixtures::Frame;
+using scene_fixtures::InstalledPackage;
+using scene_fixtures::kUntextured;
+using scene_fixtures::MarkedPackage;
+
+constexpr char kHostClass[] = "SceneTestHost";
+constexpr int kJpegTolerance = 12;
+
+void RegisterClasses() {
+  static const bool registered = [] {
+    WNDCLASSA host{};
+    host.lpfnWndProc = DefWindowProcA;
+    host.hInstance = GetModuleHandleA(nullptr);
+    host.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    host.lpszClassName = kHostClass;
+    RegisterClassA(&host);
+    WNDCLASSA sceneClass = host;
+    sceneClass.lpfnWndProc = scene::SceneWindowProc;
+    sceneClass.lpszClassName = scene::kSceneWindowClass;
+    RegisterClassA(&sceneClass);
+    return true;
+  }();
+  (void)registered;
+}
+
+void PumpMessages(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  MSG message;
+  do {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(1);
+  } while (GetTickCount() - start < milliseconds);
+}
+
+// A visible top-level window standing in for the saver window, with the scene as its
+// disabled child over the whole client area.
+class SceneHost {
+ public:
+  SceneHost(int width, int height) : width_(width), height_(height) {
+    RegisterClasses();
+    host_ = CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+  }
+  ~SceneHost() {
+    DestroyScene();
+    DestroyWindow(host_);
+  }
+  HWND CreateScene() {
+    scene_ = CreateWindowExA(0, scene::kSceneWindowClass, "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0,
+                             width_, height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (scene_) UpdateWindow(scene_);
+    return scene_;
+  }
+  void DestroyScene() {
+    if (scene_) DestroyWindow(scene_);
+    scene_ = nullptr;
+  }
+  // The scene's last frame, read through a context of the test's own on the scene's
+  // drawable. Under Wine a GL child window renders offscreen and its presented frame
+  // never reaches the X screen, but the drawable keeps it in its back buffer.
+  Frame Read() const {
+    const HDC dc = GetDC(scene_);
+    const HGLRC reader = wglCreateContext(dc);
+    wglMakeCurrent(dc, reader);
+    glReadBuffer(GL_BACK);
+    Frame frame(width_, height_, kJpegTolerance);
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(reader);
+    ReleaseDC(scene_, dc);
+    return frame;
+  }
+  // Empty when the centre shows slot `slot`'s picture upright and unmirrored.
+  std::string CentreMismatch(int slot) const {
+    return scene_fixtures::UprightMismatch(Read(), CentreX(), CentreY(), 30, slot);
+  }
+  int CentreX() const { return width_ / 2; }
+  int CentreY() const { return height_ / 2; }
+
+ private:
+  int width_, height_;
+  HWND host_ = nullptr;
+  HWND scene_ = nullptr;
+};
+
+std::vector<std::uint8_t> DamagedStream() {
+  std::vector<std::uint8_t> bytes = packwriter::EncodeJpeg(scene_fixtures::MarkedPicture(0, 128));
+  bytes.resize(bytes.size() / 3);  // a truncated stream: the decoder gives up
+  for (std::size_t i = 200; i < bytes.size(); i += 7) bytes[i] = 0xFF;
+  return bytes;
+}
+
+TEST(SceneWindow, FacesShowThePackagesPictures) {
+  struct Case {
+    const char* name;
+    packwriter::Package pkg;
+    int x, y;   // where to look, from the centre
+    int shows;  // slot, upright and unmirrored, or kUntextured
+  };
+  auto fixedFirst = MarkedPackage(0, {0, 1, 2});
+  fixedFirst.settings.fixedFirst = true;
+  auto keepOrder = MarkedPackage(0, {0, 1, 2});
+  keepOrder.settings.keepOrder = true;
+  auto damaged = MarkedPackage(6, {1, 2, 3, 4, 5});
+  damaged.pictures[0] = DamagedStream();
+  // At page distance 8 the right page's centre lies 184 pixels right of the centre.
+  const Case cases[] = {
+      {"cube", MarkedPackage(6, {0, 1, 2, 3, 4, 5}), 0, 0, 0},
+      {"panel", MarkedPackage(2, {0, 1}), 0, 0, 0},
+      {"pyramid", MarkedPackage(5, {0, 1, 2, 3, 4}), 0, 0, 0},
+      {"cube, entry 0 without picture", MarkedPackage(6, {1, 2, 3, 4, 5}), 0, 0, kUntextured},
+      {"cube, entry 0 damaged", damaged, 0, 0, kUntextured},
+      {"slideshow in directory order", keepOrder, 184, 0, 0},
+      {"slideshow, first picture fixed", fixedFirst, 184, 0, 0},
+  };
+  SceneHost host(1024, 768);
+  for (const Case& c : cases) {
+    InstalledPackage installed(c.pkg);
+    ASSERT_TRUE(host.CreateScene()) << c.name;
+    PumpMessages(100);
+    const Frame frame = host.Read();
+    const int x = host.CentreX() + c.x, y = host.CentreY() + c.y;
+    if (c.shows == kUntextured) {
+      EXPECT_EQ(frame.SlotAt(x, y), kUntextured) << c.name;
+    } else {
+      EXPECT_EQ(scene_fixtures::UprightMismatch(frame, x, y, 30, c.shows), "") << c.name;
+    }
+    host.DestroyScene();
+  }
+}
+
+TEST(SceneWindow, TimerTicksSpinTheShape) {
+  auto pkg = MarkedPackage(6, {0, 1, 2, 3, 4, 5});
+  pkg.settings.slowTicks = true;  // 1200 ms a tick: long enough to look at each face
+  pkg.settings.spinStepY = 90;
+  InstalledPackage installed(pkg);
+  SceneHost host(640, 480);
+  ASSERT_TRUE(host.CreateScene());
+  PumpMessages(200);
+  EXPECT_EQ(host.CentreMismatch(0), "");
+  PumpMessages(1300);
+  EXPECT_EQ(host.CentreMismatch(2), "");
+}
+
+TEST(SceneWindow, MissingPackageFailsCreation) {
+  DeleteFileA(InstalledPackage::Path().c_str());
+  SceneHost host(320, 240);
+  EXPECT_EQ(host.CreateScene(), nullptr);
+}
+
+TEST(SceneWindow, ErasingIsLeftToTheFrames) {
+  InstalledPackage installed(MarkedPackage(2, {0, 1}));
+  SceneHost host(320, 240);
+  const HWND scene = host.CreateScene();
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(SendMessageA(scene, WM_ERASEBKGND, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(scene, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(scene), 0), 0);
+}
+
+std::string TempFolder() {
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  return folder;
+}
+
+// The service forms the number's hex digits in its own case.
+std::string Upper(std::string text) {
+  CharUpperA(text.data());
+  return text;
+}
+
+TEST(ImageTempPath, PrefixFollowsTheWidthAndFallsBackToTheWindowsFolder) {
+  package::PathBuffer path = {};
+  scene::ChooseImageTempPath(319, path);
+  EXPECT_EQ(Upper(path), Upper(TempFolder() + "QVR4D2.TMP"));
+  scene::ChooseImageTempPath(320, path);
+  EXPECT_EQ(Upper(path), Upper(TempFolder() + "QVT4D2.TMP"));
+
+  // A temp folder too long for any file name in it: no temporary name can be formed.
+  char saved[MAX_PATH] = {};
+  GetEnvironmentVariableA("TMP", saved, MAX_PATH);
+  const std::string longFolder = "C:\\" + std::string(240, 'd');
+  SetEnvironmentVariableA("TMP", longFolder.c_str());
+  scene::ChooseImageTempPath(1024, path);
+  const std::string fallback = path;
+  scene::ChooseImageTempPath(152, path);
+  SetEnvironmentVariableA("TMP", saved[0] ? saved : nullptr);
+
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  EXPECT_EQ(fallback, std::string(windows) + "\\QVT1234.TMP");
+  EXPECT_EQ(std::string(path), std::string(windows) + "\\QVR1234.TMP");
+}
+
+TEST(ImageTempPath, CreationLeavesNoPictureFileBehind) {
+  InstalledPackage installed(MarkedPackage(6, {0, 1, 2, 3, 4, 5}));
+  SceneHost host(1024, 768);
+  ASSERT_TRUE(host.CreateScene());
+  EXPECT_FALSE(testing_support::FileExists(TempFolder() + "QVT4d2.tmp"));
+  EXPECT_FALSE(testing_support::FileExists(TempFolder() + "QVT4D2.TMP"));
+}
+
+SIZE_T PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
+}
+
+// Focus loss and the delay timer destroy and create the scene again and again within
+// one run: every creation must start afresh and every teardown give everything back.
+TEST(SceneSoak, RepeatedCreationAndLongRunsKeepMemoryAndPictures) {
+  constexpr int kWarmUp = 20, kCycles = 300, kCheckEvery = 25, kFrames = 3000;
+  constexpr SIZE_T kAllowedGrowth = 16u << 20;  // a leaked set of textures is 6 x 256 KiB a cycle
+  auto pkg = MarkedPackage(6, {0, 1, 2, 3, 4, 5}, 256);
+  pkg.settings.cloneCount = 2;
+  InstalledPackage installed(pkg);
+  SceneHost host(320, 240);
+  SIZE_T baseline = 0;
+  for (int cycle = 0; cycle < kWarmUp + kCycles; ++cycle) {
+    ASSERT_TRUE(host.CreateScene()) << cycle;
+    if (cycle % kCheckEvery == 0) {
+      ASSERT_EQ(host.CentreMismatch(0), "") << "creation " << cycle;
+    }
+    host.DestroyScene();
+    if (cycle + 1 == kWarmUp) baseline = PrivateBytes();
+  }
+  EXPECT_LT(PrivateBytes(), baseline + kAllowedGrowth);
+
+  pkg.settings.spinStepX = 3;
+  pkg.settings.spinStepY = -6;
+  pkg.settings.orbitStep = 6;
+  InstalledPackage spinning(pkg);
+  const HWND scene = host.CreateScene();
+  ASSERT_TRUE(scene);
+  const SIZE_T running = PrivateBytes();
+  for (int frame = 0; frame < kFrames; ++frame) {
+    SendMessageA(scene, WM_TIMER, 1, 0);
+    UpdateWindow(scene);
+  }
+  EXPECT_LT(PrivateBytes(), running + kAllowedGrowth);
+  // 3000 ticks bring every angle back to where it started (3000 x 3 and 3000 x 6 are whole turns).
+  EXPECT_EQ(host.CentreMismatch(0), "");
+}
+
+}  // namespace
