@@ -66,6 +66,12 @@ void CompileCreationPages(int imageCount, const SlotTextures& textures, const Fi
   CompileList(kRestingPageList, restingPages, textures, filled);
 }
 
+// The slideshow's page tables after a pause and at the end of a later turn: every quad
+// takes its picture from the slot it asks about.
+constexpr ListFace kTurningPageAfterPause[] = {{&kPageFrontSide, {2, 2}}, {&kPageBackSide, {3, 3}}};
+constexpr ListFace kRestingPagesAfterPause[] = {{&kRightPage, {4, 4}}, {&kLeftPage, {1, 1}}};
+constexpr ListFace kRestingPageAfterTurn[] = {{&kRightPage, {4, 4}}};
+
 void SpecifyLight() { glLightfv(GL_LIGHT0, GL_POSITION, kLightPosition); }
 
 void Spin(const SceneAngles& angles) {
@@ -174,6 +180,17 @@ void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
   } else {
     CompileCreationPages(imageCount, textures, filled);
   }
+}
+
+void BuildReloadedPageLists(const FaceSlots& slots, SlotTextures& textures) {
+  textures.Upload(slots);
+  const FilledSlots filled = FilledSlotsOf(slots);
+  CompileList(kShapeList, kTurningPageAfterPause, textures, filled);
+  CompileList(kRestingPageList, kRestingPagesAfterPause, textures, filled);
+}
+
+void CompileRestingPageAfterTurn(const FaceSlots& slots, const SlotTextures& textures) {
+  CompileList(kRestingPageList, kRestingPageAfterTurn, textures, FilledSlotsOf(slots));
 }
 
 void ApplyTextureState(const SlotTextures& textures) {

@@ -81,6 +81,16 @@ void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTexture
 // GL_UNPACK_ALIGNMENT 1.
 void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots, SlotTextures& textures);
 
+// The slideshow's lists after a pause, from the slots the reload filled: the turning
+// page shows slot 2 on its front and slot 3 on its back, the resting pages slot 4 on the
+// right and slot 1 on the left. Uploads the slot textures first; the caller has enabled
+// GL_TEXTURE_2D and set GL_UNPACK_ALIGNMENT 1.
+void BuildReloadedPageLists(const FaceSlots& slots, SlotTextures& textures);
+
+// RestingPageList once a later turn has ended: the right page (slot 4) alone, since the
+// turned page now lies where the left page was.
+void CompileRestingPageAfterTurn(const FaceSlots& slots, const SlotTextures& textures);
+
 // Decal texturing, clamped and nearest-filtered (the textures have no mipmaps), given
 // to every slot's texture object.
 void ApplyTextureState(const SlotTextures& textures);

@@ -16,6 +16,7 @@
 #include "package/PackedDib.h"
 #include "scene/FaceSlots.h"
 #include "scene/ImageTempPath.h"
+#include "scene/PageTurn.h"
 #include "scene/SceneGl.h"
 #include "scene/SceneRules.h"
 
@@ -35,9 +36,7 @@ struct SceneState {
   package::SceneSettings settings;
   FaceSlots slots;
   SlotTextures textures;
-  std::array<std::uint32_t, package::kMaxSlideshowImages> imageOrder{};
-  int imageCount = 0;  // slideshow pictures in imageOrder
-  int orderIndex = 0;
+  PageCycle pages;  // the slideshow's picture order and turn phase
   SceneAngles angles;
   HGLRC context = nullptr;
   HPALETTE displayPalette = nullptr;
@@ -60,14 +59,15 @@ void ResetScene() {
 }
 
 void ReadImageOrder(package::PackageFile& file, std::uint32_t directory) {
-  scene.orderIndex = 0;
-  scene.imageCount = SlideshowImageCount(scene.settings.imageCount);
-  for (int i = 0; i < scene.imageCount; ++i) {
-    scene.imageOrder[static_cast<std::size_t>(i)] =
+  PageCycle& pages = scene.pages;
+  pages.orderIndex = 0;
+  pages.imageCount = SlideshowImageCount(scene.settings.imageCount);
+  for (int i = 0; i < pages.imageCount; ++i) {
+    pages.imageOrder[static_cast<std::size_t>(i)] =
         file.ReadImageOffset(directory, static_cast<std::uint32_t>(i));
   }
   if (!scene.settings.keepOrder) {
-    ShuffleImageOrder(std::span(scene.imageOrder).first(static_cast<std::size_t>(scene.imageCount)),
+    ShuffleImageOrder(std::span(pages.imageOrder).first(static_cast<std::size_t>(pages.imageCount)),
                       scene.settings.fixedFirst, [] { return rand(); });
   }
 }
@@ -80,9 +80,8 @@ void LoadPicture(int slot, std::uint32_t offset) {
 
 void LoadPictures(package::PackageFile& file, std::uint32_t directory) {
   if (IsSlideshow()) {
-    if (scene.imageCount == 0) return;
     for (int k = 0; k < kSlideshowCreationSlots; ++k) {
-      LoadPicture(k, scene.imageOrder[static_cast<std::size_t>(k % scene.imageCount)]);
+      if (const auto offset = PictureAt(scene.pages, k)) LoadPicture(k, *offset);
     }
     return;
   }
@@ -126,19 +125,39 @@ void CreateRenderingContext(HDC dc) {
   RealizePalette(dc);
 }
 
+void EnableTexturing() {
+  glEnable(GL_TEXTURE_2D);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+void ApplyTextureStateInOwnBracket(HWND window) {
+  WindowDC dc(window);
+  CurrentContext current(dc.get(), scene.context);
+  ApplyTextureState(scene.textures);
+}
+
+// Every later build of lists: `build` with the context current, then, in a bracket of
+// its own, the texture state.
+template <typename Build>
+void BuildLists(HWND window, Build build) {
+  {
+    WindowDC dc(window);
+    CurrentContext current(dc.get(), scene.context);
+    build();
+  }
+  ApplyTextureStateInOwnBracket(window);
+}
+
 void BuildScene(HWND window) {
   {
     WindowDC dc(window);
     CreateRenderingContext(dc.get());
     CurrentContext current(dc.get(), scene.context);
     PrepareFaceTextures(window, scene.slots, 0, SlotsInUse(), scene.displayPalette);
-    glEnable(GL_TEXTURE_2D);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    BuildSceneLists(scene.settings.shape, scene.imageCount, scene.slots, scene.textures);
+    EnableTexturing();
+    BuildSceneLists(scene.settings.shape, scene.pages.imageCount, scene.slots, scene.textures);
   }
-  WindowDC dc(window);
-  CurrentContext current(dc.get(), scene.context);
-  ApplyTextureState(scene.textures);
+  ApplyTextureStateInOwnBracket(window);
 }
 
 void StartAnimationTimer(HWND window) {
@@ -193,10 +212,55 @@ LRESULT OnPaint(HWND window) {
   return 0;
 }
 
-LRESULT OnTimer(HWND window) {
+void EndPageTurn(HWND window) {
+  KillTimer(window, kAnimationTimer);
+  if (EndTurn(scene.pages)) {
+    BuildLists(window, [] {
+      EnableTexturing();
+      CompileRestingPageAfterTurn(scene.slots, scene.textures);
+    });
+  }
+  SetTimer(window, kPauseTimer, PauseMilliseconds(scene.settings.pauseSeconds), nullptr);
+  scene.animationTimer = 0;
+}
+
+void StepPageTurn(HWND window) {
+  if (scene.pages.resting) return;  // a tick queued before timer 1 was killed
+  const TurnTick tick = StepTurnAngle(scene.angles.spinY, scene.settings.turnStep);
+  scene.angles.spinY = tick.angle;
+  if (tick.endsTurn) EndPageTurn(window);
+}
+
+// The animation holds still while the next four pictures are decoded and textured:
+// no timer runs meanwhile.
+void ReloadPages(HWND window) {
+  if (!scene.pages.resting) return;  // a pause tick queued before timer 2 was killed
+  KillTimer(window, kPauseTimer);
+  scene.angles.spinY = RestartAngle(scene.settings.turnStep);
+  const ReloadedPictures pictures = NextPages(scene.pages, scene.settings.fixedFirst);
+  ReleaseFaceSlots(scene.slots);
+  for (int k = 0; k < kReloadedSlotCount; ++k) {
+    if (const auto offset = pictures[static_cast<std::size_t>(k)])
+      LoadPicture(kFirstReloadedSlot + k, *offset);
+  }
+  // The decoded picture is not left in the temp folder after the saver ends.
+  DeleteFileA(scene.imageTempPath);
+  BuildLists(window, [window] {
+    PrepareFaceTextures(window, scene.slots, 0, package::kFaceSlotCount, scene.displayPalette);
+    EnableTexturing();
+    BuildReloadedPageLists(scene.slots, scene.textures);
+  });
+  StartAnimationTimer(window);
+}
+
+LRESULT OnTimer(HWND window, UINT_PTR timer) {
   if (!IsSlideshow()) {
     const auto& s = scene.settings;
     AdvanceShapeAngles(scene.angles, s.spinStepX, s.spinStepY, s.spinStepZ, s.orbitStep);
+  } else if (timer == kPauseTimer) {
+    ReloadPages(window);
+  } else {
+    StepPageTurn(window);
   }
   InvalidateRect(window, nullptr, FALSE);
   return 0;
@@ -239,7 +303,7 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_ERASEBKGND:
       return 1;  // every frame covers the whole window
     case WM_TIMER:
-      return OnTimer(window);
+      return OnTimer(window, wParam);
     case WM_QUERYNEWPALETTE:
       return RealizeScenePalette(window);
     case WM_PALETTECHANGED:

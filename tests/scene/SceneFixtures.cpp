@@ -1,9 +1,13 @@
 #include "tests/scene/SceneFixtures.h"
 
 #include <GL/gl.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
+#include "scene/SceneWindow.h"
 #include "tests/support/TestFiles.h"
 
 namespace scene_fixtures {
@@ -11,8 +15,29 @@ namespace scene_fixtures {
 namespace {
 
 constexpr int kMarkerBlue = 128;
+constexpr int kNumberBase = 70, kNumberStep = 36, kNumberBlue = 20, kNumbersPerRow = 6;
+constexpr char kHostClass[] = "SceneTestHost";
+constexpr int kJpegTolerance = 12;
+constexpr int kUprightOffset = 30;
 
 bool Near(int a, int b, int tolerance) { return std::abs(a - b) <= tolerance; }
+
+void RegisterClasses() {
+  static const bool registered = [] {
+    WNDCLASSA host{};
+    host.lpfnWndProc = DefWindowProcA;
+    host.hInstance = GetModuleHandleA(nullptr);
+    host.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    host.lpszClassName = kHostClass;
+    RegisterClassA(&host);
+    WNDCLASSA sceneClass = host;
+    sceneClass.lpfnWndProc = scene::SceneWindowProc;
+    sceneClass.lpszClassName = scene::kSceneWindowClass;
+    RegisterClassA(&sceneClass);
+    return true;
+  }();
+  (void)registered;
+}
 
 }  // namespace
 
@@ -41,6 +66,36 @@ packwriter::RgbImage MarkedPicture(int slot, int size) {
     }
   }
   return image;
+}
+
+packwriter::RgbImage NumberedPicture(int number, int size) {
+  packwriter::RgbImage image(size, size);
+  const std::uint8_t colour[] = {
+      static_cast<std::uint8_t>(kNumberBase + kNumberStep * (number % kNumbersPerRow)),
+      static_cast<std::uint8_t>(kNumberBase + kNumberStep * (number / kNumbersPerRow)), kNumberBlue};
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) std::copy(std::begin(colour), std::end(colour), image.at(x, y));
+  }
+  return image;
+}
+
+std::optional<int> PictureNumber(Rgb c, int tolerance) {
+  if (!Near(c.b, kNumberBlue, tolerance)) return std::nullopt;
+  const int column = (c.r - kNumberBase + kNumberStep / 2) / kNumberStep;
+  const int row = (c.g - kNumberBase + kNumberStep / 2) / kNumberStep;
+  if (c.r < kNumberBase - tolerance || c.g < kNumberBase - tolerance || column >= kNumbersPerRow ||
+      row >= kNumbersPerRow || !Near(c.r, kNumberBase + kNumberStep * column, tolerance) ||
+      !Near(c.g, kNumberBase + kNumberStep * row, tolerance)) {
+    return std::nullopt;
+  }
+  return row * kNumbersPerRow + column;
+}
+
+std::vector<std::uint8_t> DamagedStream() {
+  std::vector<std::uint8_t> bytes = packwriter::EncodeJpeg(MarkedPicture(0, 128));
+  bytes.resize(bytes.size() / 3);  // a truncated stream: the decoder gives up
+  for (std::size_t i = 200; i < bytes.size(); i += 7) bytes[i] = 0xFF;
+  return bytes;
 }
 
 Frame::Frame(int width, int height, int tolerance)
@@ -125,6 +180,61 @@ packwriter::Package MarkedPackage(int shape, std::initializer_list<int> slots, i
   for (int k : slots)
     pkg.pictures[static_cast<std::size_t>(k)] = packwriter::EncodeJpeg(MarkedPicture(k, pictureSize));
   return pkg;
+}
+
+void PumpMessages(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  MSG message;
+  do {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(1);
+  } while (GetTickCount() - start < milliseconds);
+}
+
+SIZE_T PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
+}
+
+SceneHost::SceneHost(int width, int height) : width_(width), height_(height) {
+  RegisterClasses();
+  host_ = CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                          GetModuleHandleA(nullptr), nullptr);
+}
+
+SceneHost::~SceneHost() {
+  DestroyScene();
+  DestroyWindow(host_);
+}
+
+HWND SceneHost::CreateScene() {
+  scene_ = CreateWindowExA(0, scene::kSceneWindowClass, "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, width_,
+                           height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
+  if (scene_) UpdateWindow(scene_);
+  return scene_;
+}
+
+void SceneHost::DestroyScene() {
+  if (scene_) DestroyWindow(scene_);
+  scene_ = nullptr;
+}
+
+Frame SceneHost::Read() const {
+  const HDC dc = GetDC(scene_);
+  const HGLRC reader = wglCreateContext(dc);
+  wglMakeCurrent(dc, reader);
+  glReadBuffer(GL_BACK);
+  Frame frame(width_, height_, kJpegTolerance);
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(reader);
+  ReleaseDC(scene_, dc);
+  return frame;
+}
+
+std::string SceneHost::CentreMismatch(int slot) const {
+  return UprightMismatch(Read(), CentreX(), CentreY(), kUprightOffset, slot);
 }
 
 }  // namespace scene_fixtures

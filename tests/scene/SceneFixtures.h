@@ -1,6 +1,7 @@
 // What the scene tests share: marked pictures whose colours say which face slot and
-// which quadrant a pixel shows, frames read back from GL, and packages for the scene
-// window where it looks for them (the test program's own folder and name).
+// which quadrant a pixel shows, numbered pictures for long slideshows, frames read back
+// from GL, packages for the scene window where it looks for them (the test program's
+// own folder and name), and a stand-in saver window with the scene as its child.
 //
 // Slot k's quadrant q has red 40 + 40k, green 30 + 60q and blue 128 (q: 0 top left,
 // 1 top right, 2 bottom left, 3 bottom right of the upright picture).
@@ -37,6 +38,16 @@ std::optional<Mark> Recognise(Rgb colour, int tolerance = 2);
 // An upright picture of `size` x `size` pixels in slot `slot`'s colours.
 packwriter::RgbImage MarkedPicture(int slot, int size);
 
+// Picture number n (0..35) in one flat colour: red 70 + 36 (n mod 6), green
+// 70 + 36 (n div 6), blue 20, so that no number looks grey like the lit material.
+inline constexpr int kNumberedPictures = 36;
+packwriter::RgbImage NumberedPicture(int number, int size);
+// The number of a numbered picture's colour, within `tolerance` per channel.
+std::optional<int> PictureNumber(Rgb colour, int tolerance = 12);
+
+// A stream the decoder gives up on: a truncated picture with bytes overwritten.
+std::vector<std::uint8_t> DamagedStream();
+
 // The pixels of the current context's read buffer.
 class Frame {
  public:
@@ -47,6 +58,7 @@ class Frame {
   std::optional<Mark> MarkAt(int x, int y) const { return Recognise(At(x, y), tolerance_); }
   // The slot of the picture at (x, y); kUntextured for the lit material; none for black.
   std::optional<int> SlotAt(int x, int y) const;
+  std::optional<int> NumberAt(int x, int y) const { return PictureNumber(At(x, y), tolerance_); }
   // The length of the lit run through (x, y) along the row and along the column.
   int RunAcross(int x, int y) const { return Run(x, y, 1, 0); }
   int RunDown(int x, int y) const { return Run(x, y, 0, 1); }
@@ -77,5 +89,38 @@ class InstalledPackage {
 // A package of `shape` with one marked picture per listed slot, in slot order; slots
 // left out get a directory entry with offset 0.
 packwriter::Package MarkedPackage(int shape, std::initializer_list<int> slots, int pictureSize = 128);
+
+// Dispatches the thread's messages for `milliseconds`, sleeping in between.
+void PumpMessages(DWORD milliseconds);
+
+// The process's private bytes (Wine's pagefile usage).
+SIZE_T PrivateBytes();
+
+// A visible top-level window standing in for the saver window, with the scene as its
+// disabled child over the whole client area.
+class SceneHost {
+ public:
+  SceneHost(int width, int height);
+  ~SceneHost();
+  SceneHost(const SceneHost&) = delete;
+  SceneHost& operator=(const SceneHost&) = delete;
+  // The scene window with its first frame drawn, or null when creation failed.
+  HWND CreateScene();
+  void DestroyScene();
+  HWND scene() const { return scene_; }
+  // The scene's last frame, read through a context of the test's own on the scene's
+  // drawable. Under Wine a GL child window renders offscreen and its presented frame
+  // never reaches the X screen, but the drawable keeps it in its back buffer.
+  Frame Read() const;
+  // Empty when the centre shows slot `slot`'s picture upright and unmirrored.
+  std::string CentreMismatch(int slot) const;
+  int CentreX() const { return width_ / 2; }
+  int CentreY() const { return height_ / 2; }
+
+ private:
+  int width_, height_;
+  HWND host_ = nullptr;
+  HWND scene_ = nullptr;
+};
 
 }  // namespace scene_fixtures

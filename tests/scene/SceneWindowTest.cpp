@@ -4,7 +4,6 @@
 
 #include <windows.h>
 #include <GL/gl.h>
-#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -20,92 +19,8 @@ using scene_fixtures::Frame;
 using scene_fixtures::InstalledPackage;
 using scene_fixtures::kUntextured;
 using scene_fixtures::MarkedPackage;
-
-constexpr char kHostClass[] = "SceneTestHost";
-constexpr int kJpegTolerance = 12;
-
-void RegisterClasses() {
-  static const bool registered = [] {
-    WNDCLASSA host{};
-    host.lpfnWndProc = DefWindowProcA;
-    host.hInstance = GetModuleHandleA(nullptr);
-    host.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    host.lpszClassName = kHostClass;
-    RegisterClassA(&host);
-    WNDCLASSA sceneClass = host;
-    sceneClass.lpfnWndProc = scene::SceneWindowProc;
-    sceneClass.lpszClassName = scene::kSceneWindowClass;
-    RegisterClassA(&sceneClass);
-    return true;
-  }();
-  (void)registered;
-}
-
-void PumpMessages(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  MSG message;
-  do {
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(1);
-  } while (GetTickCount() - start < milliseconds);
-}
-
-// A visible top-level window standing in for the saver window, with the scene as its
-// disabled child over the whole client area.
-class SceneHost {
- public:
-  SceneHost(int width, int height) : width_(width), height_(height) {
-    RegisterClasses();
-    host_ = CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-  }
-  ~SceneHost() {
-    DestroyScene();
-    DestroyWindow(host_);
-  }
-  HWND CreateScene() {
-    scene_ = CreateWindowExA(0, scene::kSceneWindowClass, "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0,
-                             width_, height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (scene_) UpdateWindow(scene_);
-    return scene_;
-  }
-  void DestroyScene() {
-    if (scene_) DestroyWindow(scene_);
-    scene_ = nullptr;
-  }
-  // The scene's last frame, read through a context of the test's own on the scene's
-  // drawable. Under Wine a GL child window renders offscreen and its presented frame
-  // never reaches the X screen, but the drawable keeps it in its back buffer.
-  Frame Read() const {
-    const HDC dc = GetDC(scene_);
-    const HGLRC reader = wglCreateContext(dc);
-    wglMakeCurrent(dc, reader);
-    glReadBuffer(GL_BACK);
-    Frame frame(width_, height_, kJpegTolerance);
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(reader);
-    ReleaseDC(scene_, dc);
-    return frame;
-  }
-  // Empty when the centre shows slot `slot`'s picture upright and unmirrored.
-  std::string CentreMismatch(int slot) const {
-    return scene_fixtures::UprightMismatch(Read(), CentreX(), CentreY(), 30, slot);
-  }
-  int CentreX() const { return width_ / 2; }
-  int CentreY() const { return height_ / 2; }
-
- private:
-  int width_, height_;
-  HWND host_ = nullptr;
-  HWND scene_ = nullptr;
-};
-
-std::vector<std::uint8_t> DamagedStream() {
-  std::vector<std::uint8_t> bytes = packwriter::EncodeJpeg(scene_fixtures::MarkedPicture(0, 128));
-  bytes.resize(bytes.size() / 3);  // a truncated stream: the decoder gives up
-  for (std::size_t i = 200; i < bytes.size(); i += 7) bytes[i] = 0xFF;
-  return bytes;
-}
+using scene_fixtures::PumpMessages;
+using scene_fixtures::SceneHost;
 
 TEST(SceneWindow, FacesShowThePackagesPictures) {
   struct Case {
@@ -114,12 +29,15 @@ TEST(SceneWindow, FacesShowThePackagesPictures) {
     int x, y;   // where to look, from the centre
     int shows;  // slot, upright and unmirrored, or kUntextured
   };
+  // The slideshows tick slowly so that their pages still rest where they start.
   auto fixedFirst = MarkedPackage(0, {0, 1, 2});
   fixedFirst.settings.fixedFirst = true;
+  fixedFirst.settings.slowTicks = true;
   auto keepOrder = MarkedPackage(0, {0, 1, 2});
   keepOrder.settings.keepOrder = true;
+  keepOrder.settings.slowTicks = true;
   auto damaged = MarkedPackage(6, {1, 2, 3, 4, 5});
-  damaged.pictures[0] = DamagedStream();
+  damaged.pictures[0] = scene_fixtures::DamagedStream();
   // At page distance 8 the right page's centre lies 184 pixels right of the centre.
   const Case cases[] = {
       {"cube", MarkedPackage(6, {0, 1, 2, 3, 4, 5}), 0, 0, 0},
@@ -217,13 +135,6 @@ TEST(ImageTempPath, CreationLeavesNoPictureFileBehind) {
   EXPECT_FALSE(testing_support::FileExists(TempFolder() + "QVT4D2.TMP"));
 }
 
-SIZE_T PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return counters.PagefileUsage;
-}
-
 // Focus loss and the delay timer destroy and create the scene again and again within
 // one run: every creation must start afresh and every teardown give everything back.
 TEST(SceneSoak, RepeatedCreationAndLongRunsKeepMemoryAndPictures) {
@@ -240,9 +151,9 @@ TEST(SceneSoak, RepeatedCreationAndLongRunsKeepMemoryAndPictures) {
       ASSERT_EQ(host.CentreMismatch(0), "") << "creation " << cycle;
     }
     host.DestroyScene();
-    if (cycle + 1 == kWarmUp) baseline = PrivateBytes();
+    if (cycle + 1 == kWarmUp) baseline = scene_fixtures::PrivateBytes();
   }
-  EXPECT_LT(PrivateBytes(), baseline + kAllowedGrowth);
+  EXPECT_LT(scene_fixtures::PrivateBytes(), baseline + kAllowedGrowth);
 
   pkg.settings.spinStepX = 3;
   pkg.settings.spinStepY = -6;
@@ -250,12 +161,12 @@ TEST(SceneSoak, RepeatedCreationAndLongRunsKeepMemoryAndPictures) {
   InstalledPackage spinning(pkg);
   const HWND scene = host.CreateScene();
   ASSERT_TRUE(scene);
-  const SIZE_T running = PrivateBytes();
+  const SIZE_T running = scene_fixtures::PrivateBytes();
   for (int frame = 0; frame < kFrames; ++frame) {
     SendMessageA(scene, WM_TIMER, 1, 0);
     UpdateWindow(scene);
   }
-  EXPECT_LT(PrivateBytes(), running + kAllowedGrowth);
+  EXPECT_LT(scene_fixtures::PrivateBytes(), running + kAllowedGrowth);
   // 3000 ticks bring every angle back to where it started (3000 x 3 and 3000 x 6 are whole turns).
   EXPECT_EQ(host.CentreMismatch(0), "");
 }

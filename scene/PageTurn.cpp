@@ -1,0 +1,93 @@
+#include "scene/PageTurn.h"
+
+#include <algorithm>
+
+namespace scene {
+
+namespace {
+
+constexpr std::uint32_t kFullTurn = 360;
+constexpr std::uint32_t kEdgeOnAngle = 270;  // the page plane passes through the eye
+// Taking an unsigned sum modulo 2^32 - 360 adds 360 exactly to sums that wrapped below 0.
+constexpr std::uint32_t kNegativeStepModulus = 0xFFFFFFFFu - kFullTurn + 1;
+constexpr std::uint32_t kMillisecondsPerSecond = 1000;
+
+std::uint32_t Unsigned(int value) { return static_cast<std::uint32_t>(value); }
+
+struct PlainTick {
+  std::uint32_t angle;
+  bool lands;  // the step itself gave 180
+};
+
+// The step with the rules that keep the page off 270.
+PlainTick PlainStep(std::uint32_t angle, int turnStep) {
+  const std::uint32_t a = (angle + Unsigned(turnStep)) % kNegativeStepModulus;
+  if (a == kEdgeOnAngle && turnStep == -1) return {kEdgeOnAngle - 1, false};
+  if (a == Unsigned(turnStep + 271)) return {Unsigned(turnStep + 270), false};
+  if (a == kEdgeOnAngle) return {kEdgeOnAngle + 1, false};
+  return {a, a == kTurnedAngle};
+}
+
+// Whether plain steps from `angle` ever land on 180. A positive step only climbs; a
+// negative one stays below 360, so within 360 ticks it lands or goes round for ever.
+bool PlainStepsLand(std::uint32_t angle, int turnStep) {
+  if (turnStep > 0) return angle <= kTurnedAngle && (kTurnedAngle - angle) % Unsigned(turnStep) == 0;
+  for (std::uint32_t tick = 0; tick < kFullTurn; ++tick) {
+    const PlainTick plain = PlainStep(angle, turnStep);
+    if (plain.lands) return true;
+    angle = plain.angle;
+  }
+  return false;
+}
+
+bool ReachedTurned(std::uint32_t from, std::uint32_t to, int turnStep) {
+  if (to == kTurnedAngle) return true;
+  return turnStep < 0 ? from > kTurnedAngle && to < kTurnedAngle : from < kTurnedAngle && to > kTurnedAngle;
+}
+
+}  // namespace
+
+TurnTick StepTurnAngle(std::uint32_t angle, int turnStep) {
+  if (turnStep == 0) return {kTurnedAngle, true};
+  const PlainTick plain = PlainStep(angle, turnStep);
+  if (plain.lands) return {kTurnedAngle, true};
+  if (ReachedTurned(angle, plain.angle, turnStep) && !PlainStepsLand(plain.angle, turnStep)) {
+    return {kTurnedAngle, true};
+  }
+  return {plain.angle, false};
+}
+
+std::uint32_t RestartAngle(int turnStep) {
+  return turnStep < 0 ? Unsigned(turnStep + static_cast<int>(kFullTurn)) : Unsigned(turnStep);
+}
+
+std::uint32_t PauseMilliseconds(int pauseSeconds) {
+  return static_cast<std::uint8_t>(pauseSeconds) * kMillisecondsPerSecond;
+}
+
+std::optional<std::uint32_t> PictureAt(const PageCycle& cycle, int position) {
+  if (cycle.imageCount <= 0) return std::nullopt;
+  return cycle.imageOrder[static_cast<std::size_t>(position % cycle.imageCount)];
+}
+
+bool EndTurn(PageCycle& cycle) {
+  cycle.resting = true;
+  return cycle.orderIndex != 0;
+}
+
+ReloadedPictures NextPages(PageCycle& cycle, bool fixedFirst) {
+  if (fixedFirst && cycle.orderIndex == 0 && cycle.imageCount > 1) {
+    // Entry k takes entry k + 1; the last entry keeps its value.
+    std::copy(cycle.imageOrder.begin() + 1, cycle.imageOrder.end(), cycle.imageOrder.begin());
+    --cycle.imageCount;
+    cycle.orderIndex = -1;
+  }
+  ReloadedPictures pictures;
+  for (int k = 0; k < kReloadedSlotCount; ++k)
+    pictures[static_cast<std::size_t>(k)] = PictureAt(cycle, cycle.orderIndex + kFirstReloadedSlot + k);
+  cycle.orderIndex += 2;
+  cycle.resting = false;
+  return pictures;
+}
+
+}  // namespace scene

@@ -1,0 +1,204 @@
+#include "scene/PageTurn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTickLimit = 1000;  // far beyond the longest turn (a step of -1: 179 ticks)
+
+// The angles one turn shows, tick by tick, up to the tick that ends it.
+std::vector<std::uint32_t> TurnAngles(std::uint32_t start, int step) {
+  std::vector<std::uint32_t> angles;
+  for (std::uint32_t angle = start; angles.size() < kTickLimit;) {
+    const scene::TurnTick tick = scene::StepTurnAngle(angle, step);
+    angles.push_back(angle = tick.angle);
+    if (tick.endsTurn) break;
+  }
+  return angles;
+}
+
+// n angles from `from` down (or up) by `by`.
+std::vector<std::uint32_t> Steps(std::uint32_t from, int by, int n) {
+  std::vector<std::uint32_t> steps;
+  for (int i = 0; i < n; ++i) steps.push_back(static_cast<std::uint32_t>(static_cast<int>(from) + i * by));
+  return steps;
+}
+
+std::vector<std::uint32_t> Joined(std::initializer_list<std::vector<std::uint32_t>> parts) {
+  std::vector<std::uint32_t> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST(StepTurnAngle, TurnsTickByTick) {
+  struct Case {
+    const char* name;
+    int step;
+    std::uint32_t start;
+    std::vector<std::uint32_t> angles;
+  };
+  const Case cases[] = {
+      {"-5, first turn", -5, 0, Joined({Steps(355, -5, 17), {271}, Steps(265, -5, 18)})},
+      {"-5, after a pause", -5, 355, Joined({Steps(350, -5, 16), {271}, Steps(265, -5, 18)})},
+      {"-1: 270 is skipped", -1, 0, Joined({Steps(359, -1, 89), Steps(269, -1, 90)})},
+      {"-9: 270 becomes 271, 262 becomes 261", -9, 0, Joined({Steps(351, -9, 9), {271}, Steps(261, -9, 10)})},
+      {"-3", -3, 0, Joined({Steps(357, -3, 29), {271}, Steps(267, -3, 30)})},
+      // Steps that never land on 180: the tick that would pass it lands on it.
+      {"-7", -7, 0, Joined({Steps(353, -7, 25), {180}})},
+      {"-8", -8, 0, Joined({Steps(352, -8, 22), {180}})},
+      {"-90: 271, then 181 moves back to 180", -90, 0, {271, 180}},
+      {"-128", -128, 0, {232, 180}},
+      // Positive steps turn the page the other way round, from 0 up.
+      {"+5", 5, 0, Steps(5, 5, 36)},
+      {"+5 after a pause", 5, 5, Steps(10, 5, 35)},
+      {"+7", 7, 0, Joined({Steps(7, 7, 25), {180}})},
+      {"+127", 127, 0, {127, 180}},
+      {"0 turns in one tick", 0, 0, {180}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TurnAngles(c.start, c.step), c.angles) << c.name;
+}
+
+// The rules as they stand for a step that lands on 180: wrap below 0, keep off 270,
+// end exactly on 180.
+std::optional<std::vector<std::uint32_t>> PlainTurnAngles(std::uint32_t start, int step) {
+  std::vector<std::uint32_t> angles;
+  for (std::uint32_t angle = start; angles.size() < kTickLimit;) {
+    std::uint32_t a = (angle + static_cast<std::uint32_t>(step)) % 4294966936u;
+    if (a == 270 && step == -1) {
+      a = 269;
+    } else if (a == static_cast<std::uint32_t>(step + 271)) {
+      a = static_cast<std::uint32_t>(step + 270);
+    } else if (a == 270) {
+      a = 271;
+    } else if (a == 180) {
+      angles.push_back(a);
+      return angles;
+    }
+    angles.push_back(angle = a);
+  }
+  return std::nullopt;
+}
+
+TEST(StepTurnAngle, EveryStepEndsItsTurnsAndLandingStepsKeepTheirSequence) {
+  for (int step = -128; step <= 127; ++step) {
+    for (const std::uint32_t start : {0u, scene::RestartAngle(step)}) {
+      const std::string what = std::to_string(step) + " from " + std::to_string(start);
+      const auto angles = TurnAngles(start, step);
+      ASSERT_LT(angles.size(), static_cast<std::size_t>(kTickLimit)) << what;
+      EXPECT_EQ(angles.back(), scene::kTurnedAngle) << what;
+      for (std::size_t i = 0; i + 1 < angles.size(); ++i) {
+        EXPECT_NE(angles[i], 270u) << what;
+        EXPECT_NE(angles[i], scene::kTurnedAngle) << what;
+        EXPECT_LT(angles[i], 360u) << what;
+      }
+      if (const auto plain = PlainTurnAngles(start, step)) EXPECT_EQ(angles, *plain) << what;
+    }
+  }
+}
+
+TEST(RestartAngle, WhereTheFirstTickOfTheFirstTurnWent) {
+  for (const auto& [step, angle] : std::vector<std::pair<int, std::uint32_t>>{
+           {-5, 355}, {-1, 359}, {-90, 270}, {-128, 232}, {0, 0}, {5, 5}, {127, 127}}) {
+    EXPECT_EQ(scene::RestartAngle(step), angle) << step;
+  }
+}
+
+TEST(PauseMilliseconds, TheByteCountsSecondsUpTo255) {
+  for (const auto& [seconds, milliseconds] : std::vector<std::pair<int, std::uint32_t>>{
+           {0, 0}, {3, 3000}, {127, 127000}, {-128, 128000}, {-56, 200000}, {-1, 255000}}) {
+    EXPECT_EQ(scene::PauseMilliseconds(seconds), milliseconds) << seconds;
+  }
+}
+
+// Pictures are named by their directory index; offset 1000 + i stands for picture i.
+constexpr std::uint32_t kOffsetBase = 1000;
+constexpr int kNone = -1;
+
+scene::PageCycle CycleOf(int pictures) {
+  scene::PageCycle cycle;
+  cycle.imageCount = pictures;
+  for (int i = 0; i < pictures; ++i) cycle.imageOrder[static_cast<std::size_t>(i)] = kOffsetBase + i;
+  return cycle;
+}
+
+int Picture(const std::optional<std::uint32_t>& offset) {
+  return offset ? static_cast<int>(*offset - kOffsetBase) : kNone;
+}
+
+// What rests after each pause: the turning page's front and back, the right and the
+// left page (slots 2, 3, 4 and 1).
+struct Pages {
+  int front, back, right, left;
+  bool operator==(const Pages&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pages& p) {
+  return out << "{" << p.front << ", " << p.back << ", " << p.right << ", " << p.left << "}";
+}
+
+std::vector<Pages> PagesAfterPauses(scene::PageCycle cycle, bool fixedFirst, int pauses) {
+  std::vector<Pages> seen;
+  for (int pause = 0; pause < pauses; ++pause) {
+    scene::EndTurn(cycle);
+    const scene::ReloadedPictures p = scene::NextPages(cycle, fixedFirst);
+    seen.push_back({Picture(p[1]), Picture(p[2]), Picture(p[3]), Picture(p[0])});
+  }
+  return seen;
+}
+
+TEST(NextPages, FollowTheOrderTwoPagesAPause) {
+  struct Case {
+    const char* name;
+    int pictures;
+    bool fixedFirst;
+    std::vector<Pages> pages;
+  };
+  // At creation the turning page shows 0 / 1 and 2 rests on the right.
+  const Case cases[] = {
+      {"seven pictures", 7, false, {{2, 3, 4, 1}, {4, 5, 6, 3}, {6, 0, 1, 5}, {1, 2, 3, 0}}},
+      // The first picture leaves the order at the first pause: 0 1 2 3 4 1 2 3 4 1 ...
+      {"five, first fixed", 5, true, {{2, 3, 4, 1}, {4, 1, 2, 3}, {2, 3, 4, 1}, {4, 1, 2, 3}}},
+      {"five", 5, false, {{2, 3, 4, 1}, {4, 0, 1, 3}, {1, 2, 3, 0}, {3, 4, 0, 2}}},
+      {"two: front 0, back 1", 2, false, {{0, 1, 0, 1}, {0, 1, 0, 1}}},
+      {"two, first fixed", 2, true, {{1, 1, 1, 1}, {1, 1, 1, 1}}},
+      {"one, first fixed: it keeps showing", 1, true, {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+      {"none", 0, true, {{kNone, kNone, kNone, kNone}, {kNone, kNone, kNone, kNone}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PagesAfterPauses(CycleOf(c.pictures), c.fixedFirst, static_cast<int>(c.pages.size())), c.pages)
+        << c.name;
+  }
+}
+
+TEST(NextPages, AFixedFirstPictureLeavesTheWholeTableOnce) {
+  scene::PageCycle cycle = CycleOf(1024);
+  scene::NextPages(cycle, true);
+  EXPECT_EQ(cycle.imageCount, 1023);
+  EXPECT_EQ(cycle.orderIndex, 1);
+  EXPECT_EQ(cycle.imageOrder[0], kOffsetBase + 1);
+  EXPECT_EQ(cycle.imageOrder[1022], kOffsetBase + 1023);
+  EXPECT_EQ(cycle.imageOrder[1023], kOffsetBase + 1023);  // the last entry keeps its value
+  scene::NextPages(cycle, true);
+  EXPECT_EQ(cycle.imageCount, 1023);
+  EXPECT_EQ(cycle.orderIndex, 3);
+}
+
+TEST(EndTurn, OnlyLaterTurnsRebuildTheRestingPages) {
+  for (const bool fixedFirst : {false, true}) {
+    scene::PageCycle cycle = CycleOf(5);
+    EXPECT_FALSE(scene::EndTurn(cycle)) << fixedFirst;
+    EXPECT_TRUE(cycle.resting);
+    for (int turn = 2; turn < 6; ++turn) {
+      scene::NextPages(cycle, fixedFirst);
+      EXPECT_FALSE(cycle.resting);
+      EXPECT_TRUE(scene::EndTurn(cycle)) << fixedFirst << " turn " << turn;
+    }
+  }
+}
+
+}  // namespace
