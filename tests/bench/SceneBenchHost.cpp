@@ -1,5 +1,11 @@
 #include "tests/bench/SceneBenchHost.h"
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+
 #include "scene/SceneWindow.h"
 
 namespace scene_bench {
@@ -45,6 +51,30 @@ double ProcessCpuMs() {
   FILETIME created, exited, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
   return FileTimeMs(kernel) + FileTimeMs(user);
+}
+
+void DecodeToMemory(const std::vector<std::uint8_t>& stream) {
+  jpeg_decompress_struct decoder;
+  jpeg_error_mgr errors;
+  decoder.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&decoder);
+  jpeg_mem_src(&decoder, stream.data(), static_cast<unsigned long>(stream.size()));
+  jpeg_read_header(&decoder, TRUE);
+  jpeg_start_decompress(&decoder);
+  std::vector<JSAMPLE> pixels(static_cast<std::size_t>(decoder.output_width) * decoder.output_components *
+                              decoder.output_height);
+  while (decoder.output_scanline < decoder.output_height) {
+    JSAMPROW row = &pixels[static_cast<std::size_t>(decoder.output_scanline) * decoder.output_width *
+                           decoder.output_components];
+    jpeg_read_scanlines(&decoder, &row, 1);
+  }
+  jpeg_finish_decompress(&decoder);
+  jpeg_destroy_decompress(&decoder);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 SceneHost::SceneHost(int width, int height) : width_(width), height_(height) {

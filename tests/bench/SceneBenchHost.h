@@ -1,14 +1,23 @@
 // What the scene benchmarks share: a stand-in saver window with the scene window as its
-// disabled child (as the saver creates it), a millisecond clock and the process's CPU time.
+// disabled child (as the saver creates it), a millisecond clock, the process's CPU time,
+// the plain libjpeg decode that pictures are measured against, and medians.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace scene_bench {
 
 double NowMs();
 // User and kernel time of the whole process, all threads (the GL rasteriser's included).
 double ProcessCpuMs();
+
+// libjpeg decoding `stream` to memory with its default settings: the baseline.
+void DecodeToMemory(const std::vector<std::uint8_t>& stream);
+
+double Median(std::vector<double> values);
 
 class SceneHost {
  public:

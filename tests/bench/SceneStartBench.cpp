@@ -4,11 +4,6 @@
 #include <windows.h>
 
 #include <cstdio>
-
-#include <jpeglib.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "tests/bench/SceneBenchHost.h"
@@ -19,30 +14,6 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kWidth = 1920, kHeight = 1080;
-
-void DecodeToMemory(const std::vector<std::uint8_t>& stream) {
-  jpeg_decompress_struct decoder;
-  jpeg_error_mgr errors;
-  decoder.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&decoder);
-  jpeg_mem_src(&decoder, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&decoder, TRUE);
-  jpeg_start_decompress(&decoder);
-  std::vector<JSAMPLE> pixels(static_cast<std::size_t>(decoder.output_width) * decoder.output_components *
-                              decoder.output_height);
-  while (decoder.output_scanline < decoder.output_height) {
-    JSAMPROW row = &pixels[static_cast<std::size_t>(decoder.output_scanline) * decoder.output_width *
-                           decoder.output_components];
-    jpeg_read_scanlines(&decoder, &row, 1);
-  }
-  jpeg_finish_decompress(&decoder);
-  jpeg_destroy_decompress(&decoder);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 }  // namespace
 
@@ -58,7 +29,7 @@ int main() {
   std::vector<double> decodes, starts;
   for (int run = 0; run < kRuns; ++run) {
     const double decodeStart = scene_bench::NowMs();
-    for (const auto& stream : pkg.pictures) DecodeToMemory(stream);
+    for (const auto& stream : pkg.pictures) scene_bench::DecodeToMemory(stream);
     decodes.push_back(scene_bench::NowMs() - decodeStart);
 
     const double sceneStart = scene_bench::NowMs();
@@ -69,7 +40,7 @@ int main() {
     starts.push_back(scene_bench::NowMs() - sceneStart);
     host.DestroyScene();
   }
-  const double decode = Median(decodes), start = Median(starts);
+  const double decode = scene_bench::Median(decodes), start = scene_bench::Median(starts);
   std::printf("cube, six %dx%d pictures, median of %d runs\n", kWidth, kHeight, kRuns);
   std::printf("| measure | ms | ratio |\n|---|---|---|\n");
   std::printf("| six plain libjpeg decodes (baseline) | %.1f | 1.00 |\n", decode);
