@@ -77,7 +77,7 @@ Run MeasureEmptyFrames(HWND host) {
 
 void PrintRow(const char* name, const Run& run, double baselinePerFrame) {
   const double perFrame = run.cpuMs / run.frames;
-  std::printf("| %s | %d of %u | %.2f | %.2f |\n", name, run.frames, kRunMs / kTickMs, perFrame,
+  std::printf("| %s | %d of %lu | %.2f | %.2f |\n", name, run.frames, kRunMs / kTickMs, perFrame,
               perFrame / baselinePerFrame);
 }
 
@@ -103,7 +103,7 @@ int main() {
   host.DestroyScene();
 
   const double baseline = empty.cpuMs / empty.frames;
-  std::printf("%dx%d, timer %u ms, %u s each\n", kWidth, kHeight, kTickMs, kRunMs / 1000);
+  std::printf("%dx%d, timer %u ms, %lu s each\n", kWidth, kHeight, kTickMs, kRunMs / 1000);
   std::printf("| frame | frames drawn | CPU ms a frame | ratio |\n|---|---|---|---|\n");
   PrintRow("empty clear and swap (baseline)", empty, baseline);
   PrintRow("cube, two clones, 512x512 textures", cube, baseline);
