@@ -6,6 +6,6 @@
 
 extern "C" {
 BOOL WINAPI RegisterDialogClasses(HANDLE instance);
-__declspec(dllexport) INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam,
-                                                                  LPARAM lParam);
+__declspec(dllexport) INT_PTR CALLBACK
+    ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }
