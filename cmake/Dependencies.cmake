@@ -19,4 +19,5 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 find_program(WINE_PROGRAM NAMES wine REQUIRED)
-find_program(PYTHON3 NAMES python3 REQUIRED)
+# Debian's interpreter, which has python3-pytest (another python3 may come first on PATH).
+find_program(TEST_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)

@@ -47,8 +47,9 @@ start_test_env() {
   export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share
   write_null_sound_config "$HOME"
   export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  create_wine_prefix "$WINEPREFIX"
+  # The display first: even creating the prefix must not draw on the user's display.
   start_xvfb "$dir" "${2:-1024x768x24}"
+  create_wine_prefix "$WINEPREFIX"
 }
 
 stop_test_env() {

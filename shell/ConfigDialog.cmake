@@ -26,14 +26,12 @@ add_library(trivolux_config STATIC
 target_include_directories(trivolux_config PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(trivolux_config PUBLIC trivolux_package advapi32 gdi32 shell32 user32)
 
-# trivolux_use_dialog_resources(TARGET RC_FILE): TARGET gets the configuration dialog's
-# code and RC_FILE, a resource script that includes shell/Dialogs.rc, compiled with the
-# generated icon in reach and rebuilt whenever any of its inputs changes.
+# trivolux_use_dialog_resources(TARGET RC_FILE): RC_FILE, a resource script of TARGET that
+# includes shell/Dialogs.rc, finds the generated icon and is compiled again whenever one
+# of the inputs of Dialogs.rc changes.
 function(trivolux_use_dialog_resources target rc_file)
-  target_sources(${target} PRIVATE ${rc_file})
   get_filename_component(icon_folder ${TRIVOLUX_SAVER_ICON} DIRECTORY)
   target_include_directories(${target} PRIVATE ${icon_folder})
-  set_source_files_properties(${rc_file} PROPERTIES OBJECT_DEPENDS "${TRIVOLUX_DIALOG_RESOURCE_INPUTS}")
+  set_property(SOURCE ${rc_file} APPEND PROPERTY OBJECT_DEPENDS ${TRIVOLUX_DIALOG_RESOURCE_INPUTS})
   add_dependencies(${target} trivolux_saver_icon)
-  target_link_libraries(${target} PRIVATE trivolux_config)
 endfunction()

@@ -74,26 +74,34 @@ def screenshot(path, window="root"):
     return Path(path)
 
 
-def pixel(png, x, y):
-    """(r, g, b) of one pixel of an image file, read with ImageMagick."""
-    text = subprocess.run(["convert", str(png), "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
+RGB_FORMAT = "%[fx:round(255*r)],%[fx:round(255*g)],%[fx:round(255*b)]"
+
+
+def _rgb(png, *operations):
+    text = subprocess.run(["convert", str(png), *operations, "-format", RGB_FORMAT, "info:"],
                           check=True, stdout=subprocess.PIPE).stdout.decode()
-    return parse_colour(text)
+    return tuple(int(value) for value in text.strip().split(","))
 
 
-def parse_colour(text):
-    inner = text[text.index("(") + 1:text.index(")")]
-    parts = [p.strip() for p in inner.split(",")][:3]
-    return tuple(int(round(float(p.rstrip("%")) * 2.55)) if p.endswith("%") else int(float(p))
-                 for p in parts)
+def pixel(png, x, y):
+    """(r, g, b) of one pixel of an image file, 0..255."""
+    return _rgb(png, "-crop", f"1x1+{x}+{y}", "+repage")
 
 
 def region_mean(png, x, y, width, height):
     """Mean (r, g, b) of a rectangle of an image file, 0..255."""
-    text = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                           "-scale", "1x1!", "-format", "%[pixel:p{0,0}]", "info:"],
-                          check=True, stdout=subprocess.PIPE).stdout.decode()
-    return parse_colour(text)
+    return _rgb(png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-scale", "1x1!")
+
+
+def region_max(png, x, y, width, height):
+    """Brightest value of each channel in a rectangle of an image file, 0..255."""
+    values = []
+    for channel in "RGB":
+        text = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                               "-channel", channel, "-separate", "-format", "%[fx:round(255*maxima)]", "info:"],
+                              check=True, stdout=subprocess.PIPE).stdout.decode()
+        values.append(int(text.strip()))
+    return tuple(values)
 
 
 def reg(*args):

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "package/DataFolder.h"
-#include "package/PackageLayout.h"
 #include "package/SettingsKey.h"
 #include "shell/CreditText.h"
 #include "shell/LinkSettings.h"
 #include "shell/ResourceIds.h"
 #include "tests/support/TestFiles.h"
+#include "tools/packwriter/PackageWriter.h"
 
 namespace {
 
@@ -36,20 +36,13 @@ struct PackageTexts {
   std::string description = "Night skies\r\nover the sea";
 };
 
-void PutCountedText(std::vector<std::uint8_t>& bytes, const std::string& text) {
-  bytes.push_back(static_cast<std::uint8_t>(text.size()));
-  bytes.push_back(static_cast<std::uint8_t>(text.size() >> 8));
-  bytes.insert(bytes.end(), text.begin(), text.end());
-}
-
-// The fixed part with the two link fields, then title and description: all the dialog reads.
 std::vector<std::uint8_t> PackageBytes(const PackageTexts& texts) {
-  std::vector<std::uint8_t> bytes(package::kTitleOffset, 0);
-  std::copy(texts.linkCaption.begin(), texts.linkCaption.end(), bytes.begin() + package::kLinkCaption.offset);
-  std::copy(texts.linkTarget.begin(), texts.linkTarget.end(), bytes.begin() + package::kLinkTarget.offset);
-  PutCountedText(bytes, texts.title);
-  PutCountedText(bytes, texts.description);
-  return bytes;
+  packwriter::Package pkg;
+  pkg.linkCaption = texts.linkCaption;
+  pkg.linkTarget = texts.linkTarget;
+  pkg.title = texts.title;
+  pkg.description = texts.description;
+  return packwriter::ComposePackage(pkg).bytes;
 }
 
 std::string WindowText(HWND window) {

@@ -11,18 +11,24 @@ namespace {
 
 J_COLOR_SPACE InputSpace(JpegColour colour) {
   switch (colour) {
-    case JpegColour::kGrayscale: return JCS_GRAYSCALE;
-    case JpegColour::kCmyk: return JCS_CMYK;
-    case JpegColour::kYCbCr: break;
+    case JpegColour::kGrayscale:
+      return JCS_GRAYSCALE;
+    case JpegColour::kCmyk:
+      return JCS_CMYK;
+    case JpegColour::kYCbCr:
+      break;
   }
   return JCS_RGB;
 }
 
 int ComponentsOf(JpegColour colour) {
   switch (colour) {
-    case JpegColour::kGrayscale: return 1;
-    case JpegColour::kCmyk: return 4;
-    case JpegColour::kYCbCr: break;
+    case JpegColour::kGrayscale:
+      return 1;
+    case JpegColour::kCmyk:
+      return 4;
+    case JpegColour::kYCbCr:
+      break;
   }
   return 3;
 }

@@ -1,0 +1,20 @@
+// The MCI device of the song that plays. Its id is the scene window's `songDevice`
+// (0 = none); only one device is open at a time.
+#pragma once
+
+#include <windows.h>
+
+namespace music {
+
+// Opens `path` with the device MCI picks from its extension, else with the
+// "MPEGVideo" device. The device id, or 0 when neither can open the file.
+UINT OpenSong(const char* path);
+
+// Starts the song without waiting; MCI posts MM_MCINOTIFY to `owner` when it ends.
+// When the play is refused the device is closed and `device` becomes 0.
+bool PlaySong(UINT& device, HWND owner);
+
+// Stops and closes the device, waiting for both, and sets `device` to 0.
+void CloseSong(UINT& device);
+
+}  // namespace music

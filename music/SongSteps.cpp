@@ -1,0 +1,108 @@
+// The scene window's three music steps: start on creation (full-screen runs only, and
+// only when the "Sound" setting allows it), next song on MCI's notification, stop on
+// destruction. Every failure is silent: the scene runs on without music.
+#include "music/Songs.h"
+
+#include "music/SongDevice.h"
+#include "music/SongShuffle.h"
+#include "package/SettingsKey.h"
+
+#include <mmsystem.h>
+
+#include <optional>
+#include <string>
+
+namespace music {
+
+namespace {
+
+constexpr char kSongPattern[] = "juk?????.*";
+
+class ScopedRegistryKey {
+ public:
+  explicit ScopedRegistryKey(HKEY key) : key_(key) {}
+  ~ScopedRegistryKey() { RegCloseKey(key_); }
+  ScopedRegistryKey(const ScopedRegistryKey&) = delete;
+  ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
+
+ private:
+  HKEY key_;
+};
+
+class ScopedFileSearch {
+ public:
+  explicit ScopedFileSearch(HANDLE search) : search_(search) {}
+  ~ScopedFileSearch() {
+    if (found()) FindClose(search_);
+  }
+  ScopedFileSearch(const ScopedFileSearch&) = delete;
+  ScopedFileSearch& operator=(const ScopedFileSearch&) = delete;
+
+  bool found() const { return search_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return search_; }
+
+ private:
+  HANDLE search_;
+};
+
+// The saver window of a preview is itself the child of the Display control panel's window.
+bool IsPreview(HWND sceneWindow) {
+  const HWND saverWindow = GetParent(sceneWindow);
+  return saverWindow && GetParent(saverWindow);
+}
+
+// A missing key or value counts as on; only a stored 0 silences the saver. Reading
+// needs no more than query access, so a read-only key still turns the music off.
+bool SoundEnabled(const char* title) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, package::SettingsKeyPath(title).c_str(), 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    return true;
+  }
+  const ScopedRegistryKey openKey(key);
+  DWORD sound = 0;
+  DWORD size = sizeof sound;
+  if (RegQueryValueExA(key, package::kSoundValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&sound), &size) !=
+      ERROR_SUCCESS) {
+    return true;
+  }
+  return sound != 0;
+}
+
+// The folder part of the package path, without its last "\"; none without a "\".
+std::optional<std::string> SongFolder(const char* packagePath) {
+  const char* lastBackslash = nullptr;
+  for (const char* p = packagePath; *p; p = CharNextA(p)) {
+    if (*p == '\\') lastBackslash = p;
+  }
+  if (!lastBackslash) return std::nullopt;
+  return std::string(packagePath, lastBackslash);
+}
+
+}  // namespace
+
+void StartSongs(HWND sceneWindow, const char* packagePath, const char* title, UINT& songDevice) {
+  if (IsPreview(sceneWindow) || !SoundEnabled(title)) return;
+  const std::optional<std::string> folder = SongFolder(packagePath);
+  if (!folder) return;
+  WIN32_FIND_DATAA found;
+  const ScopedFileSearch search(FindFirstFileA((*folder + "\\" + kSongPattern).c_str(), &found));
+  if (!search.found()) return;
+  if (!CreateSongList(MarksShuffle(found.cFileName), sceneWindow, kSongListControlId, true)) return;
+  do {
+    AddSong((*folder + "\\" + found.cFileName).c_str());
+  } while (FindNextFileA(search.get(), &found));
+  PlayNextSong(songDevice);
+}
+
+void SongFinished(WPARAM notifyCode, UINT& songDevice) {
+  if (notifyCode == MCI_NOTIFY_SUCCESSFUL && SongListWindow()) PlayNextSong(songDevice);
+}
+
+// The device is closed even without a list, so no song outlives the scene window.
+void StopSongs(UINT& songDevice) {
+  if (SongListWindow()) DestroySongList();
+  CloseSong(songDevice);
+}
+
+}  // namespace music

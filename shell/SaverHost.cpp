@@ -1,0 +1,219 @@
+#include "shell/SaverHost.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "shell/ConfigDialog.h"
+#include "shell/ResourceIds.h"
+
+namespace shell {
+
+namespace {
+
+// Host state: one saver window per process.
+struct HostState {
+  HostMode mode = HostMode::kInvalid;
+  bool closing = false;
+  POINT lastMouse = {};  // where the mouse rested when the saver started
+};
+HostState host;
+
+std::string_view SkipBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+// A decimal window handle at the start of `text` (after blanks), or null.
+HWND ParseHandle(std::string_view text) {
+  text = SkipBlanks(text);
+  std::uintptr_t value = 0;
+  bool any = false;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<std::uintptr_t>(c - '0');
+    any = true;
+  }
+  return any ? reinterpret_cast<HWND>(value) : nullptr;
+}
+
+bool IsWindows9x() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+}
+
+bool IsKeyOrMouseMessage(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+void BeginClosing(HWND window) {
+  if (host.closing) return;
+  host.closing = true;
+  PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+// Full-screen: any key, button, real mouse travel or loss of activation ends the saver.
+void CloseOnMouseMove(HWND window) {
+  POINT now;
+  GetCursorPos(&now);
+  if (MouseMovedFar(host.lastMouse, now)) BeginClosing(window);
+  host.lastMouse = now;
+}
+
+// Messages the host answers itself instead of passing them to the saver.
+bool RouteWithoutSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  result = 0;
+  if (message == WM_SETTEXT) return true;
+  if (host.mode == HostMode::kPreview && (message == WM_HELP || message == WM_CONTEXTMENU)) {
+    PostMessageA(GetParent(window), message, wParam, lParam);
+    return true;
+  }
+  if (host.mode == HostMode::kFullScreen && message == WM_SYSCOMMAND) {
+    const WPARAM command = wParam & 0xFFF0;
+    if (command == SC_NEXTWINDOW || command == SC_PREVWINDOW || command == SC_SCREENSAVE) return true;
+  }
+  if (host.closing) {
+    if (message == WM_TIMER) return true;
+    if (message == WM_PAINT || IsKeyOrMouseMessage(message)) {
+      result = DefWindowProcA(window, message, wParam, lParam);
+      return true;
+    }
+  }
+  return false;
+}
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result;
+  if (RouteWithoutSaver(window, message, wParam, lParam, result)) return result;
+  if (message == WM_DESTROY) PostQuitMessage(0);
+  return ScreenSaverProc(window, message, wParam, lParam);
+}
+
+bool RegisterSaverClass(HINSTANCE instance) {
+  WNDCLASSA windowClass = {};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  windowClass.lpfnWndProc = HostWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconA(instance, kSaverIconName);
+  windowClass.hCursor = nullptr;  // the full-screen saver hides the cursor
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = kSaverWindowClass;
+  return RegisterClassA(&windowClass) != 0;
+}
+
+int RunMessageLoop() {
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+int RunFullScreen(HINSTANCE instance) {
+  if (HWND running = FindWindowA(kSaverWindowClass, nullptr)) {
+    SetForegroundWindow(running);
+    return 0;
+  }
+  if (!RegisterSaverClass(instance)) return kExitBadCommand;
+  GetCursorPos(&host.lastMouse);
+  ShowCursor(FALSE);
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, kFullScreenTitle, WS_POPUP | WS_VISIBLE, 0, 0,
+                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                instance, nullptr);
+  if (!window) return kExitBadCommand;  // the saver refused to start: nothing is shown
+  SetForegroundWindow(window);
+  SetFocus(window);
+  return RunMessageLoop();
+}
+
+int RunPreview(HINSTANCE instance, HWND parent) {
+  if (!parent || !IsWindow(parent)) return kExitBadCommand;
+  if (!RegisterSaverClass(instance)) return kExitBadCommand;
+  RECT area;
+  GetClientRect(parent, &area);
+  HWND window = CreateWindowExA(0, kSaverWindowClass, kPreviewTitle, WS_CHILD | WS_VISIBLE, 0, 0, area.right,
+                                area.bottom, parent, nullptr, instance, nullptr);
+  if (!window) return kExitBadCommand;
+  return RunMessageLoop();
+}
+
+int RunConfigure(HINSTANCE instance, HWND owner) {
+  if (!RegisterDialogClasses(instance)) return 0;
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURE), owner, ScreenSaverConfigureDialog, 0);
+  return 0;
+}
+
+using ChangePasswordProc = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
+
+int RunChangePassword(HWND owner) {
+  if (!IsWindows9x()) return kExitBadCommand;
+  HMODULE mpr = LoadLibraryA("MPR.DLL");
+  if (!mpr) return kExitBadCommand;
+  auto change = reinterpret_cast<ChangePasswordProc>(
+      reinterpret_cast<void*>(GetProcAddress(mpr, "PwdChangePasswordA")));
+  if (change) change("SCRSAVE", owner, 0, nullptr);
+  FreeLibrary(mpr);
+  return 0;
+}
+
+}  // namespace
+
+HostCommand ParseHostCommand(std::string_view arguments) {
+  while (!arguments.empty() && (arguments.front() == ' ' || arguments.front() == '\t' || arguments.front() == '-' ||
+                                arguments.front() == '/')) {
+    arguments.remove_prefix(1);
+  }
+  if (arguments.empty()) return {HostMode::kConfigureNoOwner, nullptr};
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(arguments.front())));
+  const std::string_view rest = arguments.substr(1);
+  switch (letter) {
+    case 'S': return {HostMode::kFullScreen, nullptr};
+    case 'P':
+    case 'L': return {HostMode::kPreview, ParseHandle(rest)};
+    case 'C': return {HostMode::kConfigure, ParseHandle(!rest.empty() && rest.front() == ':' ? rest.substr(1) : rest)};
+    case 'A': return {HostMode::kChangePassword, ParseHandle(rest)};
+    default: return {HostMode::kInvalid, nullptr};
+  }
+}
+
+bool MouseMovedFar(POINT last, POINT now) {
+  return std::abs(now.x - last.x) + std::abs(now.y - last.y) > kMouseSlackPixels;
+}
+
+int RunSaverHost(HINSTANCE instance, std::string_view arguments) {
+  const HostCommand command = ParseHostCommand(arguments);
+  host = HostState{};
+  host.mode = command.mode;
+  switch (command.mode) {
+    case HostMode::kFullScreen: return RunFullScreen(instance);
+    case HostMode::kPreview: return RunPreview(instance, command.window);
+    case HostMode::kConfigure: return RunConfigure(instance, command.window ? command.window : GetForegroundWindow());
+    case HostMode::kConfigureNoOwner: return RunConfigure(instance, nullptr);
+    case HostMode::kChangePassword: return RunChangePassword(command.window);
+    case HostMode::kInvalid: break;
+  }
+  return kExitBadCommand;
+}
+
+}  // namespace shell
+
+extern "C" LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  using shell::host;
+  if (host.mode != shell::HostMode::kFullScreen || host.closing) return DefWindowProcA(window, message, wParam, lParam);
+  switch (message) {
+    case WM_SETCURSOR: SetCursor(nullptr); return TRUE;
+    case WM_MOUSEMOVE: shell::CloseOnMouseMove(window); break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_POWERBROADCAST: shell::BeginClosing(window); break;
+    case WM_ACTIVATEAPP:
+      if (!wParam) shell::BeginClosing(window);
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,242 @@
+#include "shell/SaverWindow.h"
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "package/DataFolder.h"
+#include "package/PackageReader.h"
+#include "scene/SceneWindow.h"
+#include "shell/SaverHost.h"
+
+namespace shell {
+
+namespace {
+
+constexpr UINT kBannerMeasureFormat = DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING | DT_CALCRECT | DT_NOPREFIX;
+constexpr UINT kBannerDrawFormat = DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING | DT_NOPREFIX;
+constexpr COLORREF kBannerBackground = RGB(0, 0, 0);
+constexpr COLORREF kBannerTextColour = RGB(255, 255, 255);
+constexpr DWORD kSceneStyle = WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr char kPolicyDesktopKey[] = "Software\\Policies\\Microsoft\\Windows\\Control Panel\\Desktop";
+constexpr char kUserDesktopKey[] = "Control Panel\\Desktop";
+constexpr char kSecureValue[] = "ScreenSaverIsSecure";
+
+// One saver window per process.
+struct SaverState {
+  RECT saverRect = {};
+  std::string bannerText;
+  int bannerHeight = 0;
+  int scrollSpan = 0;
+  int scrollOffset = kBannerStartOffset;
+  std::string rememberedLink;
+  package::PathBuffer packagePath = {};
+  HWND sceneWindow = nullptr;
+  bool delayTimerRunning = false;
+  bool preview = false;
+};
+SaverState saver;
+
+class ScopedKey {
+ public:
+  ScopedKey(HKEY root, const char* path) {
+    if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  }
+  ~ScopedKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  ScopedKey(const ScopedKey&) = delete;
+  ScopedKey& operator=(const ScopedKey&) = delete;
+  bool Read(const char* name, void* buffer, DWORD size) const {
+    return key_ && RegQueryValueExA(key_, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+class ScopedWindowDC {
+ public:
+  explicit ScopedWindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~ScopedWindowDC() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  ScopedWindowDC(const ScopedWindowDC&) = delete;
+  ScopedWindowDC& operator=(const ScopedWindowDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+HINSTANCE InstanceOf(HWND window) { return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)); }
+
+void RegisterSceneClass(HINSTANCE instance) {
+  WNDCLASSA sceneClass = {};
+  sceneClass.lpfnWndProc = scene::SceneWindowProc;
+  sceneClass.hInstance = instance;
+  sceneClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  sceneClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  sceneClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  sceneClass.lpszClassName = scene::kSceneWindowClass;
+  RegisterClassA(&sceneClass);
+}
+
+void CreateSceneWindow(HWND window) {
+  saver.sceneWindow = CreateWindowExA(0, scene::kSceneWindowClass, "", kSceneStyle, 0, 0, saver.saverRect.right,
+                                      saver.saverRect.bottom, window, nullptr, InstanceOf(window), nullptr);
+}
+
+void MeasureBanner() {
+  ScopedWindowDC desktop(GetDesktopWindow());
+  RECT extent = {};
+  saver.bannerHeight = DrawTextA(desktop.get(), saver.bannerText.c_str(), static_cast<int>(saver.bannerText.size()),
+                                 &extent, kBannerMeasureFormat);
+  saver.scrollSpan = saver.saverRect.right + (extent.right - extent.left);
+  saver.saverRect.bottom -= saver.bannerHeight;
+}
+
+LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  saver = SaverState{};
+  if (HWND parent = GetParent(window)) {
+    saver.preview = true;
+    GetClientRect(parent, &saver.saverRect);
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
+  } else {
+    saver.saverRect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  RegisterSceneClass(InstanceOf(window));
+  if (!package::FormPackagePath(InstanceOf(window), saver.packagePath)) return -1;
+  {
+    package::PackageFile file(saver.packagePath);
+    if (!file.IsOpen()) return -1;
+    saver.bannerText = file.ReadFixedText(package::kBannerText);
+  }
+  if (!saver.preview && !saver.bannerText.empty()) MeasureBanner();
+  CreateSceneWindow(window);
+  if (!saver.bannerText.empty()) SetTimer(window, kBannerTimer, kBannerTickMs, nullptr);
+  return DefScreenSaverProc(window, message, wParam, lParam);
+}
+
+void OnDestroy(HWND window) {
+  if (saver.preview) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_SENDCHANGE);
+  if (!saver.bannerText.empty()) KillTimer(window, kBannerTimer);
+}
+
+void OnSetFocus(HWND window) { saver.delayTimerRunning = SetTimer(window, kSceneDelayTimer, kSceneDelayMs, nullptr) != 0; }
+
+void OpenRememberedLink(HWND window) {
+  SHELLEXECUTEINFOA execute = {};
+  execute.cbSize = sizeof execute;
+  execute.hwnd = window;
+  execute.lpVerb = "open";
+  execute.lpFile = saver.rememberedLink.c_str();
+  execute.nShow = SW_SHOWMAXIMIZED;
+  if (!ShellExecuteExA(&execute)) MessageBoxA(nullptr, kCannotConnect, saver.rememberedLink.c_str(), MB_ICONERROR);
+}
+
+bool PlatformAllowsLink() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExA(&version)) return false;
+  // Ask for the secure setting only where it matters: it is a registry read.
+  const bool nt = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+  return LinkMayOpen(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion, nt && IsSaverSecure());
+}
+
+void OnKillFocus(HWND window) {
+  if (saver.delayTimerRunning) KillTimer(window, kSceneDelayTimer);
+  if (saver.sceneWindow) {
+    DestroyWindow(saver.sceneWindow);
+    saver.sceneWindow = nullptr;
+  }
+  if (!saver.rememberedLink.empty() && PlatformAllowsLink()) OpenRememberedLink(window);
+}
+
+void OnFunctionKey(WPARAM key) {
+  const int virtualKey = static_cast<int>(key);
+  if (virtualKey < package::kFirstFunctionKey || virtualKey > package::kLastFunctionKey) return;
+  package::PackageFile file(saver.packagePath);
+  if (file.IsOpen()) saver.rememberedLink = file.ReadFixedText(package::FunctionKeyLinkField(virtualKey));
+}
+
+void OnBannerTick() {
+  ScopedWindowDC screen(nullptr);
+  const BannerStep step = NextBannerOffset(saver.scrollOffset, saver.scrollSpan);
+  saver.scrollOffset = step.offset;
+  if (step.wrapped) {
+    PatBlt(screen.get(), 0, saver.saverRect.bottom, saver.saverRect.right, saver.bannerHeight, BLACKNESS);
+  }
+  const COLORREF oldBackground = SetBkColor(screen.get(), kBannerBackground);
+  const COLORREF oldText = SetTextColor(screen.get(), kBannerTextColour);
+  RECT place = {saver.saverRect.right + saver.scrollOffset, saver.saverRect.bottom, 0, 0};
+  DrawTextA(screen.get(), saver.bannerText.c_str(), static_cast<int>(saver.bannerText.size()), &place,
+            kBannerDrawFormat);
+  SetTextColor(screen.get(), oldText);
+  SetBkColor(screen.get(), oldBackground);
+}
+
+void OnDelayTick(HWND window) {
+  KillTimer(window, kSceneDelayTimer);
+  saver.delayTimerRunning = false;
+  if (!saver.sceneWindow) CreateSceneWindow(window);
+}
+
+void OnTimer(HWND window, WPARAM id) {
+  if (id == kBannerTimer && !saver.bannerText.empty()) {
+    if (saver.scrollSpan != 0) OnBannerTick();
+  } else {
+    OnDelayTick(window);
+  }
+}
+
+void OnPaint(HWND window) {
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  EndPaint(window, &paint);
+}
+
+}  // namespace
+
+BannerStep NextBannerOffset(int offset, int scrollSpan) {
+  offset -= kBannerStepPixels;
+  if (offset < -scrollSpan) return {0, true};
+  return {offset, false};
+}
+
+bool LinkMayOpen(DWORD platformId, DWORD majorVersion, DWORD minorVersion, bool saverSecure) {
+  if (platformId == VER_PLATFORM_WIN32_WINDOWS) return true;
+  if (platformId != VER_PLATFORM_WIN32_NT) return false;
+  const bool fromXp = majorVersion > 5 || (majorVersion == 5 && minorVersion >= 1);
+  return fromXp && !saverSecure;
+}
+
+bool IsSaverSecure() {
+  unsigned char policy[4] = {};
+  if (ScopedKey(HKEY_CURRENT_USER, kPolicyDesktopKey).Read(kSecureValue, policy, sizeof policy)) {
+    return (policy[0] | policy[1] << 8 | policy[2] << 16 | static_cast<DWORD>(policy[3]) << 24) != 0;
+  }
+  char user[32] = {};
+  if (!ScopedKey(HKEY_CURRENT_USER, kUserDesktopKey).Read(kSecureValue, user, sizeof user)) return true;
+  return user[0] == '1';
+}
+
+const char* SaverPackagePath() { return saver.packagePath; }
+
+}  // namespace shell
+
+extern "C" LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  using namespace shell;
+  switch (message) {
+    case WM_CREATE: return OnCreate(window, message, wParam, lParam);
+    case WM_DESTROY: OnDestroy(window); break;
+    case WM_SETFOCUS: OnSetFocus(window); break;
+    case WM_KILLFOCUS: OnKillFocus(window); break;
+    case WM_PAINT: OnPaint(window); return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: OnFunctionKey(wParam); break;
+    case WM_TIMER: OnTimer(window, wParam); break;
+  }
+  return DefScreenSaverProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,64 @@
+"""pytest plugin: every end-to-end test file runs on a desk of its own.
+
+CTest runs test files in parallel, and a saver is a full-screen window that closes on
+any mouse move or key: two of them on one display would end each other. So each
+pytest process gets its own Xvfb display (numbered by Xvfb) and its own Wine prefix,
+a hard-linked copy of the prepared test prefix (registry files copied, so that
+registry changes stay private), with its own wineserver. Everything is removed again
+when the process ends.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+from pathlib import Path
+
+_desk = {}
+
+
+def _copy_prefix(template, target):
+    def copy(source, destination):
+        if source.endswith(".reg"):
+            shutil.copy2(source, destination)
+        else:
+            os.link(source, destination)
+    shutil.copytree(template, target, symlinks=True, copy_function=copy)
+
+
+def _start_xvfb(folder):
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "+extension", "GLX",
+         "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+        stderr=open(Path(folder) / "xvfb.log", "w"))
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, f":{number}"
+
+
+def pytest_configure(config):
+    template = os.environ.get("WINEPREFIX")
+    base = os.environ.get("TRIVOLUX_TEST_ENV")
+    if not template or not base:
+        raise RuntimeError("end-to-end tests run inside ./dev test")
+    folder = Path(tempfile.mkdtemp(prefix="desk-", dir=base))
+    prefix = folder / "prefix"
+    _copy_prefix(template, prefix)
+    xvfb, display = _start_xvfb(folder)
+    os.environ.update(WINEPREFIX=str(prefix), DISPLAY=display)
+    _desk.update(folder=folder, prefix=prefix, xvfb=xvfb)
+
+
+def pytest_unconfigure(config):
+    if not _desk:
+        return
+    subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL, timeout=30)
+    _desk["xvfb"].send_signal(signal.SIGTERM)
+    _desk["xvfb"].wait(timeout=10)
+    shutil.rmtree(_desk["folder"], ignore_errors=True)

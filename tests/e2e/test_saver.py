@@ -1,0 +1,114 @@
+"""The saver as a user meets it: started by the system in its modes, a black screen with
+the banner scrolling along the bottom, closed by the mouse or a key, opening the link
+of the last function key as it ends, and the preview inside a host window."""
+import subprocess
+import time
+
+import pytest
+
+import winedesk
+from saverkit import InstalledSaver, settle
+
+BANNER = "Trivolux end-to-end banner text"
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+
+
+@pytest.fixture
+def saver(request):
+    installed = InstalledSaver(request.node.name.split("[")[0].replace("test_", "e2e "))
+    yield installed
+    installed.stop()
+
+
+def set_secure(value):
+    winedesk.reg("add", DESKTOP_KEY, "/v", "ScreenSaverIsSecure", "/t", "REG_SZ", "/d", value, "/f")
+
+
+def test_full_screen_is_black_with_the_banner_entering_at_the_bottom_right(saver, tmp_path):
+    saver.write_package("--banner", BANNER)
+    saver.start("/s")
+    saver.wait_window()
+    settle(4)  # about twenty banner ticks: the text has entered by some 80 pixels
+    shot = winedesk.screenshot(tmp_path / "banner.png")
+    assert saver.running()
+    assert winedesk.region_mean(shot, 0, 0, 1024, 700) == (0, 0, 0)
+    strip = winedesk.region_max(shot, 1024 - 80, 768 - 14, 80, 14)
+    assert min(strip) > 200, f"no white banner text at the bottom right: {strip}"
+    assert winedesk.region_mean(shot, 0, 768 - 14, 800, 14) == (0, 0, 0)
+
+
+@pytest.mark.parametrize("action, closes", [
+    (("mousemove_relative", "--", 2, 2), False),  # 4 pixels of travel: still resting
+    (("mousemove_relative", "--", 3, 3), True),
+    (("key", "space"), True),
+    (("key", "F5"), True),
+    (("click", 1), True),
+])
+def test_closing_rules(saver, action, closes):
+    saver.write_package()
+    winedesk.xdotool("mousemove", 500, 400)
+    saver.start("/s")
+    saver.wait_window()
+    settle(2)
+    winedesk.xdotool(*action)
+    ended = winedesk.wait_exit(saver.process, timeout=8 if closes else 3)
+    assert (ended is not None) == closes
+
+
+def test_missing_package_ends_the_process_with_nothing_shown(saver):
+    saver.start("/s")
+    assert winedesk.wait_exit(saver.process, timeout=20) is not None
+    assert winedesk.find_windows("Screen Saver", timeout=0.5) == []
+
+
+@pytest.mark.parametrize("arguments", [["/x"], ["/p", "987654"], ["/a", "1"]])
+def test_bad_modes_exit_with_minus_one(saver, arguments):
+    saver.write_package()
+    code, _ = winedesk.run(saver.scr, *arguments, cwd=saver.folder)
+    assert code == 255  # -1 as the process exit status
+
+
+@pytest.mark.parametrize("secure, opened", [("0", True), ("1", False)])
+def test_function_key_link_opens_as_the_saver_ends_only_when_allowed(saver, secure, opened):
+    marker = saver.folder / "opened.txt"
+    script = saver.folder / "link.bat"
+    script.write_text(f'@echo opened > "{winedesk.windows_path(marker)}"\r\n')
+    saver.write_package("--fkey", f"3={winedesk.windows_path(script)}")
+    set_secure(secure)
+    saver.start("/s")
+    saver.wait_window()
+    settle(1)
+    winedesk.xdotool("key", "F3")  # remembers the F3 link, and closes the saver
+    assert winedesk.wait_exit(saver.process, timeout=15) is not None
+    deadline = time.monotonic() + 10
+    while opened and not marker.exists() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert marker.exists() == opened
+
+
+def test_started_under_its_short_name_the_saver_finds_its_long_named_package(saver):
+    saver.write_package()
+    long_name = saver.folder / "My Pictures.scr"
+    saver.scr.rename(long_name)
+    saver.package.rename(saver.folder / "My Pictures.dat")
+    short = subprocess.run(["winepath", "-s", winedesk.windows_path(long_name)],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode().strip()
+    assert "~" in short, short
+    process = winedesk.start(short, "/s")
+    try:
+        assert winedesk.find_windows("Screen Saver")
+    finally:
+        winedesk.stop(process)
+
+
+def test_preview_fills_the_host_window_and_ends_with_it(saver):
+    saver.write_package("--banner", BANNER)
+    code, output = winedesk.run(winedesk.binary("tests/shell/preview_host.exe"), saver.scr, timeout=60)
+    values = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    assert values["preview"] == "yes", output
+    assert values["preview_title"] == "Preview"
+    assert values["preview_size"] == "152x112"
+    # No banner strip in the preview: the scene covers the whole preview area.
+    assert values["scene"] == "yes"
+    assert values["scene_size"] == "152x112"
+    assert values["saver_ended"] == "yes"

@@ -1,0 +1,317 @@
+#include "music/SongShuffle.h"
+#include "music/Songs.h"
+#include "package/SettingsKey.h"
+#include "tests/music/SongFixtures.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using music_testing::OpenDeviceCount;
+using music_testing::PlayingFile;
+using music_testing::SceneStandIn;
+using music_testing::SongListEntries;
+using music_testing::WriteWaveSong;
+using testing_support::ScopedRegistryKey;
+using testing_support::ScratchFolder;
+
+constexpr int kSongMs = 40;
+constexpr DWORD kNotifyTimeoutMs = 5000;
+
+std::string TestTitle() {
+  return std::string("Trivolux music test ") +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+// Full-screen scene stand-in, a data folder of its own and no stored settings.
+class SongsTest : public ::testing::Test {
+ protected:
+  SongsTest() { RegDeleteTreeA(HKEY_CURRENT_USER, SettingsPath().c_str()); }
+  ~SongsTest() override { RegDeleteTreeA(HKEY_CURRENT_USER, SettingsPath().c_str()); }
+
+  std::string SettingsPath() const { return package::SettingsKeyPath(title); }
+  std::string Song(const char* name, int milliseconds = kSongMs) {
+    const std::string path = folder.File(name);
+    WriteWaveSong(path, milliseconds);
+    return path;
+  }
+  void Start(SceneStandIn& window) {
+    music::StartSongs(window.window(), folder.File("Saver.dat").c_str(), title.c_str(), window.songDevice);
+  }
+
+  const std::string title = TestTitle();
+  ScratchFolder folder;
+  SceneStandIn scene{false};
+};
+
+TEST_F(SongsTest, TheListIsAHiddenChildListBoxAndTheOperationsNeedIt) {
+  EXPECT_FALSE(music::AddSong("C:\\songs\\jukaaaaa.wav"));
+  EXPECT_FALSE(music::PlayNextSong(scene.songDevice));
+  EXPECT_FALSE(music::DestroySongList());
+  EXPECT_EQ(music::SongListWindow(), nullptr);
+
+  for (bool sorted : {true, false}) {
+    SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+    const HWND list = music::CreateSongList(false, scene.window(), music::kSongListControlId, sorted);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(music::SongListWindow(), list);
+    char text[32] = {};
+    GetClassNameA(list, text, sizeof text);
+    EXPECT_STRCASEEQ(text, "LISTBOX");
+    GetWindowTextA(list, text, sizeof text);
+    EXPECT_STREQ(text, "For Songs");
+    EXPECT_EQ(GetDlgCtrlID(list), 729);
+    EXPECT_EQ(GetParent(list), scene.window());
+    const LONG_PTR style = GetWindowLongPtrA(list, GWL_STYLE);
+    EXPECT_FALSE(style & WS_VISIBLE);
+    EXPECT_TRUE(style & WS_CHILD);
+    EXPECT_EQ((style & LBS_SORT) == LBS_SORT, sorted);
+    EXPECT_TRUE(music::DestroySongList());
+    EXPECT_FALSE(IsWindow(list));
+    EXPECT_EQ(music::SongListWindow(), nullptr);
+  }
+}
+
+TEST_F(SongsTest, AddSongKeepsAlphabeticalOrderIgnoringCaseWhateverTheOrderOfAdding) {
+  const std::vector<std::string> sorted = {"C:\\s\\JUKaaaaa.wav", "C:\\s\\jukBBBBB.wav",
+                                           "C:\\s\\jukccccc.wav", "C:\\s\\JUKDDDDD.wav"};
+  std::vector<std::string> order = sorted;
+  do {
+    ASSERT_TRUE(music::CreateSongList(false, scene.window(), music::kSongListControlId, true));
+    for (const std::string& path : order) ASSERT_TRUE(music::AddSong(path.c_str()));
+    EXPECT_EQ(SongListEntries(), sorted);
+    music::DestroySongList();
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(SongsTest, AddSongLeavesOutAPathLongerThan259Characters) {
+  ASSERT_TRUE(music::CreateSongList(false, scene.window(), music::kSongListControlId, true));
+  const auto pathOfLength = [](std::size_t length, char filler) {
+    const std::string path = "C:\\" + std::string(length - 9, filler) + "\\x.wav";
+    EXPECT_EQ(path.size(), length);
+    return path;
+  };
+  const std::string fits = pathOfLength(259, 'a');
+  EXPECT_TRUE(music::AddSong(fits.c_str()));
+  EXPECT_FALSE(music::AddSong(pathOfLength(260, 'b').c_str()));
+  EXPECT_FALSE(music::AddSong(pathOfLength(400, 'c').c_str()));
+  EXPECT_EQ(SongListEntries(), std::vector<std::string>{fits});
+}
+
+TEST_F(SongsTest, SoundZeroSilencesWhileAMissingKeyOrValueLeavesTheMusicOn) {
+  const std::string song = Song("jukaaaaa.wav");
+  const struct {
+    const char* what;
+    bool createKey;
+    bool storeSound;
+    DWORD sound;
+    bool plays;
+  } cases[] = {
+      {"no key", false, false, 0, true},
+      {"key without the value", true, false, 0, true},
+      {"Sound 0", true, true, 0, false},
+      {"Sound 1", true, true, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::optional<ScopedRegistryKey> key;
+      if (c.createKey) key.emplace(HKEY_CURRENT_USER, SettingsPath());
+      if (c.storeSound) key->SetDword(package::kSoundValue, c.sound);
+      Start(scene);
+    }
+    EXPECT_EQ(PlayingFile(scene.songDevice), c.plays ? song : "");
+    EXPECT_EQ(music::SongListWindow() != nullptr, c.plays);
+    EXPECT_EQ(OpenDeviceCount(), c.plays ? 1 : 0);
+    music::StopSongs(scene.songDevice);
+  }
+}
+
+TEST_F(SongsTest, ThePreviewNeverOpensADevice) {
+  Song("jukaaaaa.wav");
+  SceneStandIn preview(true);
+  Start(preview);
+  EXPECT_EQ(preview.songDevice, 0u);
+  EXPECT_EQ(music::SongListWindow(), nullptr);
+  EXPECT_EQ(OpenDeviceCount(), 0);
+}
+
+TEST_F(SongsTest, NoSongFileOrNoFolderInThePackagePathIsSilence) {
+  Song("music.wav");
+  Song("tune.wav");
+  Start(scene);
+  EXPECT_EQ(scene.songDevice, 0u);
+  EXPECT_EQ(music::SongListWindow(), nullptr);
+
+  music::StartSongs(scene.window(), "Saver.dat", title.c_str(), scene.songDevice);
+  EXPECT_EQ(scene.songDevice, 0u);
+  EXPECT_EQ(music::SongListWindow(), nullptr);
+  EXPECT_EQ(OpenDeviceCount(), 0);
+}
+
+TEST_F(SongsTest, TheFolderSongsAreListedAlphabeticallyIgnoringCaseAndTheFirstPlays) {
+  const std::vector<std::string> sorted = {Song("jukaaaaa.wav"), Song("JUKBBBBB.wav"), Song("jukCcccc.mp3"),
+                                           Song("jukzzzzz.wav")};
+  Song("tune.wav");
+  Start(scene);
+  EXPECT_EQ(SongListEntries(), sorted);
+  EXPECT_EQ(PlayingFile(scene.songDevice), sorted.front());
+}
+
+// The first name the platform's search returns, as StartSongs sees it.
+std::string FirstFoundSong(const ScratchFolder& folder) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(folder.File("juk?????.*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  return found.cFileName;
+}
+
+// The order a sorted song list gives these paths.
+std::vector<std::string> ListBoxOrder(HWND owner, const std::vector<std::string>& paths) {
+  music::CreateSongList(false, owner, music::kSongListControlId, true);
+  for (const std::string& path : paths) music::AddSong(path.c_str());
+  std::vector<std::string> sorted = SongListEntries();
+  music::DestroySongList();
+  return sorted;
+}
+
+// A seed whose first shuffle of `songs` would change their order.
+unsigned SeedThatReorders(const std::vector<std::string>& songs) {
+  for (unsigned seed = 1;; ++seed) {
+    std::srand(seed);
+    std::vector<std::string> shuffled = songs;
+    music::ShuffleSongs(shuffled, false, [] { return std::rand(); });
+    if (shuffled != songs) return seed;
+  }
+}
+
+TEST_F(SongsTest, OnlyTheFirstNameTheSearchReturnsDecidesTheShuffle) {
+  // On a platform that returns names in upper-case order, the first folder starts with a
+  // plain name and the second with the marked one.
+  const std::vector<std::vector<const char*>> folders = {
+      {"juk_aaaa.wav", "jukaaaaa.wav", "jukbbbbb.wav"},
+      {"juk_aaaa.wav", "juk~aaaa.wav", "juk~bbbb.wav"},
+  };
+  for (const auto& names : folders) {
+    ScratchFolder songs;
+    std::vector<std::string> paths;
+    for (const char* name : names) {
+      paths.push_back(songs.File(name));
+      WriteWaveSong(paths.back(), kSongMs);
+    }
+    const bool shuffled = music::MarksShuffle(FirstFoundSong(songs));
+    SCOPED_TRACE(FirstFoundSong(songs));
+
+    const std::vector<std::string> sorted = ListBoxOrder(scene.window(), paths);
+    const unsigned seed = SeedThatReorders(sorted);
+    std::vector<std::string> expected = sorted;
+    std::srand(seed);
+    if (shuffled) music::ShuffleSongs(expected, false, [] { return std::rand(); });
+    std::srand(seed);
+    music::StartSongs(scene.window(), songs.File("Saver.dat").c_str(), title.c_str(), scene.songDevice);
+    EXPECT_EQ(SongListEntries(), expected);
+    EXPECT_EQ(PlayingFile(scene.songDevice), expected.front());
+    music::StopSongs(scene.songDevice);
+  }
+}
+
+TEST_F(SongsTest, ASingleSongPlaysAgainAtEveryPass) {
+  const std::string song = Song("jukaaaaa.wav");
+  for (bool shuffle : {false, true}) {
+    SCOPED_TRACE(shuffle ? "shuffled" : "in order");
+    ASSERT_TRUE(music::CreateSongList(shuffle, scene.window(), music::kSongListControlId, true));
+    ASSERT_TRUE(music::AddSong(song.c_str()));
+    for (int pass = 0; pass < 3; ++pass) {
+      ASSERT_TRUE(music::PlayNextSong(scene.songDevice));
+      EXPECT_EQ(PlayingFile(scene.songDevice), song);
+      EXPECT_EQ(OpenDeviceCount(), 1);
+    }
+    music::StopSongs(scene.songDevice);
+  }
+}
+
+TEST_F(SongsTest, TwoShuffledSongsStrictlyAlternateFromPassToPass) {
+  const std::string first = Song("juk_aaaa.wav");
+  const std::string second = Song("juk_bbbb.wav");
+  for (unsigned seed : {1u, 5u, 77u}) {
+    SCOPED_TRACE(seed);
+    std::srand(seed);
+    ASSERT_TRUE(music::CreateSongList(true, scene.window(), music::kSongListControlId, true));
+    music::AddSong(first.c_str());
+    music::AddSong(second.c_str());
+    std::vector<std::string> heard;
+    for (int song = 0; song < 10; ++song) {
+      ASSERT_TRUE(music::PlayNextSong(scene.songDevice));
+      heard.push_back(PlayingFile(scene.songDevice));
+    }
+    for (std::size_t i = 1; i < heard.size(); ++i) EXPECT_NE(heard[i], heard[i - 1]) << "at song " << i;
+    music::StopSongs(scene.songDevice);
+  }
+}
+
+TEST_F(SongsTest, AnUnplayableFirstSongEndsTheMusic) {
+  testing_support::WriteBytes(folder.File("jukaaaaa.wav"),
+                              {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'n', 'g'});
+  Song("jukbbbbb.wav");
+  Start(scene);
+  EXPECT_EQ(scene.songDevice, 0u);
+  EXPECT_NE(music::SongListWindow(), nullptr) << "the list stays until the scene goes";
+  EXPECT_FALSE(scene.WaitForNotifications(1, 300));
+  EXPECT_EQ(scene.songDevice, 0u);
+  EXPECT_EQ(OpenDeviceCount(), 0);
+}
+
+TEST_F(SongsTest, EachSuccessfulNotificationMovesToTheNextSongAndTheListWrapsAround) {
+  const std::string first = Song("jukaaaaa.wav");
+  const std::string second = Song("jukbbbbb.wav");
+  Start(scene);
+  EXPECT_EQ(PlayingFile(scene.songDevice), first);
+  ASSERT_TRUE(scene.WaitForNotifications(3, kNotifyTimeoutMs));
+  EXPECT_EQ(scene.notifications,
+            (std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL}));
+  EXPECT_EQ(scene.playedAfterNotification, (std::vector<std::string>{second, first, second}));
+  EXPECT_EQ(OpenDeviceCount(), 1);
+}
+
+TEST_F(SongsTest, OtherNotificationCodesAreIgnored) {
+  const std::string first = Song("jukaaaaa.wav");
+  Song("jukbbbbb.wav");
+  Start(scene);
+  const UINT device = scene.songDevice;
+  for (WPARAM code : {MCI_NOTIFY_ABORTED, MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_FAILURE}) {
+    music::SongFinished(code, scene.songDevice);
+    EXPECT_EQ(scene.songDevice, device);
+    EXPECT_EQ(PlayingFile(scene.songDevice), first);
+  }
+}
+
+TEST_F(SongsTest, StopSongsClosesTheDeviceAndTheNextStartBeginsAfresh) {
+  const std::string first = Song("jukaaaaa.wav", 2000);
+  const std::string second = Song("jukbbbbb.wav", 2000);
+  Start(scene);
+  music::SongFinished(MCI_NOTIFY_SUCCESSFUL, scene.songDevice);
+  ASSERT_EQ(PlayingFile(scene.songDevice), second);
+  const HWND list = music::SongListWindow();
+
+  music::StopSongs(scene.songDevice);
+  EXPECT_EQ(scene.songDevice, 0u);
+  EXPECT_EQ(music::SongListWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_EQ(OpenDeviceCount(), 0);
+  music::SongFinished(MCI_NOTIFY_SUCCESSFUL, scene.songDevice);
+  EXPECT_EQ(OpenDeviceCount(), 0) << "a late notification finds no list";
+
+  Start(scene);
+  EXPECT_EQ(PlayingFile(scene.songDevice), first);
+}
+
+}  // namespace

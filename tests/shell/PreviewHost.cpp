@@ -1,0 +1,98 @@
+// Plays the part of the Display control panel for the preview: a window of its own
+// whose handle goes to the saver on the command line ("/p HANDLE"). Prints what it
+// finds as key=value lines, then closes its window and waits for the saver to end.
+//   preview_host SAVER.scr [WIDTH HEIGHT]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr char kHostClass[] = "TrivoluxPreviewHost";
+constexpr DWORD kFindTimeoutMs = 15000;
+constexpr DWORD kRunMs = 1500;
+constexpr DWORD kExitTimeoutMs = 10000;
+
+void Pump(DWORD milliseconds) {
+  const DWORD end = GetTickCount() + milliseconds;
+  while (GetTickCount() < end) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(20);
+  }
+}
+
+HWND CreateHostWindow(int width, int height) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  windowClass.lpszClassName = kHostClass;
+  RegisterClassA(&windowClass);
+  RECT frame = {0, 0, width, height};
+  AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND window = CreateWindowA(kHostClass, "Preview Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                              40, 40, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              windowClass.hInstance, nullptr);
+  return window;
+}
+
+HWND WaitForChild(HWND host, const char* className) {
+  const DWORD end = GetTickCount() + kFindTimeoutMs;
+  while (GetTickCount() < end) {
+    if (HWND child = FindWindowExA(host, nullptr, className, nullptr)) return child;
+    Pump(50);
+  }
+  return nullptr;
+}
+
+void PrintWindow(const char* key, HWND window) {
+  RECT area = {};
+  char title[64] = {};
+  if (window) {
+    GetClientRect(window, &area);
+    GetWindowTextA(window, title, sizeof title);
+  }
+  std::printf("%s=%s\n%s_title=%s\n%s_size=%ldx%ld\n", key, window ? "yes" : "no", key, title, key,
+              area.right, area.bottom);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: preview_host SAVER.scr [WIDTH HEIGHT]\n");
+    return 2;
+  }
+  const int width = argc >= 4 ? std::atoi(argv[2]) : 152;
+  const int height = argc >= 4 ? std::atoi(argv[3]) : 112;
+  HWND host = CreateHostWindow(width, height);
+  std::string command =
+      std::string("\"") + argv[1] + "\" /p " + std::to_string(reinterpret_cast<std::uintptr_t>(host));
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    std::printf("started=no\n");
+    return 1;
+  }
+  std::printf("started=yes\n");
+  HWND preview = WaitForChild(host, "WindowsScreenSaverClass");
+  Pump(kRunMs);
+  PrintWindow("preview", preview);
+  PrintWindow("scene", preview ? FindWindowExA(preview, nullptr, "3DOpenGLWnd", nullptr) : nullptr);
+  std::fflush(stdout);
+  DestroyWindow(host);
+  const DWORD waited = WaitForSingleObject(process.hProcess, kExitTimeoutMs);
+  DWORD exitCode = STILL_ACTIVE;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+  std::printf("saver_ended=%s\nsaver_exit=%ld\n", waited == WAIT_OBJECT_0 ? "yes" : "no",
+              static_cast<long>(exitCode));
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
+}

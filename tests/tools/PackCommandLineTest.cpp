@@ -1,0 +1,145 @@
+#include "tools/packwriter/PackCommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using packwriter::ParsePackCommandLine;
+using packwriter::PictureSource;
+using Kind = PictureSource::Kind;
+
+TEST(PackCommandLine, DefaultsMakeASpinningCubeOfDemoPictures) {
+  const auto parsed = ParsePackCommandLine({"out.dat"});
+  ASSERT_EQ(parsed.error, "");
+  const auto& c = parsed.command;
+  EXPECT_EQ(c.outputPath, "out.dat");
+  EXPECT_EQ(c.package.settings.shape, package::kCube);
+  EXPECT_NE(c.package.settings.spinStepX | c.package.settings.spinStepY | c.package.settings.spinStepZ, 0);
+  EXPECT_EQ(c.pictures, std::vector<PictureSource>(6, {Kind::kDemo, {}}));
+  EXPECT_EQ(packwriter::CheckPackage([&] {
+              auto pkg = c.package;
+              pkg.pictures.assign(6, {});
+              return pkg;
+            }()),
+            std::vector<std::string>{});
+
+  const auto slideshow = ParsePackCommandLine({"--shape", "slideshow", "s.dat"}).command;
+  EXPECT_EQ(slideshow.pictures.size(), 8u);
+  EXPECT_EQ(slideshow.package.settings.turnStep, -5);
+  EXPECT_EQ(slideshow.package.settings.pauseSeconds, 3);
+}
+
+TEST(PackCommandLine, OptionsSetTheirFields) {
+  const auto parsed = ParsePackCommandLine({"--shape",
+                                            "panel",
+                                            "--title",
+                                            "Night Sky",
+                                            "--description",
+                                            "d",
+                                            "--banner",
+                                            "b",
+                                            "--link-caption",
+                                            "c",
+                                            "--link-target",
+                                            "http://t",
+                                            "--fkey",
+                                            "1=http://one",
+                                            "--fkey",
+                                            "12=http://twelve",
+                                            "--clones",
+                                            "2",
+                                            "--distance",
+                                            "0",
+                                            "--orbit",
+                                            "--orbit-step",
+                                            "-4",
+                                            "--spin",
+                                            "-3,0,7",
+                                            "--slow",
+                                            "--keep-order",
+                                            "--tilt",
+                                            "-20",
+                                            "--pause",
+                                            "9",
+                                            "--turn-step",
+                                            "-9",
+                                            "--fixed-first",
+                                            "--picture",
+                                            "a.jpg",
+                                            "--no-picture",
+                                            "--demo-pictures",
+                                            "2",
+                                            "--demo-size",
+                                            "640x400",
+                                            "p.dat"});
+  ASSERT_EQ(parsed.error, "");
+  const auto& c = parsed.command;
+  const auto& p = c.package;
+  EXPECT_EQ(p.title, "Night Sky");
+  EXPECT_EQ(p.description, "d");
+  EXPECT_EQ(p.bannerText, "b");
+  EXPECT_EQ(p.linkCaption, "c");
+  EXPECT_EQ(p.linkTarget, "http://t");
+  EXPECT_EQ(p.functionKeyLinks[0], "http://one");
+  EXPECT_EQ(p.functionKeyLinks[11], "http://twelve");
+  EXPECT_EQ(p.functionKeyLinks[1], "");
+  const auto& s = p.settings;
+  EXPECT_EQ(s.shape, package::kPanel);
+  EXPECT_EQ(s.cloneCount, 2);
+  EXPECT_EQ(s.distanceIndex, 0);
+  EXPECT_TRUE(s.orbitEnabled);
+  EXPECT_EQ(s.orbitStep, -4);
+  EXPECT_EQ(s.spinStepX, -3);
+  EXPECT_EQ(s.spinStepY, 0);
+  EXPECT_EQ(s.spinStepZ, 7);
+  EXPECT_TRUE(s.slowTicks);
+  EXPECT_TRUE(s.keepOrder);
+  EXPECT_EQ(s.tiltAngle, -20);
+  EXPECT_EQ(s.pauseSeconds, 9);
+  EXPECT_EQ(s.turnStep, -9);
+  EXPECT_TRUE(s.fixedFirst);
+  EXPECT_EQ(c.pictures,
+            (std::vector<PictureSource>{
+                {Kind::kFile, "a.jpg"}, {Kind::kNone, {}}, {Kind::kDemo, {}}, {Kind::kDemo, {}}}));
+  EXPECT_EQ(c.demoWidth, 640);
+  EXPECT_EQ(c.demoHeight, 400);
+}
+
+TEST(PackCommandLine, HelpNeedsNoOutputFile) {
+  for (const char* help : {"--help", "-h", "/?"}) {
+    const auto parsed = ParsePackCommandLine({help});
+    EXPECT_EQ(parsed.error, "") << help;
+    EXPECT_TRUE(parsed.command.showHelp) << help;
+  }
+}
+
+TEST(PackCommandLine, BadCommandLinesAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "no output file given"},
+      {{"a.dat", "b.dat"}, "more than one output file: a.dat and b.dat"},
+      {{"o.dat", "--sparkle"}, "unknown option --sparkle"},
+      {{"o.dat", "--title"}, "--title needs a value"},
+      {{"o.dat", "--clones", "x"}, "--clones: 'x' is not a whole number"},
+      {{"o.dat", "--pause", "3s"}, "--pause: '3s' is not a whole number"},
+      {{"o.dat", "--tilt", ""}, "--tilt: '' is not a whole number"},
+      {{"o.dat", "--shape", "sphere"}, "--shape: 'sphere' is none of"},
+      {{"o.dat", "--spin", "1,2"}, "--spin: '1,2' is not X,Y,Z"},
+      {{"o.dat", "--spin", "1,2,3,4"}, "--spin: '1,2,3,4' is not X,Y,Z"},
+      {{"o.dat", "--fkey", "13=http://x"}, "--fkey: '13=http://x' is not N=URL"},
+      {{"o.dat", "--fkey", "http://x"}, "is not N=URL"},
+      {{"o.dat", "--demo-pictures", "1025"}, "--demo-pictures: 1025 is outside 1..1024"},
+      {{"o.dat", "--demo-pictures", "0"}, "outside 1..1024"},
+      {{"o.dat", "--demo-size", "0x5"}, "--demo-size: '0x5' is not WxH"},
+      {{"o.dat", "--demo-size", "64"}, "is not WxH"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParsePackCommandLine(c.args);
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.error << " <- " << parsed.error;
+  }
+}
+
+}  // namespace

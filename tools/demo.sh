@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The demo: makes a package with generated pictures, installs it the way an installer
+# would (saver file, package and songs in the saver's data folder) in a Wine prefix of
+# the project's own, and runs the saver full-screen.
+#   tools/demo.sh BUILD_OUT [cube|pyramid|panel|slideshow]
+# On the user's display when there is one (move the mouse or press a key to end it);
+# otherwise on a private Xvfb display, saving screenshots to build/demo-shots/.
+set -euo pipefail
+out=$1
+shape=${2:-cube}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(dirname "$out")
+source "$root/cmake/test-env.sh"
+
+name="Trivolux Demo"
+shots=$build/demo-shots
+
+export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine binds its desktop to the display of the first program it starts in the prefix,
+# so the display must be there before anything runs under Wine.
+private_display=no
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  private_display=yes
+  TRIVOLUX_TEST_ENV=$build/test-env-demo
+  mkdir -p "$TRIVOLUX_TEST_ENV"
+  trap stop_test_env EXIT
+  wineserver -k 2>/dev/null || true
+  start_xvfb "$TRIVOLUX_TEST_ENV" 1024x768x24
+fi
+create_wine_prefix "$WINEPREFIX"
+drive=$WINEPREFIX/drive_c
+install_dir="$drive/Program Files/$name"
+data_dir="$drive/ProgramData/Marrowind/Lumivox/$name"
+mkdir -p "$install_dir" "$data_dir"
+
+case "$shape" in
+  slideshow) shape_args=(--shape slideshow --demo-pictures 8 --pause 2 --turn-step -5 --tilt -15) ;;
+  panel) shape_args=(--shape panel --demo-pictures 2 --spin 0,2,0 --clones 2) ;;
+  pyramid) shape_args=(--shape pyramid --demo-pictures 5 --spin 1,2,0 --clones 2 --orbit --orbit-step 1) ;;
+  cube) shape_args=(--shape cube --demo-pictures 6 --spin 1,2,1 --clones 2 --orbit-step 1) ;;
+  *) echo "demo: unknown shape '$shape' (cube, pyramid, panel or slideshow)" >&2; exit 2 ;;
+esac
+
+wine "$out/tools/TrivoluxPack.exe" "$(winepath -w "$data_dir/$name.dat")" "${shape_args[@]}" \
+  --title "$name" --description "A demonstration saver made by ./dev demo." \
+  --banner "Trivolux demo: $shape - press F1 before leaving to open the project page" \
+  --fkey 1=https://example.org/trivolux --link-caption "Visit example.org" \
+  --link-target https://example.org/trivolux
+cp "$out/shell/Trivolux.scr" "$install_dir/$name.scr"
+# Two short songs, so the music plays from one to the next.
+for n in 1 2; do
+  sox -q -n -r 22050 -c 1 "$data_dir/juk0000$n.wav" synth 3 sine $((330 * n)) vol 0.2
+done
+
+saver="C:\\Program Files\\$name\\$name.scr"
+if [ "$private_display" = no ]; then
+  echo "demo: running the $shape saver on $DISPLAY; move the mouse or press a key to end it"
+  wine "$saver" /s
+  exit 0
+fi
+
+rm -rf "$shots"; mkdir -p "$shots"
+echo "demo: no display; running the $shape saver on a private Xvfb ($DISPLAY)"
+wine "$saver" /s &
+saver_pid=$!
+for second in 3 6 9; do
+  sleep 3
+  import -window root "$shots/$shape-${second}s.png"
+done
+xdotool key space
+wait "$saver_pid" || true
+echo "demo: screenshots in $shots:"
+ls -1 "$shots"

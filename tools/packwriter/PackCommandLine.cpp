@@ -1,0 +1,254 @@
+#include "tools/packwriter/PackCommandLine.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace packwriter {
+
+const char kPackUsage[] =
+    "Usage: TrivoluxPack.exe OUT.dat [options]\n"
+    "Writes a saver package: settings, texts and JPEG pictures (baseline, colour).\n"
+    "\n"
+    "Scene:\n"
+    "  --shape slideshow|panel|pyramid|cube   what is shown (default cube)\n"
+    "  --clones N          orbiting copies besides the shape, 0..2 (cloneCount, default 0)\n"
+    "  --distance N        eye distance 0 (near) .. 3 (far) (distanceIndex, default 1)\n"
+    "  --orbit             the shape itself moves on its orbit (orbitEnabled)\n"
+    "  --orbit-step N      orbit degrees per tick (orbitStep, default 1)\n"
+    "  --spin X,Y,Z        spin degrees per tick about each axis (spinStepX/Y/Z, default 1,2,0)\n"
+    "  --slow              one tick every 1.2 s instead of every 25 ms (slowTicks)\n"
+    "Slideshow:\n"
+    "  --keep-order        pictures in the given order, not shuffled (keepOrder)\n"
+    "  --fixed-first       the first picture is shown first and only once (fixedFirst)\n"
+    "  --tilt N            tilt of the pages in degrees (tiltAngle, default 10)\n"
+    "  --pause N           seconds of rest between page turns (pauseSeconds, default 3)\n"
+    "  --turn-step N       page-turn degrees per tick, negative, dividing 180 (turnStep, default -5)\n"
+    "Texts:\n"
+    "  --title T           the saver's name (also names its settings key)\n"
+    "  --description D     free text of the configuration dialog\n"
+    "  --banner B          text scrolled along the bottom of the screen (at most 2048 bytes)\n"
+    "  --link-caption C    caption of the dialog's link button (at most 256 bytes)\n"
+    "  --link-target URL   what the link button opens (at most 256 bytes)\n"
+    "  --fkey N=URL        link opened after F1..F12 was pressed (at most 256 bytes each)\n"
+    "Pictures, in directory order (a panel takes 2, a pyramid 5, a cube 6; a slideshow 1..1024):\n"
+    "  --picture FILE.jpg  a baseline three-component JPEG file\n"
+    "  --no-picture        an empty entry: that face has no picture\n"
+    "  --demo-pictures N   N generated pictures showing their directory index\n"
+    "  --demo-size WxH     size of the generated pictures (default 512x512)\n"
+    "Without picture options the package gets demo pictures: one per face, 8 for a slideshow.\n"
+    "\n"
+    "Exit code: 0 written, 1 bad input (nothing written), 2 bad command line.\n";
+
+namespace {
+
+constexpr int kDefaultSlideshowPictures = 8;
+constexpr int kMaxDemoEdge = 8192;
+
+bool ParseInt(std::string_view text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end && !text.empty();
+}
+
+std::string NotANumber(std::string_view option, std::string_view text) {
+  return std::string(option) + ": '" + std::string(text) + "' is not a whole number";
+}
+
+// Each applier returns an error text, empty when the value was taken.
+using ValueApplier = std::string (*)(PackCommand&, std::string_view option, std::string_view value);
+using FlagApplier = void (*)(PackCommand&);
+
+struct ValueOption {
+  std::string_view name;
+  ValueApplier apply;
+};
+
+struct FlagOption {
+  std::string_view name;
+  FlagApplier apply;
+};
+
+template <int SceneSettings::*field>
+std::string SetNumber(PackCommand& command, std::string_view option, std::string_view value) {
+  if (!ParseInt(value, command.package.settings.*field)) return NotANumber(option, value);
+  return {};
+}
+
+template <std::string Package::*field>
+std::string SetText(PackCommand& command, std::string_view, std::string_view value) {
+  command.package.*field = std::string(value);
+  return {};
+}
+
+struct NamedShape {
+  std::string_view name;
+  int shape;
+};
+
+constexpr NamedShape kShapes[] = {
+    {"slideshow", package::kSlideshow},
+    {"panel", package::kPanel},
+    {"pyramid", package::kPyramid},
+    {"cube", package::kCube},
+};
+
+std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
+  for (const auto& known : kShapes) {
+    if (known.name == value) {
+      command.package.settings.shape = known.shape;
+      return {};
+    }
+  }
+  return std::string(option) + ": '" + std::string(value) + "' is none of slideshow, panel, pyramid, cube";
+}
+
+std::string SetFunctionKeyLink(PackCommand& command, std::string_view option, std::string_view value) {
+  const auto equals = value.find('=');
+  int key = 0;
+  if (equals == std::string_view::npos || !ParseInt(value.substr(0, equals), key) || key < 1 ||
+      key > package::kFunctionKeyCount) {
+    return std::string(option) + ": '" + std::string(value) + "' is not N=URL with N from 1 to 12";
+  }
+  command.package.functionKeyLinks[key - 1] = std::string(value.substr(equals + 1));
+  return {};
+}
+
+std::string SetSpin(PackCommand& command, std::string_view option, std::string_view value) {
+  auto& settings = command.package.settings;
+  int* const steps[] = {&settings.spinStepX, &settings.spinStepY, &settings.spinStepZ};
+  std::string_view rest = value;
+  for (std::size_t axis = 0; axis < std::size(steps); ++axis) {
+    const bool last = axis + 1 == std::size(steps);
+    const auto comma = rest.find(',');
+    if (last != (comma == std::string_view::npos) || !ParseInt(rest.substr(0, comma), *steps[axis])) {
+      return std::string(option) + ": '" + std::string(value) + "' is not X,Y,Z in whole degrees";
+    }
+    if (!last) rest.remove_prefix(comma + 1);
+  }
+  return {};
+}
+
+std::string AddPicture(PackCommand& command, std::string_view, std::string_view value) {
+  command.pictures.push_back({PictureSource::Kind::kFile, std::string(value)});
+  return {};
+}
+
+std::string AddDemoPictures(PackCommand& command, std::string_view option, std::string_view value) {
+  int count = 0;
+  if (!ParseInt(value, count)) return NotANumber(option, value);
+  if (count < 1 || count > package::kMaxSlideshowImages) {
+    return std::string(option) + ": " + std::string(value) + " is outside 1.." +
+           std::to_string(package::kMaxSlideshowImages);
+  }
+  command.pictures.insert(command.pictures.end(), count, PictureSource{PictureSource::Kind::kDemo, {}});
+  return {};
+}
+
+std::string SetDemoSize(PackCommand& command, std::string_view option, std::string_view value) {
+  const auto x = value.find('x');
+  int width = 0;
+  int height = 0;
+  if (x == std::string_view::npos || !ParseInt(value.substr(0, x), width) ||
+      !ParseInt(value.substr(x + 1), height) || width < 1 || height < 1 || width > kMaxDemoEdge ||
+      height > kMaxDemoEdge) {
+    return std::string(option) + ": '" + std::string(value) + "' is not WxH with sides from 1 to " +
+           std::to_string(kMaxDemoEdge);
+  }
+  command.demoWidth = width;
+  command.demoHeight = height;
+  return {};
+}
+
+constexpr ValueOption kValueOptions[] = {
+    {"--shape", SetShape},
+    {"--title", SetText<&Package::title>},
+    {"--description", SetText<&Package::description>},
+    {"--banner", SetText<&Package::bannerText>},
+    {"--link-caption", SetText<&Package::linkCaption>},
+    {"--link-target", SetText<&Package::linkTarget>},
+    {"--fkey", SetFunctionKeyLink},
+    {"--clones", SetNumber<&SceneSettings::cloneCount>},
+    {"--distance", SetNumber<&SceneSettings::distanceIndex>},
+    {"--orbit-step", SetNumber<&SceneSettings::orbitStep>},
+    {"--spin", SetSpin},
+    {"--tilt", SetNumber<&SceneSettings::tiltAngle>},
+    {"--pause", SetNumber<&SceneSettings::pauseSeconds>},
+    {"--turn-step", SetNumber<&SceneSettings::turnStep>},
+    {"--picture", AddPicture},
+    {"--demo-pictures", AddDemoPictures},
+    {"--demo-size", SetDemoSize},
+};
+
+constexpr FlagOption kFlagOptions[] = {
+    {"--help", [](PackCommand& c) { c.showHelp = true; }},
+    {"-h", [](PackCommand& c) { c.showHelp = true; }},
+    {"/?", [](PackCommand& c) { c.showHelp = true; }},
+    {"--orbit", [](PackCommand& c) { c.package.settings.orbitEnabled = true; }},
+    {"--slow", [](PackCommand& c) { c.package.settings.slowTicks = true; }},
+    {"--keep-order", [](PackCommand& c) { c.package.settings.keepOrder = true; }},
+    {"--fixed-first", [](PackCommand& c) { c.package.settings.fixedFirst = true; }},
+    {"--no-picture",
+     [](PackCommand& c) {
+       c.pictures.push_back({PictureSource::Kind::kNone, {}});
+     }},
+};
+
+const ValueOption* FindValueOption(std::string_view name) {
+  for (const auto& option : kValueOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+const FlagOption* FindFlagOption(std::string_view name) {
+  for (const auto& option : kFlagOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+bool LooksLikeOption(std::string_view arg) { return arg.size() > 1 && (arg[0] == '-' || arg == "/?"); }
+
+void AddDefaultPictures(PackCommand& command) {
+  if (!command.pictures.empty()) return;
+  const int shape = command.package.settings.shape;
+  const int count = shape == package::kSlideshow ? kDefaultSlideshowPictures : shape;
+  command.pictures.assign(count, PictureSource{PictureSource::Kind::kDemo, {}});
+}
+
+}  // namespace
+
+ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
+  ParsedPackCommand parsed;
+  PackCommand& command = parsed.command;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (const FlagOption* flag = FindFlagOption(arg)) {
+      flag->apply(command);
+    } else if (const ValueOption* option = FindValueOption(arg)) {
+      if (i + 1 == args.size()) {
+        parsed.error = std::string(arg) + " needs a value";
+        return parsed;
+      }
+      parsed.error = option->apply(command, arg, args[++i]);
+      if (!parsed.error.empty()) return parsed;
+    } else if (LooksLikeOption(arg)) {
+      parsed.error = "unknown option " + std::string(arg);
+      return parsed;
+    } else if (!command.outputPath.empty()) {
+      parsed.error = "more than one output file: " + command.outputPath + " and " + std::string(arg);
+      return parsed;
+    } else {
+      command.outputPath = arg;
+    }
+  }
+  if (command.showHelp) return parsed;
+  if (command.outputPath.empty()) {
+    parsed.error = "no output file given";
+    return parsed;
+  }
+  AddDefaultPictures(command);
+  return parsed;
+}
+
+}  // namespace packwriter

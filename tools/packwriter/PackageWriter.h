@@ -1,0 +1,85 @@
+// Builds SaverPackage files (layout: package/PackageLayout.h) from settings, texts and
+// JPEG streams. Three entry points:
+//   CheckPackage       every rule a sound package keeps, as error texts for a person
+//   ComposePackage     the file's bytes, unchecked, with raw overrides for damaged fixtures
+//   WritePackageFile   check, compose and write; nothing is written when a check fails
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "package/PackageLayout.h"
+
+namespace packwriter {
+
+// The SceneSettings record. Fields are plain ints so that a caller may ask for values
+// that do not fit their byte: CheckPackage names them, ComposePackage writes the low byte.
+// The defaults make a cube that visibly spins, and a slideshow that turns and rests well.
+struct SceneSettings {
+  int shape = package::kCube;              // u8: 0 slideshow, 2 panel, 5 pyramid, 6 cube
+  std::optional<std::int32_t> imageCount;  // unset: the number of directory entries
+  int cloneCount = 0;                      // u8, 0..2
+  int distanceIndex = 1;                   // i8, 0..3
+  bool orbitEnabled = false;
+  int orbitStep = 1;  // i8 degrees per tick
+  int spinStepX = 1;  // i8 degrees per tick
+  int spinStepY = 2;
+  int spinStepZ = 0;
+  bool slowTicks = false;
+  bool keepOrder = false;
+  int tiltAngle = 10;    // i8 degrees
+  int pauseSeconds = 3;  // i8 seconds
+  int turnStep = -5;     // i8 degrees per tick; negative steps that divide 180 end a turn
+  bool fixedFirst = false;
+};
+
+struct Package {
+  std::string linkCaption;
+  std::string linkTarget;
+  std::array<std::string, package::kFunctionKeyCount> functionKeyLinks;  // F1 .. F12
+  std::string bannerText;
+  std::string title;
+  std::string description;
+  SceneSettings settings;
+  // One directory entry per picture, in directory order; an empty stream is an entry
+  // with offset 0 (a face without a picture).
+  std::vector<std::vector<std::uint8_t>> pictures;
+};
+
+struct DirectoryEntry {
+  std::uint32_t offset = 0;  // absolute position of the stream's start-of-image marker
+  std::uint32_t size = 0;
+
+  bool operator==(const DirectoryEntry&) const = default;
+};
+
+// Raw directory entries written in place of the ones the pictures give, keyed by entry
+// index. An index past the last picture extends the directory, with zero entries between.
+using DirectoryOverrides = std::map<std::size_t, DirectoryEntry>;
+
+struct ComposedPackage {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t directoryPosition = 0;    // file position of entry 0
+  std::vector<DirectoryEntry> directory;  // as written, overrides included
+};
+
+// Why `stream` is not a picture a package may hold (a complete sequential Huffman-coded
+// JPEG stream that decodes to three components), or nothing when it is one.
+std::optional<std::string> CheckJpegStream(const std::vector<std::uint8_t>& stream);
+
+// Every broken rule of `pkg`, one text each; empty when the package is sound.
+std::vector<std::string> CheckPackage(const Package& pkg);
+
+// The file's bytes exactly as `pkg` describes them, without any check: texts longer than
+// their field are cut to it, setting values are written as their low byte.
+ComposedPackage ComposePackage(const Package& pkg, const DirectoryOverrides& overrides = {});
+
+// Checks `pkg` and writes it to `path`; the errors, empty on success. A failed write
+// leaves no file behind.
+std::vector<std::string> WritePackageFile(const Package& pkg, const std::string& path);
+
+}  // namespace packwriter
