@@ -6,6 +6,7 @@ DISPLAY, HOME with null sound); nothing here touches the user's own set-up.
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -35,9 +36,18 @@ def start(program, *args, cwd=None):
 
 def run(program, *args, timeout=60, cwd=None):
     """Runs a Windows program to its end; returns (exit code, stdout text)."""
-    done = subprocess.run(["wine", str(program), *map(str, args)], cwd=cwd, timeout=timeout,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return done.returncode, done.stdout.decode(errors="replace")
+    return _wine_to_end([str(program), *map(str, args)], timeout=timeout, cwd=cwd)
+
+
+def _wine_to_end(args, timeout=60, cwd=None):
+    # Output goes through a file, not a pipe: a wineserver that this call starts inherits
+    # the pipe and keeps it open for its idle seconds, so reading to the pipe's end would
+    # wait for the server's exit as well.
+    with tempfile.TemporaryFile() as out:
+        code = subprocess.run(["wine", *args], cwd=cwd, timeout=timeout, stdout=out,
+                              stderr=subprocess.DEVNULL).returncode
+        out.seek(0)
+        return code, out.read().decode(errors="replace")
 
 
 def xdotool(*args, check=True):
@@ -106,8 +116,7 @@ def region_max(png, x, y, width, height):
 
 def reg(*args):
     """`wine reg ...`; returns (exit code, output text)."""
-    done = subprocess.run(["wine", "reg", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return done.returncode, done.stdout.decode(errors="replace")
+    return _wine_to_end(["reg", *args])
 
 
 def reg_value(key, name):

@@ -1,0 +1,121 @@
+#include "uninstall/UninstallRules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using uninstall::RunMode;
+using uninstall::SaverFile;
+
+bool NoLeadBytes(unsigned char) { return false; }
+// Lead bytes of a Japanese double-byte code page, whose trail bytes include "\" (0x5C).
+bool JapaneseLeadBytes(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+TEST(RunMode, FirstSlashDecidesThenFirstDash) {
+  struct Case {
+    const char* arguments;
+    RunMode mode;
+  };
+  for (const Case c :
+       {Case{"", RunMode::kNormal}, Case{"/S", RunMode::kSilent}, Case{"/s", RunMode::kSilent},
+        Case{"-S", RunMode::kSilent}, Case{"-s", RunMode::kSilent}, Case{"/Silent", RunMode::kSilent},
+        Case{"  x -s", RunMode::kSilent}, Case{"/x -S", RunMode::kNormal}, Case{"-x /S", RunMode::kSilent},
+        Case{"/x /S", RunMode::kNormal}, Case{"-x -S", RunMode::kNormal}, Case{"/", RunMode::kNormal},
+        Case{"- S", RunMode::kNormal}, Case{"S", RunMode::kNormal}}) {
+    EXPECT_EQ(uninstall::RunModeFromArguments(c.arguments), c.mode) << "arguments: " << c.arguments;
+  }
+}
+
+TEST(SaverFile, NameAndScreenSaverRuleOfTheFirstToken) {
+  struct Case {
+    const char* token;
+    uninstall::LeadByteTest leadBytes;
+    std::optional<SaverFile> saver;
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\Savers\\Night Sky.scr", NoLeadBytes, SaverFile{"Night Sky", true}},
+      {"C:\\WINDOWS\\NIGHT.SCR", NoLeadBytes, SaverFile{"NIGHT", true}},
+      {"C:\\Savers\\Night.Sky.sCr", NoLeadBytes, SaverFile{"Night.Sky", true}},
+      {"C:\\Savers\\Night Sky.exe", NoLeadBytes, SaverFile{"Night Sky", false}},
+      {"C:\\Savers\\Night Sky.scrx", NoLeadBytes, SaverFile{"Night Sky", false}},
+      {"C:\\Savers\\Night Sky.", NoLeadBytes, SaverFile{"Night Sky", false}},
+      {"C:\\S\xe4vers\\N\xe4"
+       "cht.scr",
+       NoLeadBytes,
+       SaverFile{"N\xe4"
+                 "cht",
+                 true}},
+      // "C:\Savers\<one double-byte character ending in 0x5C>.scr"
+      {"C:\\Savers\\\x95\x5c.scr", JapaneseLeadBytes, SaverFile{"\x95\x5c", true}},
+      {"Saver.scr", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\Saver", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\.scr", NoLeadBytes, std::nullopt},  // no name: the keys would be the parents
+      {"C:\\Savers\\\x95\x5c.scr", NoLeadBytes, std::nullopt},
+      {"", NoLeadBytes, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uninstall::SaverFileFromToken(c.token, c.leadBytes), c.saver) << "token: " << c.token;
+  }
+}
+
+TEST(SaverFile, KeyPathsCarryTheNameAndOnlyTheEntryTakesP) {
+  const SaverFile screenSaver{"Night Sky", true};
+  const SaverFile other{"Night Sky", false};
+  EXPECT_EQ(uninstall::UninstallEntryPath(screenSaver),
+            "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Night Sky");
+  EXPECT_EQ(uninstall::UninstallEntryPath(other),
+            "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Night SkyP");
+  for (const SaverFile& saver : {screenSaver, other}) {
+    EXPECT_EQ(uninstall::SettingsKeyPath(saver), "Software\\Marrowind\\Made with Lumivox\\Night Sky");
+  }
+}
+
+TEST(FolderOfPath, CutsAtTheLastBackslashThatIsACharacter) {
+  struct Case {
+    const char* path;
+    uninstall::LeadByteTest leadBytes;
+    std::optional<std::string_view> folder;
+  };
+  const Case cases[] = {
+      {"C:\\Savers\\Night Sky\\Volusweep.exe", NoLeadBytes, "C:\\Savers\\Night Sky"},
+      {"C:\\Volusweep.exe", NoLeadBytes, "C:"},
+      {"Volusweep.exe", NoLeadBytes, std::nullopt},
+      {"C:\\\x95\x5c\\Volusweep.exe", JapaneseLeadBytes, "C:\\\x95\x5c"},
+      {"C:\\\x95\x5c", JapaneseLeadBytes, "C:"},
+      {"C:\\\x95\x5c", NoLeadBytes, "C:\\\x95"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uninstall::FolderOfPath(c.path, c.leadBytes), c.folder) << c.path;
+}
+
+TEST(SelfRemovalScript, FiveLinesRetryingTheDeletionThenFolderThenItself) {
+  EXPECT_EQ(uninstall::SelfRemovalScript("C:\\Program Files\\Night Sky\\Volusweep.exe",
+                                         "C:\\Program Files\\Night Sky"),
+            ":Repeat\r\n"
+            "del \"C:\\Program Files\\Night Sky\\Volusweep.exe\"\r\n"
+            "if exist \"C:\\Program Files\\Night Sky\\Volusweep.exe\" goto Repeat\r\n"
+            "rmdir \"C:\\Program Files\\Night Sky\"\r\n"
+            "del \"\\DelUS.bat\"\r\n");
+}
+
+TEST(SelfRemovalScript, EveryPercentOfAPathIsDoubled) {
+  struct Case {
+    std::string_view path, escaped;
+  };
+  for (const Case c : {Case{"", ""}, Case{"C:\\Savers", "C:\\Savers"}, Case{"%", "%%"},
+                       Case{"C:\\%OS%\\100%", "C:\\%%OS%%\\100%%"}, Case{"%%1", "%%%%1"}}) {
+    EXPECT_EQ(uninstall::EscapeForBatch(c.path), c.escaped) << c.path;
+  }
+  EXPECT_EQ(uninstall::SelfRemovalScript("C:\\%OS%\\Volusweep.exe", "C:\\%OS%"),
+            ":Repeat\r\n"
+            "del \"C:\\%%OS%%\\Volusweep.exe\"\r\n"
+            "if exist \"C:\\%%OS%%\\Volusweep.exe\" goto Repeat\r\n"
+            "rmdir \"C:\\%%OS%%\"\r\n"
+            "del \"\\DelUS.bat\"\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+"""The uninstaller run as a user runs it: asks, deletes what INSTALL.LOG lists and the two
+registry keys, reports leftovers, and refuses unusable logs and denied access unchanged."""
+import pytest
+
+import winedesk
+from installed_saver import (SCRIPT, InstalledSaver, answer, key_exists, removed_by_script,
+                             wait_until)
+
+NOT_REMOVED = "Program not removed"
+ADMINISTRATOR = ("This software was installed under an account with administrator rights. You should "
+                 "log onto an account with administrator rights to uninstall this software.")
+
+
+@pytest.fixture
+def installed(request):
+    SCRIPT.unlink(missing_ok=True)
+    made = []
+
+    def install(**layout):
+        saver = InstalledSaver(request.node.name.replace("[", "-").rstrip("]"), **layout)
+        made.append(saver)
+        return saver
+
+    yield install
+    for saver in made:
+        saver.remove()
+
+
+def assert_removed(saver, also_gone=()):
+    for path in [saver.saver, saver.package, *saver.songs, saver.log, *also_gone]:
+        assert not path.exists(), path
+    assert saver.bystander.exists()
+    assert not key_exists(saver.entry) and not key_exists(saver.settings)
+    assert key_exists(saver.other_entry)
+
+
+def leftover_text(saver):
+    return ("Not all files associated with this program were deleted.  For a list of files that were "
+            f"added after installation, look in the directory '{winedesk.windows_path(saver.folder)}'.")
+
+
+@pytest.mark.parametrize("arguments", [(), ("/x", "-S")], ids=["no-arguments", "slash-before-dash-s"])
+def test_normal_run_asks_and_no_changes_nothing(installed, arguments):
+    saver = installed()
+    files, registry = saver.files(), saver.registry()
+    run = saver.start(*arguments)
+    text = answer("Confirm File Deletion", "n")
+    assert text == "Are you sure you want to completely remove Night Sky and all of its components?"
+    assert winedesk.wait_exit(run) == 0
+    assert saver.files() == files and saver.registry() == registry
+    assert not SCRIPT.exists()
+
+
+def test_normal_run_yes_reports_leftovers_then_removal_and_goes(installed):
+    saver = installed()
+    (saver.folder / "notes.txt").write_bytes(b"added after installation")
+    run = saver.start()
+    answer("Confirm File Deletion", "y")
+    assert answer("Not all files deleted", "Return") == leftover_text(saver)
+    assert answer("Program Removed", "Return") == "The program has been removed."
+    assert winedesk.wait_exit(run) == 0
+    assert_removed(saver)
+    assert removed_by_script(saver)
+    assert sorted(p.name for p in saver.folder.iterdir()) == ["notes.txt"]
+
+
+def test_silent_run_removes_exactly_what_is_listed_and_then_itself(installed):
+    saver = installed()
+    # A 300-character token is cut to the 259 characters that name this file, and the
+    # token after it is still read.
+    stem = winedesk.windows_path(saver.system) + "\\"
+    cut = saver.system / ("L" * (259 - len(stem)))
+    cut.write_bytes(b"long")
+    untouched_twin = saver.system / (cut.name[:-1] + "M")
+    untouched_twin.write_bytes(b"not listed")
+    long_token = (stem + cut.name + "X" * (300 - 259)).encode()
+    last = saver.folder / "juk00003.wav"
+    last.write_bytes(b"song")
+    saver.write_log([saver.saver, saver.package, *saver.songs],
+                    tail=long_token + b"\r\n" + winedesk.windows_path(last).encode() + b"\r\n")
+    assert saver.run("/S") == (0, "")
+    assert_removed(saver, also_gone=[cut, last])
+    assert untouched_twin.exists()
+    assert removed_by_script(saver)
+    assert wait_until(lambda: not saver.folder.exists())
+    assert saver.folder.parent.exists()
+
+
+def test_non_screen_saver_entry_takes_p_and_settings_do_not(installed):
+    saver = installed(name="Night Tool", extension=".exe")
+    assert saver.entry.endswith(r"\Night ToolP") and saver.settings.endswith(r"\Night Tool")
+    assert saver.run("-s")[0] == 0
+    assert_removed(saver)
+    assert removed_by_script(saver)
+
+
+@pytest.mark.parametrize("extras, message", [(["notes.txt", "Extra/", "more.txt"], True), ([".keep"], False)],
+                         ids=["files-and-folder", "dot-name-not-counted"])
+def test_leftovers_give_one_message_and_the_folder_stays(installed, extras, message):
+    saver = installed()
+    for extra in extras:
+        path = saver.folder / extra
+        path.mkdir() if extra.endswith("/") else path.write_bytes(b"mine")
+    run = saver.start("/S")
+    if message:
+        assert answer("Not all files deleted", "Return") == leftover_text(saver)
+    # A second message would keep the uninstaller from ending.
+    assert winedesk.wait_exit(run) == 0
+    assert_removed(saver)
+    assert removed_by_script(saver)
+    assert sorted(p.name for p in saver.folder.iterdir()) == sorted(e.rstrip("/") for e in extras)
+
+
+# (log content or None for no log, whether the listed files follow it)
+BAD_LOGS = {
+    "missing": (None, False),
+    "empty": (b"", False),
+    "only-control-characters": (b"\r\n\t\x01\x7f\r\n\x00", False),
+    "binary": (b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x01\x00", True),
+    "bare-file-name": (b"Night Sky.scr\r\n", True),
+    "no-extension": (b"C:\\Savers\\Night Sky\r\n", True),
+    "no-name": (b"C:\\Savers\\.scr\r\n", True),
+}
+
+
+@pytest.mark.parametrize("first, listed_after", BAD_LOGS.values(), ids=BAD_LOGS.keys())
+def test_unusable_log_shows_not_removed_and_changes_nothing(installed, first, listed_after):
+    saver = installed()
+    if first is None:
+        saver.log.unlink()
+    else:
+        saver.write_log([saver.saver, saver.package] if listed_after else [])
+        saver.log.write_bytes(first + saver.log.read_bytes())
+    files, registry = saver.files(), saver.registry()
+    run = saver.start("/S")
+    assert answer("Error!!!", "Return") == NOT_REMOVED
+    assert winedesk.wait_exit(run) == 0
+    assert saver.files() == files and saver.registry() == registry
+    assert not SCRIPT.exists()
+
+
+def test_denied_uninstall_entry_shows_administrator_message_and_changes_nothing(installed):
+    saver = installed(uninstaller="tests/uninstall/VolusweepDenied.exe")
+    files, registry = saver.files(), saver.registry()
+    run = saver.start("/S")
+    assert answer("Error!!!", "Return") == ADMINISTRATOR
+    assert winedesk.wait_exit(run) == 0
+    assert saver.files() == files and saver.registry() == registry
+    assert not SCRIPT.exists()

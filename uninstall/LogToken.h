@@ -1,0 +1,20 @@
+// Reading the installation log one token at a time, one byte per read, so that a log
+// of any size or content is taken apart without a buffer of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+
+namespace uninstall {
+
+inline constexpr int kLogTokenBufferSize = MAX_PATH;  // a token keeps at most 259 characters
+
+// Skips the control characters before the next token and reads the token into `buffer`
+// (zero-filled first, always NUL-terminated); the byte that ends the token is consumed.
+// Returns 0 when the file ends (or a read fails) before any token character, -1 when
+// the token did not fit and was cut to buffer.size() - 1 characters (the rest of it is
+// read and dropped), otherwise the token's length.
+int ReadLogToken(HANDLE file, std::span<char> buffer);
+
+}  // namespace uninstall

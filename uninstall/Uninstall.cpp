@@ -1,0 +1,155 @@
+#include "uninstall/Uninstall.h"
+
+#include <windows.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "uninstall/LogToken.h"
+#include "uninstall/Platform.h"
+#include "uninstall/RegistryKeys.h"
+#include "uninstall/SelfRemoval.h"
+#include "uninstall/UninstallRules.h"
+
+namespace uninstall {
+
+namespace {
+
+struct Message {
+  const char* text;  // a wsprintfA format where the message names something
+  const char* caption;
+  UINT buttons;
+};
+
+constexpr Message kNotRemoved = {"Program not removed", "Error!!!", MB_OK};
+constexpr Message kConfirmation = {"Are you sure you want to completely remove %s and all of its components?",
+                                   "Confirm File Deletion", MB_YESNO};
+constexpr Message kAdministratorNeeded = {
+    "This software was installed under an account with administrator rights. You should log onto an "
+    "account with administrator rights to uninstall this software.",
+    "Error!!!", MB_OK};
+constexpr Message kLeftovers = {
+    "Not all files associated with this program were deleted.  For a list of files that were added after "
+    "installation, look in the directory '%s'.",
+    "Not all files deleted", MB_OK};
+constexpr Message kRemoved = {"The program has been removed.", "Program Removed", MB_OK};
+
+constexpr int kMessageBufferSize = 1024;
+
+int Show(const Message& message) {
+  return MessageBoxA(nullptr, message.text, message.caption, message.buttons);
+}
+
+// The argument is a name or a path of at most 259 characters, so the text always fits.
+int ShowNaming(const Message& message, const std::string& argument) {
+  std::array<char, kMessageBufferSize> text = {};
+  wsprintfA(text.data(), message.text, argument.c_str());
+  return MessageBoxA(nullptr, text.data(), message.caption, message.buttons);
+}
+
+ScopedFile OpenLog(const std::string& logPath) {
+  return ScopedFile(CreateFileA(logPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+std::optional<std::string> LogPath() {
+  const auto uninstaller = UninstallerPath();
+  if (!uninstaller) return std::nullopt;
+  const auto folder = FolderOfPath(*uninstaller, IsAnsiLeadByte);
+  if (!folder) return std::nullopt;
+  return std::string(*folder) + "\\" + std::string(kLogFileName);
+}
+
+std::optional<std::string> ReadFirstToken(const std::string& logPath) {
+  const ScopedFile log = OpenLog(logPath);
+  if (!log.IsOpen()) return std::nullopt;
+  std::array<char, kLogTokenBufferSize> token;
+  if (ReadLogToken(log.get(), token) == 0) return std::nullopt;
+  return std::string(token.data());
+}
+
+std::optional<SaverFile> InstalledSaver(const std::string& logPath) {
+  const auto token = ReadFirstToken(logPath);
+  if (!token) return std::nullopt;
+  return SaverFileFromToken(*token, IsAnsiLeadByte);
+}
+
+bool ConfirmRemoval(const SaverFile& saver) { return ShowNaming(kConfirmation, saver.name) != IDNO; }
+
+// A missing key is created here; it goes again with the rest of the entry.
+bool MayWriteUninstallEntry(const std::string& entryPath) {
+  ScopedKey entry;
+  return CreateUninstallEntryKey(entryPath.c_str(), entry) != ERROR_ACCESS_DENIED;
+}
+
+void DeleteListedFiles(const std::string& logPath) {
+  {
+    const ScopedFile log = OpenLog(logPath);
+    if (!log.IsOpen()) return;
+    std::array<char, kLogTokenBufferSize> token;
+    while (ReadLogToken(log.get(), token) != 0) DeleteFileA(token.data());
+  }
+  DeleteFileA(logPath.c_str());
+}
+
+template <std::size_t N>
+void DeleteValuesThenKey(HKEY root, HKEY key, const std::string& path, const char* const (&values)[N]) {
+  for (const char* value : values) RegDeleteValueA(key, value);
+  RegDeleteKeyA(root, path.c_str());
+}
+
+void DeleteUninstallEntry(const std::string& entryPath) {
+  ScopedKey entry;
+  if (CreateUninstallEntryKey(entryPath.c_str(), entry) != ERROR_SUCCESS) return;
+  DeleteValuesThenKey(HKEY_LOCAL_MACHINE, entry.get(), entryPath, kUninstallEntryValues);
+}
+
+void DeleteSettingsKey(const std::string& settingsPath) {
+  ScopedKey settings;
+  if (CreateKeyForAllAccess(HKEY_CURRENT_USER, settingsPath.c_str(), settings) != ERROR_SUCCESS) return;
+  DeleteValuesThenKey(HKEY_CURRENT_USER, settings.get(), settingsPath, kSettingsValues);
+}
+
+// The uninstaller's own file is one entry, so a second one means something is left.
+bool FolderHoldsMoreThanUninstaller(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  int counted = 0;
+  do {
+    if (found.cFileName[0] != '.') ++counted;
+  } while (counted < 2 && FindNextFileA(search, &found));
+  FindClose(search);
+  return counted >= 2;
+}
+
+}  // namespace
+
+int RunUninstall(const char* arguments) {
+  const RunMode mode = RunModeFromArguments(arguments);
+  const auto logPath = LogPath();
+  const auto saver = logPath ? InstalledSaver(*logPath) : std::nullopt;
+  if (!saver) {
+    Show(kNotRemoved);
+    return 0;
+  }
+  if (mode == RunMode::kNormal && !ConfirmRemoval(*saver)) return 0;
+
+  const std::string entryPath = UninstallEntryPath(*saver);
+  if (!MayWriteUninstallEntry(entryPath)) {
+    Show(kAdministratorNeeded);
+    return 0;
+  }
+  DeleteListedFiles(*logPath);
+  DeleteUninstallEntry(entryPath);
+  DeleteSettingsKey(SettingsKeyPath(*saver));
+
+  const std::string folder(*FolderOfPath(*logPath, IsAnsiLeadByte));
+  if (FolderHoldsMoreThanUninstaller(folder)) ShowNaming(kLeftovers, folder);
+  if (mode == RunMode::kNormal) Show(kRemoved);
+  ScheduleSelfRemoval();
+  return 0;
+}
+
+}  // namespace uninstall

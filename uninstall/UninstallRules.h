@@ -1,0 +1,77 @@
+// The uninstaller's pure rules, free of Win32 so that tables can test them:
+//   - the run mode that the command-line arguments ask for,
+//   - the tokens of the installation log (runs of control characters separate them),
+//   - the saver file named by the log's first token and the two registry key paths
+//     derived from its name,
+//   - the folder of a path and the text of the self-removal script.
+// Text is 8-bit in a code page that may hold double-byte characters, whose trail byte
+// can be a "\"; the rules that search a path take the code page's lead-byte test.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace uninstall {
+
+enum class RunMode { kNormal, kSilent };
+
+// Only the arguments after the program's own name. The first "/" decides; only when
+// there is none does the first "-" decide; silent when the letter after it is S or s.
+RunMode RunModeFromArguments(std::string_view arguments);
+
+// Bytes 0x00 to 0x1F and 0x7F end a log token; every other byte belongs to it.
+constexpr bool IsLogSeparator(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// True when `byte` starts a double-byte character in the code page the text is in.
+using LeadByteTest = bool (*)(unsigned char byte);
+
+// Index of the last `wanted` that is a character of its own (never the trail byte of a
+// double-byte character), or npos.
+std::size_t FindLastCharacter(std::string_view text, char wanted, LeadByteTest isLeadByte);
+
+// The text before the last "\" of `path`; nothing when it holds no "\".
+std::optional<std::string_view> FolderOfPath(std::string_view path, LeadByteTest isLeadByte);
+
+inline constexpr std::string_view kLogFileName = "INSTALL.LOG";
+inline constexpr std::string_view kScreenSaverExtension = ".scr";
+
+// The installed saver as the log's first token names it: "C:\Savers\Night Sky.scr" is
+// the screen saver "Night Sky".
+struct SaverFile {
+  std::string name;    // between the last "\" and the last "."
+  bool isScreenSaver;  // the extension is ".scr", in any case
+  bool operator==(const SaverFile&) const = default;
+};
+
+// Nothing when the token holds no ".", no "\" before its last ".", or no name between
+// them (an empty name would make the key paths those of the parent keys).
+std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte);
+
+inline constexpr std::string_view kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr std::string_view kSettingsRoot = "Software\\Marrowind\\Made with Lumivox";
+
+// Under HKEY_LOCAL_MACHINE; "P" is appended to the name when the saver is no ".scr".
+std::string UninstallEntryPath(const SaverFile& saver);
+// Under HKEY_CURRENT_USER; always the bare name.
+std::string SettingsKeyPath(const SaverFile& saver);
+
+// The values of each key, deleted in this order before the key itself.
+inline constexpr const char* kUninstallEntryValues[] = {"DisplayName", "UninstallString", "InstallLocation",
+                                                        "DisplayIcon", "Publisher",       "VersionMajor",
+                                                        "VersionMinor"};
+inline constexpr const char* kSettingsValues[] = {"Sound", "Duration", "Resize"};
+
+// In the root folder of the current drive.
+inline constexpr char kScriptPath[] = "\\DelUS.bat";
+
+// The command interpreter expands "%" in a batch file, so a path is written with each
+// "%" doubled: "C:\100%\x" would otherwise name another file, or none.
+std::string EscapeForBatch(std::string_view path);
+
+// Deletes the uninstaller's file as soon as it can be deleted, then its folder (when
+// empty), then the script itself. Both paths are in the code page the script is read in.
+std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view uninstallerFolder);
+
+}  // namespace uninstall
