@@ -133,14 +133,6 @@ std::vector<ModalWindow> CaptureModals(const std::function<void()>& action) {
   return seen;
 }
 
-bool WaitForFile(const std::string& path) {
-  for (auto waited = 0ms; waited < 15s; waited += 100ms) {
-    if (testing_support::FileExists(path)) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
 class ConfigDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -325,21 +317,6 @@ TEST_F(ConfigDialogTest, LongTitleIsShownWholeAndCutInTheKey) {
   Command(IDOK);
   EXPECT_EQ(StoredSound(texts.title), 1u);
   EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, keyPath));
-}
-
-TEST_F(ConfigDialogTest, LinkButtonOpensTheLinkTarget) {
-  testing_support::ScratchFolder scratch;
-  const std::string marker = scratch.File("opened.txt");
-  const std::string script = scratch.File("link.bat");
-  const std::string line = "echo opened > \"" + marker + "\"\r\n";
-  WriteBytes(script, {line.begin(), line.end()});
-  PackageTexts texts;
-  texts.linkTarget = script;
-  InstallPackage(texts);
-  ASSERT_TRUE(OpenDialog());
-  const auto modals = CaptureModals([&] { Command(IDC_LINK); });
-  EXPECT_TRUE(modals.empty()) << modals.front().caption;
-  EXPECT_TRUE(WaitForFile(marker));
 }
 
 TEST_F(ConfigDialogTest, LinkThatCannotBeOpenedIsReportedWithTheLinkAsCaption) {

@@ -36,9 +36,9 @@ def front_window():
     winedesk.stop(notepad)
 
 
-def install(saver, songs=True):
+def install(saver, songs=True, link="http://aurora.example.org/"):
     saver.write_package("--title", TITLE, "--description", "Curtains of green light over the arctic night.",
-                        "--link-caption", "Visit the aurora gallery", "--link-target", "http://aurora.example.org/")
+                        "--link-caption", "Visit the aurora gallery", "--link-target", link)
     if songs:
         (saver.folder / "juk00001.wav").write_bytes(b"RIFF")
 
@@ -85,6 +85,11 @@ class DialogShot:
 
     def has_ink(self, *units):
         return region_min(self.png, *self.pixels(*units)) < 100
+
+    def click(self, x, y, width, height):
+        left, top, w, h = self.pixels(x, y, width, height)
+        winedesk.xdotool("mousemove", left + w // 2, top + h // 2)
+        winedesk.xdotool("click", 1)
 
     def mean(self, *units):
         return winedesk.region_mean(self.png, *self.pixels(*units))
@@ -168,3 +173,19 @@ def test_started_without_arguments_ok_leads_to_the_display_control_panel(saver, 
         assert command is not None and command.endswith("desk.cpl,@0,1"), command
     else:
         assert command is None, command
+
+
+def test_link_button_opens_the_link_target_and_leaves_the_dialog_open(saver, front_window, tmp_path):
+    marker = saver.folder / "opened.txt"
+    script = saver.folder / "link.bat"
+    script.write_text(f'@echo opened > "{winedesk.windows_path(marker)}"\r\n')
+    install(saver, link=winedesk.windows_path(script))
+    window = open_dialog(saver, "/c")
+    DialogShot(window, tmp_path / "before-click.png").click(28, 188, 207, 14)
+    deadline = time.monotonic() + 15
+    while not marker.exists() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert marker.exists(), "the link target was not opened"
+    assert saver.running()
+    press(window, "Escape")
+    assert winedesk.wait_exit(saver.process) is not None
