@@ -1,5 +1,6 @@
 # Sourced by ./dev: the isolated environment in which the Windows programs run.
-# Its own WINEPREFIX (created once, kept in the build tree), its own Xvfb display with
+# Its own WINEPREFIX (a fresh clone, every run, of a template made once in the build
+# tree, so no run sees what an earlier one left behind), its own Xvfb display with
 # GLX (the number is chosen by Xvfb itself, so parallel runs never collide), its own
 # HOME whose ALSA configuration sends all sound to the null device. The user's display,
 # prefix and sound set-up are never touched.
@@ -14,6 +15,18 @@ create_wine_prefix() {
   WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
   WINEPREFIX=$prefix wineserver -w
   touch "$prefix/.trivolux-ready"
+}
+
+# clone_wine_prefix TEMPLATE TARGET: a private prefix in a second. The large program
+# files, which Wine only reads, are hard links; everything small (registry, ini files
+# and the like, which Wine rewrites) is copied, so the template never changes.
+clone_wine_prefix() {
+  local template=$1 target=$2
+  rm -rf "$target"
+  mkdir -p "$target"
+  (cd "$template" && find . -type d -print0 | (cd "$target" && xargs -0 mkdir -p))
+  (cd "$template" && find . -type f -size +255k -print0 | xargs -0 -r cp -l --parents -t "$target")
+  (cd "$template" && find . \( -type f -size -256k -o -type l \) -print0 | xargs -0 -r cp -a --parents -t "$target")
 }
 
 write_null_sound_config() {
@@ -46,10 +59,12 @@ start_test_env() {
   export TRIVOLUX_TEST_ENV=$dir
   export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share
   write_null_sound_config "$HOME"
-  export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export TRIVOLUX_WINE_TEMPLATE=$build/wine-template WINEPREFIX=$dir/prefix
   # The display first: even creating the prefix must not draw on the user's display.
   start_xvfb "$dir" "${2:-1024x768x24}"
-  create_wine_prefix "$WINEPREFIX"
+  create_wine_prefix "$TRIVOLUX_WINE_TEMPLATE"
+  clone_wine_prefix "$TRIVOLUX_WINE_TEMPLATE" "$WINEPREFIX"
   # A server that outlives single programs, started apart from any test's output: a
   # server that a test program started would hold that test's output pipe open.
   wineserver -p </dev/null >/dev/null 2>&1

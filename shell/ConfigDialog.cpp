@@ -1,11 +1,278 @@
 #include "shell/ConfigDialog.h"
 
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "package/DataFolder.h"
+#include "package/PackageReader.h"
+#include "package/SettingsKey.h"
+#include "shell/CreditText.h"
+#include "shell/LinkSettings.h"
+#include "shell/ResourceIds.h"
+
+namespace {
+
+constexpr std::size_t kMaxTitleLength = package::kPathBufferSize - 1;
+constexpr char kSongPattern[] = "\\juk?????.*";
+constexpr char kDisplayControlPanel[] = "control.exe desk.cpl,@0,1";
+constexpr char kCannotConnect[] = "Could not connect to this site.";
+constexpr UINT kCreditFormat = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+constexpr int kCaptionPatternSize = 64;
+
+// What the dialog keeps between its messages; both stay empty until the package is read.
+std::string savedTitle;       // at most 259 characters: the last part of SettingsKey
+std::string savedLinkTarget;  // what the link button opens
+
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  ~RegistryKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  HKEY* Receive() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+class PaintSession {
+ public:
+  explicit PaintSession(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+  ~PaintSession() { EndPaint(window_, &paint_); }
+  PaintSession(const PaintSession&) = delete;
+  PaintSession& operator=(const PaintSession&) = delete;
+
+  HDC dc() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+};
+
+HINSTANCE DialogModule(HWND dialog) {
+  return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
+}
+
+// Shell "open" of a web address or any other target; an empty target opens nothing.
+// The shell is kept from showing an error box of its own, so a failure is reported once.
+void OpenLink(HWND owner, const std::string& target) {
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = "open";
+  info.lpFile = target.c_str();
+  info.nShow = SW_SHOWMAXIMIZED;
+  if (!target.empty() && ShellExecuteExA(&info)) return;
+  MessageBoxA(owner, kCannotConnect, target.c_str(), MB_ICONERROR);
+}
+
+BOOL CloseOnOkOrCancel(HWND dialog, WORD id) {
+  if (id != IDOK && id != IDCANCEL) return FALSE;
+  EndDialog(dialog, id);
+  return TRUE;
+}
+
+BOOL ShowWarrantyText(HWND dialog) {
+  const HINSTANCE module = DialogModule(dialog);
+  const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDR_WARRANTY_TEXT), "TEXT");
+  const HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const auto* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+  if (bytes)
+    SetDlgItemTextA(dialog, IDC_WARRANTY_TEXT, std::string(bytes, SizeofResource(module, found)).c_str());
+  return TRUE;
+}
+
+INT_PTR CALLBACK WarrantyDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return ShowWarrantyText(dialog);
+    case WM_COMMAND:
+      return CloseOnOkOrCancel(dialog, LOWORD(wParam));
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK OrderingInfoDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_COMMAND:
+      return CloseOnOkOrCancel(dialog, LOWORD(wParam));
+  }
+  return FALSE;
+}
+
+BOOL OnTroubleshootingCommand(HWND dialog, WORD id) {
+  if (id != IDC_DOWNLOAD_NOW) return CloseOnOkOrCancel(dialog, id);
+  OpenLink(dialog, shell::OpenGlDownloadAddress);
+  return TRUE;
+}
+
+INT_PTR CALLBACK TroubleshootingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_COMMAND:
+      return OnTroubleshootingCommand(dialog, LOWORD(wParam));
+  }
+  return FALSE;
+}
+
+void ShowLinkCaption(HWND dialog, const std::string& caption) {
+  if (caption.empty()) {
+    ShowWindow(GetDlgItem(dialog, IDC_LINK), SW_HIDE);
+  } else {
+    SetDlgItemTextA(dialog, IDC_LINK, caption.c_str());
+  }
+}
+
+// The songs lie beside the package; a path without a folder part is not searched.
+bool SongsBesidePackage(std::string_view packagePath) {
+  const auto folderEnd = packagePath.rfind('\\');
+  if (folderEnd == std::string_view::npos) return true;
+  const std::string pattern = std::string(packagePath.substr(0, folderEnd)) + kSongPattern;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+void HideSoundBoxWithoutSongs(HWND dialog, std::string_view packagePath) {
+  if (!SongsBesidePackage(packagePath)) ShowWindow(GetDlgItem(dialog, IDC_ENABLE_SOUND), SW_HIDE);
+}
+
+void ShowSaverCaption(HWND dialog) {
+  char pattern[kCaptionPatternSize] = {};
+  LoadStringA(DialogModule(dialog), IDS_SAVER_CAPTION, pattern, sizeof pattern);
+  char caption[kMaxTitleLength + kCaptionPatternSize] = {};
+  std::snprintf(caption, sizeof caption, pattern, savedTitle.c_str());
+  SetWindowTextA(dialog, caption);
+}
+
+// Missing key or value: music on.
+void CheckSoundBoxFromSettings(HWND dialog) {
+  DWORD state = BST_CHECKED;
+  RegistryKey key;
+  const std::string path = package::SettingsKeyPath(savedTitle);
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS) {
+    DWORD stored = 0;
+    DWORD size = sizeof stored;
+    if (RegQueryValueExA(key.get(), package::kSoundValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored),
+                         &size) == ERROR_SUCCESS) {
+      state = stored;
+    }
+  }
+  CheckDlgButton(dialog, IDC_ENABLE_SOUND, state);
+}
+
+// Each failure before the package is open leaves the dialog with its defaults.
+BOOL OnInitDialog(HWND dialog) {
+  savedTitle.clear();
+  savedLinkTarget.clear();
+  SetDlgItemTextA(dialog, IDC_LINK, shell::DefaultLinkCaption);
+  package::PathBuffer path = {};
+  if (!package::FormPackagePath(DialogModule(dialog), path)) return TRUE;
+  package::PackageFile file(path);
+  if (!file.IsOpen()) return TRUE;
+  ShowLinkCaption(dialog, file.ReadFixedText(package::kLinkCaption));
+  savedLinkTarget = file.ReadFixedText(package::kLinkTarget);
+  const package::CountedText title = file.ReadTitle();
+  savedTitle = title.text.substr(0, kMaxTitleLength);
+  SetDlgItemTextA(dialog, IDC_TITLE, title.text.c_str());
+  HideSoundBoxWithoutSongs(dialog, path);
+  ShowSaverCaption(dialog);
+  CheckSoundBoxFromSettings(dialog);
+  SetDlgItemTextA(dialog, IDC_DESCRIPTION, file.ReadCountedText(title.end).text.c_str());
+  return TRUE;
+}
+
+// Without a title there is no key of this saver to store into: nothing is written.
+void StoreSoundSetting(HWND dialog) {
+  if (savedTitle.empty()) return;
+  RegistryKey key;
+  const std::string path = package::SettingsKeyPath(savedTitle);
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  const DWORD state = IsDlgButtonChecked(dialog, IDC_ENABLE_SOUND);
+  RegSetValueExA(key.get(), package::kSoundValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&state),
+                 sizeof state);
+}
+
+// Run without an owner, the dialog was opened on its own rather than from the Display
+// control panel: the user is taken there as it closes.
+BOOL OnOk(HWND dialog) {
+  StoreSoundSetting(dialog);
+  const bool ownerless = GetParent(dialog) == nullptr;
+  EndDialog(dialog, IDOK);
+  if (ownerless) WinExec(kDisplayControlPanel, SW_SHOWNORMAL);
+  return TRUE;
+}
+
+BOOL OnCancel(HWND dialog) {
+  EndDialog(dialog, IDCANCEL);
+  return TRUE;
+}
+
+BOOL OnLinkButton(HWND dialog) {
+  OpenLink(dialog, savedLinkTarget);
+  return FALSE;
+}
+
+BOOL ShowSmallDialog(HWND dialog, int templateId, DLGPROC procedure) {
+  DialogBoxParamA(DialogModule(dialog), MAKEINTRESOURCEA(templateId), dialog, procedure, 0);
+  return FALSE;
+}
+
+BOOL OnCommand(HWND dialog, WORD id) {
+  switch (id) {
+    case IDOK:
+      return OnOk(dialog);
+    case IDCANCEL:
+      return OnCancel(dialog);
+    case IDC_LINK:
+      return OnLinkButton(dialog);
+    case IDM_WARRANTY:
+      return ShowSmallDialog(dialog, IDD_WARRANTY, WarrantyDialog);
+    case IDM_ORDERING_INFO:
+      return ShowSmallDialog(dialog, IDD_ORDERING_INFO, OrderingInfoDialog);
+    case IDM_TROUBLESHOOTING:
+      return ShowSmallDialog(dialog, IDD_TROUBLESHOOTING, TroubleshootingDialog);
+  }
+  return FALSE;
+}
+
+BOOL PaintCredit(HWND dialog) {
+  PaintSession paint(dialog);
+  RECT client;
+  GetClientRect(dialog, &client);
+  const COLORREF background = SetBkColor(paint.dc(), GetSysColor(COLOR_BTNFACE));
+  const COLORREF text = SetTextColor(paint.dc(), GetSysColor(COLOR_WINDOWTEXT));
+  const std::string credit = shell::CreditText();
+  DrawTextA(paint.dc(), credit.c_str(), static_cast<int>(credit.size()), &client, kCreditFormat);
+  SetTextColor(paint.dc(), text);
+  SetBkColor(paint.dc(), background);
+  return FALSE;
+}
+
+}  // namespace
+
 BOOL WINAPI RegisterDialogClasses(HANDLE) { return TRUE; }
 
 INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wParam));
-    return TRUE;
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(dialog);
+    case WM_COMMAND:
+      return OnCommand(dialog, LOWORD(wParam));
+    case WM_PAINT:
+      return PaintCredit(dialog);
   }
-  return message == WM_INITDIALOG;
+  return FALSE;
 }

@@ -129,6 +129,8 @@ void OnSetFocus(HWND window) { saver.delayTimerRunning = SetTimer(window, kScene
 void OpenRememberedLink(HWND window) {
   SHELLEXECUTEINFOA execute = {};
   execute.cbSize = sizeof execute;
+  // The shell's own error box would come before ours: one message for one failure.
+  execute.fMask = SEE_MASK_FLAG_NO_UI;
   execute.hwnd = window;
   execute.lpVerb = "open";
   execute.lpFile = saver.rememberedLink.c_str();

@@ -17,13 +17,12 @@ from pathlib import Path
 _desk = {}
 
 
-def _copy_prefix(template, target):
-    def copy(source, destination):
-        if source.endswith(".reg"):
-            shutil.copy2(source, destination)
-        else:
-            os.link(source, destination)
-    shutil.copytree(template, target, symlinks=True, copy_function=copy)
+TEST_ENV_SCRIPT = Path(__file__).resolve().parents[2] / "cmake" / "test-env.sh"
+
+
+def _clone_prefix(template, target):
+    subprocess.run(["bash", "-c", 'source "$0" && clone_wine_prefix "$1" "$2"', str(TEST_ENV_SCRIPT),
+                    str(template), str(target)], check=True)
 
 
 def _start_xvfb(folder):
@@ -42,13 +41,13 @@ def _start_xvfb(folder):
 
 
 def pytest_configure(config):
-    template = os.environ.get("WINEPREFIX")
+    template = os.environ.get("TRIVOLUX_WINE_TEMPLATE")
     base = os.environ.get("TRIVOLUX_TEST_ENV")
     if not template or not base:
         raise RuntimeError("end-to-end tests run inside ./dev test")
     folder = Path(tempfile.mkdtemp(prefix="desk-", dir=base))
     prefix = folder / "prefix"
-    _copy_prefix(template, prefix)
+    _clone_prefix(template, prefix)
     xvfb, display = _start_xvfb(folder)
     os.environ.update(WINEPREFIX=str(prefix), DISPLAY=display)
     # The desk's own server, detached from every test's output pipes.

@@ -33,8 +33,8 @@ HWND CreateHostWindow(int width, int height) {
   RegisterClassA(&windowClass);
   RECT frame = {0, 0, width, height};
   AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND window = CreateWindowA(kHostClass, "Preview Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+  HWND window = CreateWindowA(kHostClass, "Preview Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                              40, 40, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               windowClass.hInstance, nullptr);
   return window;
 }
@@ -55,8 +55,8 @@ void PrintWindow(const char* key, HWND window) {
     GetClientRect(window, &area);
     GetWindowTextA(window, title, sizeof title);
   }
-  std::printf("%s=%s\n%s_title=%s\n%s_size=%ldx%ld\n", key, window ? "yes" : "no", key, title, key, area.right,
-              area.bottom);
+  std::printf("%s=%s\n%s_title=%s\n%s_size=%ldx%ld\n", key, window ? "yes" : "no", key, title, key,
+              area.right, area.bottom);
 }
 
 }  // namespace
@@ -69,11 +69,13 @@ int main(int argc, char** argv) {
   const int width = argc >= 4 ? std::atoi(argv[2]) : 152;
   const int height = argc >= 4 ? std::atoi(argv[3]) : 112;
   HWND host = CreateHostWindow(width, height);
-  std::string command = std::string("\"") + argv[1] + "\" /p " + std::to_string(reinterpret_cast<std::uintptr_t>(host));
+  std::string command =
+      std::string("\"") + argv[1] + "\" /p " + std::to_string(reinterpret_cast<std::uintptr_t>(host));
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     std::printf("started=no\n");
     return 1;
   }
@@ -88,7 +90,8 @@ int main(int argc, char** argv) {
   DWORD exitCode = STILL_ACTIVE;
   GetExitCodeProcess(process.hProcess, &exitCode);
   if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-  std::printf("saver_ended=%s\nsaver_exit=%ld\n", waited == WAIT_OBJECT_0 ? "yes" : "no", static_cast<long>(exitCode));
+  std::printf("saver_ended=%s\nsaver_exit=%ld\n", waited == WAIT_OBJECT_0 ? "yes" : "no",
+              static_cast<long>(exitCode));
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return 0;

@@ -13,20 +13,13 @@ TEST(ParseHostCommand, ModesByFirstLetter) {
     std::uintptr_t window;
   };
   const Case cases[] = {
-      {"/s", HostMode::kFullScreen, 0},
-      {"  -S", HostMode::kFullScreen, 0},
-      {"/save", HostMode::kFullScreen, 0},
-      {"/p 1234", HostMode::kPreview, 1234},
-      {"/l   77", HostMode::kPreview, 77},
-      {"/P", HostMode::kPreview, 0},
-      {"/c:5678", HostMode::kConfigure, 5678},
-      {"/c 42", HostMode::kConfigure, 42},
-      {"/C", HostMode::kConfigure, 0},
-      {"", HostMode::kConfigureNoOwner, 0},
-      {"  ", HostMode::kConfigureNoOwner, 0},
-      {"/a 99", HostMode::kChangePassword, 99},
-      {"/x", HostMode::kInvalid, 0},
-      {"hello", HostMode::kInvalid, 0},
+      {"/s", HostMode::kFullScreen, 0},        {"  -S", HostMode::kFullScreen, 0},
+      {"/save", HostMode::kFullScreen, 0},     {"/p 1234", HostMode::kPreview, 1234},
+      {"/l   77", HostMode::kPreview, 77},     {"/P", HostMode::kPreview, 0},
+      {"/c:5678", HostMode::kConfigure, 5678}, {"/c 42", HostMode::kConfigure, 42},
+      {"/C", HostMode::kConfigure, 0},         {"", HostMode::kConfigureNoOwner, 0},
+      {"  ", HostMode::kConfigureNoOwner, 0},  {"/a 99", HostMode::kChangePassword, 99},
+      {"/x", HostMode::kInvalid, 0},           {"hello", HostMode::kInvalid, 0},
   };
   for (const Case& c : cases) {
     const auto command = shell::ParseHostCommand(c.arguments);

@@ -33,10 +33,10 @@ TEST(LinkMayOpen, PlatformRule) {
     bool secure, allowed;
   };
   const Case cases[] = {
-      {VER_PLATFORM_WIN32_WINDOWS, 4, 10, true, true},  {VER_PLATFORM_WIN32_NT, 4, 0, false, false},
-      {VER_PLATFORM_WIN32_NT, 5, 0, false, false},      {VER_PLATFORM_WIN32_NT, 5, 1, false, true},
-      {VER_PLATFORM_WIN32_NT, 5, 1, true, false},       {VER_PLATFORM_WIN32_NT, 6, 0, false, true},
-      {VER_PLATFORM_WIN32_NT, 10, 0, true, false},      {VER_PLATFORM_WIN32s, 3, 1, false, false},
+      {VER_PLATFORM_WIN32_WINDOWS, 4, 10, true, true}, {VER_PLATFORM_WIN32_NT, 4, 0, false, false},
+      {VER_PLATFORM_WIN32_NT, 5, 0, false, false},     {VER_PLATFORM_WIN32_NT, 5, 1, false, true},
+      {VER_PLATFORM_WIN32_NT, 5, 1, true, false},      {VER_PLATFORM_WIN32_NT, 6, 0, false, true},
+      {VER_PLATFORM_WIN32_NT, 10, 0, true, false},     {VER_PLATFORM_WIN32s, 3, 1, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shell::LinkMayOpen(c.platform, c.major, c.minor, c.secure), c.allowed)
