@@ -11,6 +11,7 @@ constexpr std::uint32_t kEdgeOnAngle = 270;  // the page plane passes through th
 // Taking an unsigned sum modulo 2^32 - 360 adds 360 exactly to sums that wrapped below 0.
 constexpr std::uint32_t kNegativeStepModulus = 0xFFFFFFFFu - kFullTurn + 1;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
+constexpr int kPagesPerTurn = 2;  // the turned page's front and back
 
 std::uint32_t Unsigned(int value) { return static_cast<std::uint32_t>(value); }
 
@@ -23,7 +24,8 @@ struct PlainTick {
 PlainTick PlainStep(std::uint32_t angle, int turnStep) {
   const std::uint32_t a = (angle + Unsigned(turnStep)) % kNegativeStepModulus;
   if (a == kEdgeOnAngle && turnStep == -1) return {kEdgeOnAngle - 1, false};
-  if (a == Unsigned(turnStep + 271)) return {Unsigned(turnStep + 270), false};
+  // The tick after 271 moves back onto the step's grid.
+  if (a == Unsigned(turnStep) + kEdgeOnAngle + 1) return {Unsigned(turnStep) + kEdgeOnAngle, false};
   if (a == kEdgeOnAngle) return {kEdgeOnAngle + 1, false};
   return {a, a == kTurnedAngle};
 }
@@ -85,7 +87,7 @@ ReloadedPictures NextPages(PageCycle& cycle, bool fixedFirst) {
   ReloadedPictures pictures;
   for (int k = 0; k < kReloadedSlotCount; ++k)
     pictures[static_cast<std::size_t>(k)] = PictureAt(cycle, cycle.orderIndex + kFirstReloadedSlot + k);
-  cycle.orderIndex += 2;
+  cycle.orderIndex += kPagesPerTurn;
   cycle.resting = false;
   return pictures;
 }

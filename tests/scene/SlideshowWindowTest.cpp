@@ -213,7 +213,9 @@ std::pair<int, int> RestAfterTurn(int turn, int pictures) {
 
 TEST(SlideshowWindow, ItsOwnTimersTurnThePagesInOrder) {
   constexpr int kPictures = 8, kSampleMs = 40, kRunMs = 6000;
-  constexpr int kRestSamples = 8;  // a pause of 1 s; a turn of 6 ticks takes 150 ms
+  // A rest lasts the pause of 1 s; within a turn of 6 ticks no view of its own lasts more
+  // than two ticks (50 ms).
+  constexpr int kRestSamples = 4;
   auto pkg = Slideshow(kPictures, true);
   pkg.settings.slowTicks = false;
   pkg.settings.pauseSeconds = 1;
