@@ -6,36 +6,16 @@
 
 #include <algorithm>
 
-#include "scene/SceneWindow.h"
 
 namespace scene_bench {
 
 namespace {
-
-constexpr char kHostClass[] = "SceneBenchHost";
 
 double FileTimeMs(const FILETIME& time) {
   ULARGE_INTEGER value;
   value.LowPart = time.dwLowDateTime;
   value.HighPart = time.dwHighDateTime;
   return static_cast<double>(value.QuadPart) / 10000.0;
-}
-
-void RegisterClasses() {
-  static const bool registered = [] {
-    WNDCLASSA host{};
-    host.lpfnWndProc = DefWindowProcA;
-    host.hInstance = GetModuleHandleA(nullptr);
-    host.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    host.lpszClassName = kHostClass;
-    RegisterClassA(&host);
-    WNDCLASSA sceneClass = host;
-    sceneClass.lpfnWndProc = scene::SceneWindowProc;
-    sceneClass.lpszClassName = scene::kSceneWindowClass;
-    RegisterClassA(&sceneClass);
-    return true;
-  }();
-  (void)registered;
 }
 
 }  // namespace
@@ -75,30 +55,6 @@ void DecodeToMemory(const std::vector<std::uint8_t>& stream) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-SceneHost::SceneHost(int width, int height) : width_(width), height_(height) {
-  RegisterClasses();
-  host_ = CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,
-                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-SceneHost::~SceneHost() {
-  DestroyScene();
-  DestroyWindow(host_);
-}
-
-HWND SceneHost::CreateScene() {
-  scene_ =
-      CreateWindowExA(0, scene::kSceneWindowClass, "", WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS,
-                      0, 0, width_, height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (scene_) UpdateWindow(scene_);
-  return scene_;
-}
-
-void SceneHost::DestroyScene() {
-  if (scene_) DestroyWindow(scene_);
-  scene_ = nullptr;
 }
 
 int RunMessageLoop(DWORD milliseconds) {

@@ -1,5 +1,5 @@
-// What the scene benchmarks share: a stand-in saver window with the scene window as its
-// disabled child (as the saver creates it), a millisecond clock, the process's CPU time,
+// What the scene benchmarks share besides the scene tests' stand-in saver window
+// (tests/scene/SceneFixtures.h): a millisecond clock, the process's CPU time,
 // the plain libjpeg decode that pictures are measured against, and medians.
 #pragma once
 
@@ -18,24 +18,6 @@ double ProcessCpuMs();
 void DecodeToMemory(const std::vector<std::uint8_t>& stream);
 
 double Median(std::vector<double> values);
-
-class SceneHost {
- public:
-  SceneHost(int width, int height);
-  ~SceneHost();
-  SceneHost(const SceneHost&) = delete;
-  SceneHost& operator=(const SceneHost&) = delete;
-
-  // Creates the scene window and draws its first frame; null when creation failed.
-  HWND CreateScene();
-  void DestroyScene();
-  HWND window() const { return host_; }
-
- private:
-  int width_, height_;
-  HWND host_ = nullptr;
-  HWND scene_ = nullptr;
-};
 
 // Dispatches messages for `milliseconds`, sleeping in between; returns the number of
 // WM_PAINT messages dispatched (frames drawn).

@@ -93,7 +93,7 @@ int main() {
     pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, 1024, 768)));
   const scene_fixtures::InstalledPackage installed(pkg);
 
-  scene_bench::SceneHost host(kWidth, kHeight);
+  scene_fixtures::SceneHost host(kWidth, kHeight);
   const Run empty = MeasureEmptyFrames(host.window());
   if (!host.CreateScene()) {
     std::printf("the scene window could not be created\n");

@@ -25,7 +25,7 @@ int main() {
     pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, kWidth, kHeight)));
   const scene_fixtures::InstalledPackage installed(pkg);
 
-  scene_bench::SceneHost host(1024, 768);
+  scene_fixtures::SceneHost host(1024, 768);
   std::vector<double> decodes, starts;
   for (int run = 0; run < kRuns; ++run) {
     const double decodeStart = scene_bench::NowMs();

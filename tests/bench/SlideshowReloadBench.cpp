@@ -114,7 +114,7 @@ int main() {
   const auto directory = packwriter::ComposePackage(pkg).directory;
   const std::string bmpPath = scene_fixtures::InstalledPackage::Path() + ".bmp";
 
-  scene_bench::SceneHost host(1024, 768);
+  scene_fixtures::SceneHost host(1024, 768);
   const HWND scene = host.CreateScene();
   if (!scene) {
     std::printf("the scene window could not be created\n");

@@ -200,8 +200,8 @@ SIZE_T PrivateBytes() {
 
 SceneHost::SceneHost(int width, int height) : width_(width), height_(height) {
   RegisterClasses();
-  host_ = CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
-                          GetModuleHandleA(nullptr), nullptr);
+  host_ = CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,
+                          nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 SceneHost::~SceneHost() {
@@ -210,7 +210,9 @@ SceneHost::~SceneHost() {
 }
 
 HWND SceneHost::CreateScene() {
-  scene_ = CreateWindowExA(0, scene::kSceneWindowClass, "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, width_,
+  // The styles the saver window gives its scene.
+  scene_ = CreateWindowExA(0, scene::kSceneWindowClass, "",
+                           WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width_,
                            height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (scene_) UpdateWindow(scene_);
   return scene_;

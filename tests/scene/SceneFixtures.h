@@ -108,6 +108,7 @@ class SceneHost {
   HWND CreateScene();
   void DestroyScene();
   HWND scene() const { return scene_; }
+  HWND window() const { return host_; }
   // The scene's last frame, read through a context of the test's own on the scene's
   // drawable. Under Wine a GL child window renders offscreen and its presented frame
   // never reaches the X screen, but the drawable keeps it in its back buffer.
