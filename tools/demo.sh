@@ -2,12 +2,15 @@
 # The demo: makes a package with generated pictures, installs it the way an installer
 # would (saver file, package and songs in the saver's data folder) in a Wine prefix of
 # the project's own, and runs the saver full-screen.
-#   tools/demo.sh BUILD_OUT [cube|pyramid|panel|slideshow]
-# On the user's display when there is one (move the mouse or press a key to end it);
-# otherwise on a private Xvfb display, saving screenshots to build/demo-shots/.
+#   tools/demo.sh BUILD_OUT saver|view [cube|pyramid|panel|slideshow]
+# "view" shows the same scene in a top-level window instead (the scene viewer), which
+# Wine puts on the screen even where it does not show the saver's OpenGL child window.
+# On the user's display when there is one (move the mouse or press a key to end the
+# saver); otherwise on a private Xvfb display, saving screenshots to build/demo-shots/.
 set -euo pipefail
 out=$1
-shape=${2:-cube}
+mode=${2:-saver}
+shape=${3:-cube}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(dirname "$out")
 source "$root/cmake/test-env.sh"
@@ -52,22 +55,28 @@ for n in 1 2; do
   sox -q -n -r 22050 -c 1 "$data_dir/juk0000$n.wav" synth 3 sine $((330 * n)) vol 0.2
 done
 
-saver="C:\\Program Files\\$name\\$name.scr"
+declare -A viewer_shape=([slideshow]=0 [panel]=2 [pyramid]=5 [cube]=6)
+case "$mode" in
+  saver) program=("C:\\Program Files\\$name\\$name.scr" /s) ;;
+  view) program=("$out/tests/scene/scene_viewer.exe" "${viewer_shape[$shape]}" 2 12 1) ;;
+  *) echo "demo: unknown mode '$mode' (saver or view)" >&2; exit 2 ;;
+esac
+
 if [ "$private_display" = no ]; then
-  echo "demo: running the $shape saver on $DISPLAY; move the mouse or press a key to end it"
-  wine "$saver" /s
+  echo "demo: running the $shape $mode on $DISPLAY"
+  wine "${program[@]}"
   exit 0
 fi
 
 rm -rf "$shots"; mkdir -p "$shots"
-echo "demo: no display; running the $shape saver on a private Xvfb ($DISPLAY)"
-wine "$saver" /s &
-saver_pid=$!
+echo "demo: no display; running the $shape $mode on a private Xvfb ($DISPLAY)"
+wine "${program[@]}" &
+program_pid=$!
 for second in 3 6 9; do
   sleep 3
-  import -window root "$shots/$shape-${second}s.png"
+  import -window root "$shots/$shape-$mode-${second}s.png"
 done
 xdotool key space
-wait "$saver_pid" || true
+wait "$program_pid" || true
 echo "demo: screenshots in $shots:"
 ls -1 "$shots"
