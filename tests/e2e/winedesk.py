@@ -58,7 +58,7 @@ def xdotool(*args, check=True):
     return done.stdout.decode().strip()
 
 
-def find_windows(name, timeout=20.0):
+def find_windows(name, timeout=30.0):
     """X window ids whose title matches `name` exactly, waiting up to `timeout` s."""
     deadline = time.monotonic() + timeout
     while True:

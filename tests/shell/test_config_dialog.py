@@ -31,7 +31,8 @@ def saver(request):
 def front_window():
     """Another program's window in front, as the Display control panel is for "/c"."""
     notepad = winedesk.start("notepad.exe")
-    assert winedesk.find_windows("Untitled - Notepad"), "notepad did not open"
+    # The first program on a fresh desk also starts Wine's own services: allow for a slow machine.
+    assert winedesk.find_windows("Untitled - Notepad", timeout=60), "notepad did not open"
     yield notepad
     winedesk.stop(notepad)
 
