@@ -36,7 +36,7 @@ std::string ModulePath() {
 }  // namespace
 
 ScratchFolder::ScratchFolder()
-    : path_(TempFolder() + "\\trivolux-" + ProgramBaseName() + "-" + CurrentTestName()) {
+    : path_(TempFolder() + "\\" + CurrentTestName()) {
   RemoveTree(path_);
   CreateDirectoryA(path_.c_str(), nullptr);
 }
@@ -75,6 +75,13 @@ void RemoveTree(const std::string& path) {
   }
   RemoveDirectoryA(path.c_str());
   DeleteFileA(path.c_str());
+}
+
+void UsePrivateTempFolder() {
+  const std::string folder = TempFolder() + "\\" + ProgramBaseName();
+  CreateDirectoryA(folder.c_str(), nullptr);
+  SetEnvironmentVariableA("TMP", folder.c_str());
+  SetEnvironmentVariableA("TEMP", folder.c_str());
 }
 
 std::string ProgramFolder() {

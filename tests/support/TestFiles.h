@@ -1,5 +1,6 @@
 // Scratch files and folders for tests that run under Wine: every test gets its own
-// folder below the prefix's temp folder, removed again when the object goes away.
+// folder below the program's own temp folder (UsePrivateTempFolder), removed again when
+// the object goes away. Names stay short: OpenFile takes at most 127 characters.
 #pragma once
 
 #include <windows.h>
@@ -30,6 +31,8 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
 // Removes a folder and everything in it.
 void RemoveTree(const std::string& path);
+// Points TMP and TEMP of this process at a folder of its own below the temp folder.
+void UsePrivateTempFolder();
 // The running program's own folder and base name (the file name without ".exe").
 std::string ProgramFolder();
 std::string ProgramBaseName();
