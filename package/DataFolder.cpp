@@ -91,8 +91,8 @@ bool InstallLocationCandidate(const char* baseName, PathBuffer& folder) {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   std::memset(folder, 0, kPathBufferSize);
   DWORD size = kPathBufferSize - 1;  // the stored text may lack its NUL: keep room for ours
-  const LONG read = RegQueryValueExA(key, kInstallLocationValue, nullptr, nullptr,
-                                     reinterpret_cast<BYTE*>(folder), &size);
+  const LONG read =
+      RegQueryValueExA(key, kInstallLocationValue, nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &size);
   RegCloseKey(key);
   folder[kPathBufferSize - 1] = '\0';
   return read == ERROR_SUCCESS && PathExists(folder) && Append(folder, "\\");

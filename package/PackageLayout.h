@@ -31,7 +31,7 @@ inline constexpr FixedTextField kBannerText{3584, 2048};
 inline constexpr std::uint32_t kFunctionKeyLinksOffset = 512;
 inline constexpr std::uint32_t kFunctionKeyLinkSize = 256;
 inline constexpr int kFunctionKeyCount = 12;
-inline constexpr int kFirstFunctionKey = 112;  // VK_F1
+inline constexpr int kFirstFunctionKey = 112;                                       // VK_F1
 inline constexpr int kLastFunctionKey = kFirstFunctionKey + kFunctionKeyCount - 1;  // VK_F12
 
 // The link field of function key `virtualKey` (VK_F1..VK_F12): (key - 110) x 256.

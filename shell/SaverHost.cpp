@@ -43,7 +43,8 @@ bool IsWindows9x() {
 }
 
 bool IsKeyOrMouseMessage(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
 void BeginClosing(HWND window) {
@@ -118,9 +119,9 @@ int RunFullScreen(HINSTANCE instance) {
   if (!RegisterSaverClass(instance)) return kExitBadCommand;
   GetCursorPos(&host.lastMouse);
   ShowCursor(FALSE);
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, kFullScreenTitle, WS_POPUP | WS_VISIBLE, 0, 0,
-                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                instance, nullptr);
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, kFullScreenTitle, WS_POPUP | WS_VISIBLE, 0,
+                                0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                                nullptr, instance, nullptr);
   if (!window) return kExitBadCommand;  // the saver refused to start: nothing is shown
   SetForegroundWindow(window);
   SetFocus(window);
@@ -160,20 +161,26 @@ int RunChangePassword(HWND owner) {
 }  // namespace
 
 HostCommand ParseHostCommand(std::string_view arguments) {
-  while (!arguments.empty() && (arguments.front() == ' ' || arguments.front() == '\t' || arguments.front() == '-' ||
-                                arguments.front() == '/')) {
+  while (!arguments.empty() && (arguments.front() == ' ' || arguments.front() == '\t' ||
+                                arguments.front() == '-' || arguments.front() == '/')) {
     arguments.remove_prefix(1);
   }
   if (arguments.empty()) return {HostMode::kConfigureNoOwner, nullptr};
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(arguments.front())));
   const std::string_view rest = arguments.substr(1);
   switch (letter) {
-    case 'S': return {HostMode::kFullScreen, nullptr};
+    case 'S':
+      return {HostMode::kFullScreen, nullptr};
     case 'P':
-    case 'L': return {HostMode::kPreview, ParseHandle(rest)};
-    case 'C': return {HostMode::kConfigure, ParseHandle(!rest.empty() && rest.front() == ':' ? rest.substr(1) : rest)};
-    case 'A': return {HostMode::kChangePassword, ParseHandle(rest)};
-    default: return {HostMode::kInvalid, nullptr};
+    case 'L':
+      return {HostMode::kPreview, ParseHandle(rest)};
+    case 'C':
+      return {HostMode::kConfigure,
+              ParseHandle(!rest.empty() && rest.front() == ':' ? rest.substr(1) : rest)};
+    case 'A':
+      return {HostMode::kChangePassword, ParseHandle(rest)};
+    default:
+      return {HostMode::kInvalid, nullptr};
   }
 }
 
@@ -186,12 +193,18 @@ int RunSaverHost(HINSTANCE instance, std::string_view arguments) {
   host = HostState{};
   host.mode = command.mode;
   switch (command.mode) {
-    case HostMode::kFullScreen: return RunFullScreen(instance);
-    case HostMode::kPreview: return RunPreview(instance, command.window);
-    case HostMode::kConfigure: return RunConfigure(instance, command.window ? command.window : GetForegroundWindow());
-    case HostMode::kConfigureNoOwner: return RunConfigure(instance, nullptr);
-    case HostMode::kChangePassword: return RunChangePassword(command.window);
-    case HostMode::kInvalid: break;
+    case HostMode::kFullScreen:
+      return RunFullScreen(instance);
+    case HostMode::kPreview:
+      return RunPreview(instance, command.window);
+    case HostMode::kConfigure:
+      return RunConfigure(instance, command.window ? command.window : GetForegroundWindow());
+    case HostMode::kConfigureNoOwner:
+      return RunConfigure(instance, nullptr);
+    case HostMode::kChangePassword:
+      return RunChangePassword(command.window);
+    case HostMode::kInvalid:
+      break;
   }
   return kExitBadCommand;
 }
@@ -200,17 +213,24 @@ int RunSaverHost(HINSTANCE instance, std::string_view arguments) {
 
 extern "C" LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   using shell::host;
-  if (host.mode != shell::HostMode::kFullScreen || host.closing) return DefWindowProcA(window, message, wParam, lParam);
+  if (host.mode != shell::HostMode::kFullScreen || host.closing)
+    return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
-    case WM_SETCURSOR: SetCursor(nullptr); return TRUE;
-    case WM_MOUSEMOVE: shell::CloseOnMouseMove(window); break;
+    case WM_SETCURSOR:
+      SetCursor(nullptr);
+      return TRUE;
+    case WM_MOUSEMOVE:
+      shell::CloseOnMouseMove(window);
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_XBUTTONDOWN:
-    case WM_POWERBROADCAST: shell::BeginClosing(window); break;
+    case WM_POWERBROADCAST:
+      shell::BeginClosing(window);
+      break;
     case WM_ACTIVATEAPP:
       if (!wParam) shell::BeginClosing(window);
       break;

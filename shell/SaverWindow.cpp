@@ -13,7 +13,8 @@ namespace shell {
 
 namespace {
 
-constexpr UINT kBannerMeasureFormat = DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING | DT_CALCRECT | DT_NOPREFIX;
+constexpr UINT kBannerMeasureFormat =
+    DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING | DT_CALCRECT | DT_NOPREFIX;
 constexpr UINT kBannerDrawFormat = DT_SINGLELINE | DT_NOCLIP | DT_EXTERNALLEADING | DT_NOPREFIX;
 constexpr COLORREF kBannerBackground = RGB(0, 0, 0);
 constexpr COLORREF kBannerTextColour = RGB(255, 255, 255);
@@ -48,7 +49,8 @@ class ScopedKey {
   ScopedKey(const ScopedKey&) = delete;
   ScopedKey& operator=(const ScopedKey&) = delete;
   bool Read(const char* name, void* buffer, DWORD size) const {
-    return key_ && RegQueryValueExA(key_, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
+    return key_ &&
+           RegQueryValueExA(key_, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
   }
 
  private:
@@ -70,7 +72,9 @@ class ScopedWindowDC {
   HDC dc_;
 };
 
-HINSTANCE InstanceOf(HWND window) { return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)); }
+HINSTANCE InstanceOf(HWND window) {
+  return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+}
 
 void RegisterSceneClass(HINSTANCE instance) {
   WNDCLASSA sceneClass = {};
@@ -84,15 +88,16 @@ void RegisterSceneClass(HINSTANCE instance) {
 }
 
 void CreateSceneWindow(HWND window) {
-  saver.sceneWindow = CreateWindowExA(0, scene::kSceneWindowClass, "", kSceneStyle, 0, 0, saver.saverRect.right,
-                                      saver.saverRect.bottom, window, nullptr, InstanceOf(window), nullptr);
+  saver.sceneWindow =
+      CreateWindowExA(0, scene::kSceneWindowClass, "", kSceneStyle, 0, 0, saver.saverRect.right,
+                      saver.saverRect.bottom, window, nullptr, InstanceOf(window), nullptr);
 }
 
 void MeasureBanner() {
   ScopedWindowDC desktop(GetDesktopWindow());
   RECT extent = {};
-  saver.bannerHeight = DrawTextA(desktop.get(), saver.bannerText.c_str(), static_cast<int>(saver.bannerText.size()),
-                                 &extent, kBannerMeasureFormat);
+  saver.bannerHeight = DrawTextA(desktop.get(), saver.bannerText.c_str(),
+                                 static_cast<int>(saver.bannerText.size()), &extent, kBannerMeasureFormat);
   saver.scrollSpan = saver.saverRect.right + (extent.right - extent.left);
   saver.saverRect.bottom -= saver.bannerHeight;
 }
@@ -124,7 +129,9 @@ void OnDestroy(HWND window) {
   if (!saver.bannerText.empty()) KillTimer(window, kBannerTimer);
 }
 
-void OnSetFocus(HWND window) { saver.delayTimerRunning = SetTimer(window, kSceneDelayTimer, kSceneDelayMs, nullptr) != 0; }
+void OnSetFocus(HWND window) {
+  saver.delayTimerRunning = SetTimer(window, kSceneDelayTimer, kSceneDelayMs, nullptr) != 0;
+}
 
 void OpenRememberedLink(HWND window) {
   SHELLEXECUTEINFOA execute = {};
@@ -135,7 +142,8 @@ void OpenRememberedLink(HWND window) {
   execute.lpVerb = "open";
   execute.lpFile = saver.rememberedLink.c_str();
   execute.nShow = SW_SHOWMAXIMIZED;
-  if (!ShellExecuteExA(&execute)) MessageBoxA(nullptr, kCannotConnect, saver.rememberedLink.c_str(), MB_ICONERROR);
+  if (!ShellExecuteExA(&execute))
+    MessageBoxA(nullptr, kCannotConnect, saver.rememberedLink.c_str(), MB_ICONERROR);
 }
 
 bool PlatformAllowsLink() {
@@ -144,7 +152,8 @@ bool PlatformAllowsLink() {
   if (!GetVersionExA(&version)) return false;
   // Ask for the secure setting only where it matters: it is a registry read.
   const bool nt = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-  return LinkMayOpen(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion, nt && IsSaverSecure());
+  return LinkMayOpen(version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion,
+                     nt && IsSaverSecure());
 }
 
 void OnKillFocus(HWND window) {
@@ -231,14 +240,27 @@ const char* SaverPackagePath() { return saver.packagePath; }
 extern "C" LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   using namespace shell;
   switch (message) {
-    case WM_CREATE: return OnCreate(window, message, wParam, lParam);
-    case WM_DESTROY: OnDestroy(window); break;
-    case WM_SETFOCUS: OnSetFocus(window); break;
-    case WM_KILLFOCUS: OnKillFocus(window); break;
-    case WM_PAINT: OnPaint(window); return 0;
+    case WM_CREATE:
+      return OnCreate(window, message, wParam, lParam);
+    case WM_DESTROY:
+      OnDestroy(window);
+      break;
+    case WM_SETFOCUS:
+      OnSetFocus(window);
+      break;
+    case WM_KILLFOCUS:
+      OnKillFocus(window);
+      break;
+    case WM_PAINT:
+      OnPaint(window);
+      return 0;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: OnFunctionKey(wParam); break;
-    case WM_TIMER: OnTimer(window, wParam); break;
+    case WM_SYSKEYDOWN:
+      OnFunctionKey(wParam);
+      break;
+    case WM_TIMER:
+      OnTimer(window, wParam);
+      break;
   }
   return DefScreenSaverProc(window, message, wParam, lParam);
 }

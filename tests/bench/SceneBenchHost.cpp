@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-
 namespace scene_bench {
 
 namespace {

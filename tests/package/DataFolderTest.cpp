@@ -47,11 +47,11 @@ class DataFolderTest : public ::testing::Test {
   static std::string AppDataCandidate() {
     return CommonAppData() + "\\Marrowind\\Lumivox\\" + ProgramBaseName();
   }
-  static std::string UninstallEntry() { return std::string(package::kUninstallKey) + "\\" + ProgramBaseName(); }
-  static std::string InstallRoot() { return "C:\\trivolux-install-" + ProgramBaseName(); }
-  static void MakeAppDataCandidate() {
-    SHCreateDirectoryExA(nullptr, AppDataCandidate().c_str(), nullptr);
+  static std::string UninstallEntry() {
+    return std::string(package::kUninstallKey) + "\\" + ProgramBaseName();
   }
+  static std::string InstallRoot() { return "C:\\trivolux-install-" + ProgramBaseName(); }
+  static void MakeAppDataCandidate() { SHCreateDirectoryExA(nullptr, AppDataCandidate().c_str(), nullptr); }
 };
 
 TEST_F(DataFolderTest, WithoutCandidatesTheModuleFolderServesAndNoKeyIsCreated) {

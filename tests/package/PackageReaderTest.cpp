@@ -47,7 +47,7 @@ TEST(PackageReader, FixedTextWithoutNulIsTakenWhole) {
   ScratchFolder folder;
   auto bytes = FixedPart("", "");
   std::fill(bytes.begin(), bytes.begin() + 256, 'c');  // linkCaption without a NUL
-  bytes[256] = 'x';                                     // linkTarget "x"
+  bytes[256] = 'x';                                    // linkTarget "x"
   const std::string path = folder.File("p.dat");
   WriteBytes(path, bytes);
   package::PackageFile file(path.c_str());

@@ -212,8 +212,8 @@ SceneHost::~SceneHost() {
 HWND SceneHost::CreateScene() {
   // The styles the saver window gives its scene.
   scene_ = CreateWindowExA(0, scene::kSceneWindowClass, "",
-                           WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width_,
-                           height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
+                           WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                           width_, height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (scene_) UpdateWindow(scene_);
   return scene_;
 }

@@ -35,8 +35,7 @@ std::string ModulePath() {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder()
-    : path_(TempFolder() + "\\" + CurrentTestName()) {
+ScratchFolder::ScratchFolder() : path_(TempFolder() + "\\" + CurrentTestName()) {
   RemoveTree(path_);
   CreateDirectoryA(path_.c_str(), nullptr);
 }
@@ -54,7 +53,9 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void RemoveTree(const std::string& path) {
   WIN32_FIND_DATAA found;
