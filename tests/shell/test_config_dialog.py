@@ -188,5 +188,10 @@ def test_link_button_opens_the_link_target_and_leaves_the_dialog_open(saver, fro
         time.sleep(0.2)
     assert marker.exists(), "the link target was not opened"
     assert saver.running()
-    press(window, "Escape")
-    assert winedesk.wait_exit(saver.process) is not None
+    # The opened script's console may take the focus a moment later on a slow machine:
+    # press again until the dialog has it.
+    for _ in range(4):
+        press(window, "Escape")
+        if winedesk.wait_exit(saver.process, timeout=5) is not None:
+            break
+    assert not saver.running()
