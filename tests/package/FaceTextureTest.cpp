@@ -239,27 +239,19 @@ TEST_F(FaceTextureInGl, BandsGiveTheTexelsOfOneStretch) {
   ASSERT_GT(package::StretchBands(1500, 2048, 3000 * 4, 8u << 20).size(), 1u)
       << "the picture must take bands";
 
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2048, 2048, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP reference = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(reference, nullptr);
-  HGDIOBJ previous = SelectObject(dc, reference);
-  SetStretchBltMode(dc, COLORONCOLOR);
-  package::DrawPackedDib(dc, 0, 0, 2048, 2048, dib, 0, 0, 3000, 1500, SRCCOPY);
+  const picture_fixtures::MemorySection reference(2048);
+  ASSERT_TRUE(reference.IsValid());
+  SetStretchBltMode(reference.dc(), COLORONCOLOR);
+  package::DrawPackedDib(reference.dc(), 0, 0, 2048, 2048, dib, 0, 0, 3000, 1500, SRCCOPY);
   GdiFlush();
 
   ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 1);
   ASSERT_EQ(texture_.edge, 2048);
-  const auto* expected = static_cast<const std::uint32_t*>(bits);
+  const std::uint32_t* expected = reference.texels();
   const auto* texels = reinterpret_cast<const std::uint32_t*>(texture_.texels);
   int differing = 0;
   for (int i = 0; i < 2048 * 2048; ++i) differing += (texels[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
   EXPECT_EQ(differing, 0);
-  SelectObject(dc, previous);
-  DeleteObject(reference);
-  DeleteDC(dc);
 }
 
 TEST_F(FaceTextureInGl, SecondTextureReplacesTheFirstSection) {

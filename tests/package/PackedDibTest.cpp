@@ -228,24 +228,16 @@ TEST(LoadPackedDib, RefusedFilesGiveNullAndStayClosed) {
 }
 
 TEST(DrawPackedDib, WithoutBitmapFillsWithTheRasterOperation) {
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(section, nullptr);
-  HGDIOBJ previous = SelectObject(dc, section);
-  std::memset(bits, 0xFF, 4 * 4 * 4);
-  package::DrawPackedDib(dc, 0, 0, 2, 4, nullptr, 0, 0, 0, 0, BLACKNESS);
+  const picture_fixtures::MemorySection section(4);
+  ASSERT_TRUE(section.IsValid());
+  std::memset(section.texels(), 0xFF, 4 * 4 * 4);
+  package::DrawPackedDib(section.dc(), 0, 0, 2, 4, nullptr, 0, 0, 0, 0, BLACKNESS);
   GdiFlush();
-  const auto* texels = static_cast<const std::uint32_t*>(bits);
+  const std::uint32_t* texels = section.texels();
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x)
       EXPECT_EQ(texels[y * 4 + x] & 0xFFFFFF, x < 2 ? 0u : 0xFFFFFFu) << x << "," << y;
   }
-  SelectObject(dc, previous);
-  DeleteObject(section);
-  DeleteDC(dc);
 }
 
 }  // namespace

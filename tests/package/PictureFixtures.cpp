@@ -115,6 +115,21 @@ bool OpenExclusively(const std::string& path) {
 
 std::size_t BlockSize(const void* block) { return GlobalSize(GlobalHandle(block)); }
 
+MemorySection::MemorySection(int edge) : dc_(CreateCompatibleDC(nullptr)) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), edge, edge, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  section_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+  if (section_) previous_ = SelectObject(dc_, section_);
+}
+
+MemorySection::~MemorySection() {
+  if (section_) {
+    SelectObject(dc_, previous_);
+    DeleteObject(section_);
+  }
+  DeleteDC(dc_);
+}
+
 GlWindow::GlWindow() {
   WNDCLASSA windowClass{};
   windowClass.style = CS_OWNDC;

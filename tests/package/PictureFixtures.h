@@ -52,6 +52,26 @@ bool OpenExclusively(const std::string& path);
 // The size of a global memory block, as GlobalSize reports it.
 std::size_t BlockSize(const void* block);
 
+// A square 32-bit DIB section selected into a memory device context, the target that
+// MakeFaceTexture stretches into; released in reverse order when the object goes away.
+class MemorySection {
+ public:
+  explicit MemorySection(int edge);
+  ~MemorySection();
+  MemorySection(const MemorySection&) = delete;
+  MemorySection& operator=(const MemorySection&) = delete;
+
+  bool IsValid() const { return section_ != nullptr; }
+  HDC dc() const { return dc_; }
+  std::uint32_t* texels() const { return static_cast<std::uint32_t*>(bits_); }
+
+ private:
+  HDC dc_;
+  HBITMAP section_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  void* bits_ = nullptr;
+};
+
 // A hidden window with a double-buffered RGBA pixel format and a rendering context
 // current on this thread for as long as the object lives.
 class GlWindow {
