@@ -154,12 +154,13 @@ void ShowSaverCaption(HWND dialog) {
   SetWindowTextA(dialog, caption);
 }
 
-// Missing key or value: music on.
+// Missing key or value: music on. Read with query access only, as the song list does, so
+// a key the user may only read still shows its stored state.
 void CheckSoundBoxFromSettings(HWND dialog) {
   DWORD state = BST_CHECKED;
   RegistryKey key;
   const std::string path = package::SettingsKeyPath(savedTitle);
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS) {
     DWORD stored = 0;
     DWORD size = sizeof stored;
     if (RegQueryValueExA(key.get(), package::kSoundValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored),
