@@ -144,8 +144,13 @@ std::int32_t FaceTextureEdge(const BITMAPINFOHEADER& picture) {
 }
 
 int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE displayPalette) {
+  return MakeFaceTexture(window, dib, texture, displayPalette, MaxTextureSize());
+}
+
+int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE displayPalette,
+                    std::int32_t maxTextureSize) {
   if (!dib) return 0;
-  texture.edge = FaceTextureEdge(*dib);
+  texture.edge = TextureEdge(dib->biWidth, dib->biHeight, maxTextureSize);
   ScopedMemoryDc dc(window);
   ReleaseSection(texture);
   CreateSection(dc.get(), texture);

@@ -43,6 +43,10 @@ std::vector<StretchBand> StretchBands(int height, int edge, std::uint64_t conver
 // picture and clears `dib`. Needs a current GL context (reads GL_MAX_TEXTURE_SIZE).
 // 0 when `dib` is null; `edge` stays 0 when no section could be made.
 int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE displayPalette);
+// The same for a thread without the context: `maxTextureSize` is the context's
+// GL_MAX_TEXTURE_SIZE, read beforehand on the thread that has it current.
+int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE displayPalette,
+                    std::int32_t maxTextureSize);
 
 // Palette entry component: index >> shift, scaled from `bits` bits to 0..255; 0 for
 // component sizes other than 1, 2 and 3 bits.

@@ -1,9 +1,6 @@
 #include "scene/FaceSlots.h"
 
-#include <GL/gl.h>
-
 #include <cstddef>
-#include <span>
 
 namespace scene {
 
@@ -21,16 +18,10 @@ void MakeOpaque(package::FaceTexture& texture) {
 
 }  // namespace
 
-void PrepareFaceTextures(HWND window, FaceSlots& slots, int first, int count, HPALETTE displayPalette) {
-  const auto range =
-      std::span(slots).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
-  for (FaceSlot& slot : range) {
-    if (slot.dib) package::MakeFaceTexture(window, slot.dib, slot.texture, displayPalette);
-  }
-  glDisable(GL_ALPHA_TEST);
-  for (FaceSlot& slot : range) {
-    if (slot.texture.edge > 0 && slot.texture.texels) MakeOpaque(slot.texture);
-  }
+void MakeOpaqueFaceTexture(const TextureTarget& target, package::PackedDib& dib,
+                           package::FaceTexture& texture) {
+  package::MakeFaceTexture(target.window, dib, texture, target.displayPalette, target.maxTextureSize);
+  if (texture.edge > 0 && texture.texels) MakeOpaque(texture);
 }
 
 void ReleaseFaceSlots(FaceSlots& slots) {

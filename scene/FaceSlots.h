@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "package/FaceTexture.h"
 #include "package/PackageLayout.h"
@@ -30,10 +31,18 @@ inline FilledSlots FilledSlotsOf(const FaceSlots& slots) {
   return filled;
 }
 
-// Turns the pictures of slots first..first+count-1 into face textures and makes every
-// texel opaque, so that decal texturing shows the picture unchanged by the lighting.
-// Needs the rendering context current (the texture edge is limited by it).
-void PrepareFaceTextures(HWND window, FaceSlots& slots, int first, int count, HPALETTE displayPalette);
+// What turning a picture into a face texture needs from the scene window and its
+// rendering context; read once the context exists, then usable on any thread.
+struct TextureTarget {
+  HWND window = nullptr;
+  HPALETTE displayPalette = nullptr;
+  std::int32_t maxTextureSize = 0;  // GL_MAX_TEXTURE_SIZE
+};
+
+// Turns `dib` into `texture` (releasing the picture) and makes every texel opaque, so
+// that decal texturing shows the picture unchanged by the lighting.
+void MakeOpaqueFaceTexture(const TextureTarget& target, package::PackedDib& dib,
+                           package::FaceTexture& texture);
 
 // Frees every remaining picture, then every texture section, and clears the slots.
 void ReleaseFaceSlots(FaceSlots& slots);

@@ -79,11 +79,13 @@ void ChooseTextureBindings(std::span<const FaceSource> faces,
 
 std::string_view TempFilePrefix(int clientWidth) { return clientWidth < kPreviewWidthLimit ? "QVR" : "QVT"; }
 
-std::string FallbackTempPath(std::string_view windowsFolder, int clientWidth) {
+unsigned TempFileNumber(int worker) { return kTempFileNumber + static_cast<unsigned>(worker); }
+
+std::string FallbackTempPath(std::string_view windowsFolder, int clientWidth, int worker) {
   std::string path(windowsFolder);
   if (path.empty() || path.back() != '\\') path += '\\';
   path += TempFilePrefix(clientWidth);
-  path += std::to_string(kTempFileNumber) + ".TMP";
+  path += std::to_string(TempFileNumber(worker)) + ".TMP";
   return path;
 }
 

@@ -75,8 +75,11 @@ void ChooseTextureBindings(std::span<const FaceSource> faces,
 // "QVR" for a window narrower than 320 pixels (a preview), else "QVT".
 std::string_view TempFilePrefix(int clientWidth);
 inline constexpr unsigned kTempFileNumber = 1234;
+// Pictures are decoded by several workers at once, each into a file of its own: worker
+// w's file takes the number 1234 + w, so worker 0's is the scene's one picture file.
+unsigned TempFileNumber(int worker);
 // The picture file in the Windows folder when no temporary name can be formed:
-// folder, one "\", prefix, "1234.TMP".
-std::string FallbackTempPath(std::string_view windowsFolder, int clientWidth);
+// folder, one "\", prefix, the number in decimal, ".TMP" ("QVT1234.TMP" for worker 0).
+std::string FallbackTempPath(std::string_view windowsFolder, int clientWidth, int worker);
 
 }  // namespace scene

@@ -5,8 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "music/Songs.h"
 #include "package/DataFolder.h"
@@ -17,6 +21,7 @@
 #include "scene/FaceSlots.h"
 #include "scene/ImageTempPath.h"
 #include "scene/PageTurn.h"
+#include "scene/PictureBatch.h"
 #include "scene/SceneGl.h"
 #include "scene/SceneRules.h"
 
@@ -40,10 +45,12 @@ struct SceneState {
   SceneAngles angles;
   HGLRC context = nullptr;
   HPALETTE displayPalette = nullptr;
+  TextureTarget textureTarget;  // known once the context exists
   UINT_PTR animationTimer = 0;  // 0 while the slideshow's pause timer runs
   UINT songDevice = 0;
+  std::unique_ptr<PictureBatch> pictures;  // the latest batch, until its workers have ended
   package::PathBuffer packagePath = {};
-  package::PathBuffer imageTempPath = {};
+  ImageTempPaths imageTempPaths = {};
 };
 
 SceneState scene;
@@ -72,23 +79,19 @@ void ReadImageOrder(package::PackageFile& file, std::uint32_t directory) {
   }
 }
 
-void LoadPicture(int slot, std::uint32_t offset) {
-  if (package::ExtractImage(scene.packagePath, scene.imageTempPath, static_cast<std::int32_t>(offset))) {
-    scene.slots[static_cast<std::size_t>(slot)].dib = package::LoadPackedDib(scene.imageTempPath);
-  }
-}
-
-void LoadPictures(package::PackageFile& file, std::uint32_t directory) {
+std::vector<PictureJob> CreationPictureJobs(package::PackageFile& file, std::uint32_t directory) {
+  std::vector<PictureJob> jobs;
   if (IsSlideshow()) {
     for (int k = 0; k < kSlideshowCreationSlots; ++k) {
-      if (const auto offset = PictureAt(scene.pages, k)) LoadPicture(k, *offset);
+      if (const auto offset = PictureAt(scene.pages, k)) jobs.push_back({k, *offset});
     }
-    return;
+    return jobs;
   }
   for (int k = 0; k < SlotsInUse(); ++k) {
     const std::uint32_t offset = file.ReadImageOffset(directory, static_cast<std::uint32_t>(k));
-    if (offset != 0) LoadPicture(k, offset);
+    if (offset != 0) jobs.push_back({k, offset});
   }
+  return jobs;
 }
 
 int ClientWidth(HWND window) {
@@ -97,24 +100,25 @@ int ClientWidth(HWND window) {
   return client.right - client.left;
 }
 
-// Settings, image order, music and pictures: everything read from the package, which
-// is closed again when this returns.
-bool ReadPackage(HWND window) {
+struct PackageContents {
+  std::string title;
+  std::vector<PictureJob> pictures;
+};
+
+// Settings, image order, title and where the pictures lie: everything read from the
+// package, which is closed again when this returns.
+std::optional<PackageContents> ReadPackage(HWND window) {
   const auto module = reinterpret_cast<HMODULE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-  if (!package::FormPackagePath(module, scene.packagePath)) return false;
+  if (!package::FormPackagePath(module, scene.packagePath)) return std::nullopt;
   package::PackageFile file(scene.packagePath);
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) return std::nullopt;
 
   scene.settings = file.ReadSceneSettings();
-  const std::string title = file.ReadTitle().text;
+  PackageContents contents{file.ReadTitle().text, {}};
   const std::uint32_t directory = file.DirectoryPosition();
   if (IsSlideshow()) ReadImageOrder(file, directory);
-  music::StartSongs(window, scene.packagePath, title.c_str(), scene.songDevice);
-
-  ChooseImageTempPath(ClientWidth(window), scene.imageTempPath);
-  LoadPictures(file, directory);
-  DeleteFileA(scene.imageTempPath);
-  return true;
+  contents.pictures = CreationPictureJobs(file, directory);
+  return contents;
 }
 
 void CreateRenderingContext(HDC dc) {
@@ -148,12 +152,21 @@ void BuildLists(HWND window, Build build) {
   ApplyTextureStateInOwnBracket(window);
 }
 
-void BuildScene(HWND window) {
+// The batch's textures into their slots; the rendering context is current.
+void PrepareFaceTextures(PictureBatch& pictures) {
+  pictures.Finish(scene.slots);
+  glDisable(GL_ALPHA_TEST);
+}
+
+// The rendering context is made while the pictures are still being decoded.
+void BuildScene(HWND window, PictureBatch& pictures) {
   {
     WindowDC dc(window);
     CreateRenderingContext(dc.get());
     CurrentContext current(dc.get(), scene.context);
-    PrepareFaceTextures(window, scene.slots, 0, SlotsInUse(), scene.displayPalette);
+    scene.textureTarget = {window, scene.displayPalette, package::MaxTextureSize()};
+    pictures.StartTextures(scene.textureTarget);
+    PrepareFaceTextures(pictures);
     EnableTexturing();
     BuildSceneLists(scene.settings.shape, scene.pages.imageCount, scene.slots, scene.textures);
   }
@@ -167,8 +180,13 @@ void StartAnimationTimer(HWND window) {
 
 LRESULT OnCreate(HWND window) {
   ResetScene();
-  if (!ReadPackage(window)) return -1;
-  BuildScene(window);
+  const std::optional<PackageContents> contents = ReadPackage(window);
+  if (!contents) return -1;
+  ChooseImageTempPaths(ClientWidth(window), scene.imageTempPaths);
+  scene.pictures =
+      std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, contents->pictures);
+  music::StartSongs(window, scene.packagePath, contents->title.c_str(), scene.songDevice);
+  BuildScene(window, *scene.pictures);
   StartAnimationTimer(window);
   return 0;
 }
@@ -182,6 +200,7 @@ LRESULT OnDestroy(HWND window) {
   // The lists and texture objects went with the context.
   scene.textures.Forget();
   ReleaseFaceSlots(scene.slots);
+  scene.pictures.reset();
   scene.context = nullptr;
   scene.displayPalette = nullptr;
   return 0;
@@ -239,14 +258,16 @@ void ReloadPages(HWND window) {
   scene.angles.spinY = RestartAngle(scene.settings.turnStep);
   const ReloadedPictures pictures = NextPages(scene.pages, scene.settings.fixedFirst);
   ReleaseFaceSlots(scene.slots);
+  std::vector<PictureJob> jobs;
   for (int k = 0; k < kReloadedSlotCount; ++k) {
     if (const auto offset = pictures[static_cast<std::size_t>(k)])
-      LoadPicture(kFirstReloadedSlot + k, *offset);
+      jobs.push_back({kFirstReloadedSlot + k, *offset});
   }
-  // The decoded picture is not left in the temp folder after the saver ends.
-  DeleteFileA(scene.imageTempPath);
-  BuildLists(window, [window] {
-    PrepareFaceTextures(window, scene.slots, 0, package::kFaceSlotCount, scene.displayPalette);
+  scene.pictures.reset();
+  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(jobs));
+  scene.pictures->StartTextures(scene.textureTarget);
+  BuildLists(window, [] {
+    PrepareFaceTextures(*scene.pictures);
     EnableTexturing();
     BuildReloadedPageLists(scene.slots, scene.textures);
   });

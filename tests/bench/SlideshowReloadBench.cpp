@@ -4,7 +4,8 @@
 // memory, measured in the same run. Target: at most 1.5x.
 //
 // For where the time goes, the picture chain's steps are also timed on their own for
-// the same four streams (outside the window, with a context of the benchmark's own).
+// the same four streams, one picture after another (outside the window, with a context
+// of the benchmark's own); the window decodes its pictures side by side.
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -154,11 +155,9 @@ int main() {
   std::printf("| measure | ms | ratio |\n|---|---|---|\n");
   std::printf("| four plain libjpeg decodes (baseline) | %.1f | 1.00 |\n", decode);
   std::printf("| scene reload (timer 2 message) | %.1f | %.2f |\n", reload, reload / decode);
-  std::printf("| of which, measured apart: ExtractImage x4 | %.1f | %.2f |\n", extract, extract / decode);
+  std::printf("| apart, one after another: ExtractImage x4 | %.1f | %.2f |\n", extract, extract / decode);
   std::printf("| LoadPackedDib x4 | %.1f | %.2f |\n", load, load / decode);
   std::printf("| MakeFaceTexture x4 | %.1f | %.2f |\n", texture, texture / decode);
-  const double rest = reload - extract - load - texture;
-  std::printf("| the rest: opaque texels, texture upload, lists | %.1f | %.2f |\n", rest, rest / decode);
   std::printf("target: at most %.2fx: %s\n", kTarget, reload / decode <= kTarget ? "met" : "MISSED");
   return 0;
 }

@@ -181,8 +181,9 @@ TEST(ImageTempName, PrefixByWidthAndOneSeparatorBeforeTheFallbackName) {
   EXPECT_EQ(scene::TempFilePrefix(319), "QVR");
   EXPECT_EQ(scene::TempFilePrefix(320), "QVT");
   EXPECT_EQ(scene::TempFilePrefix(0), "QVR");
-  EXPECT_EQ(scene::FallbackTempPath("C:\\windows", 1024), "C:\\windows\\QVT1234.TMP");
-  EXPECT_EQ(scene::FallbackTempPath("C:\\", 152), "C:\\QVR1234.TMP");
+  EXPECT_EQ(scene::FallbackTempPath("C:\\windows", 1024, 0), "C:\\windows\\QVT1234.TMP");
+  EXPECT_EQ(scene::FallbackTempPath("C:\\", 152, 0), "C:\\QVR1234.TMP");
+  EXPECT_EQ(scene::FallbackTempPath("C:\\windows", 1024, 5), "C:\\windows\\QVT1239.TMP");
 }
 
 // The geometry tables: every face counter-clockwise seen from where its normal points,

@@ -104,35 +104,41 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// Worker 0 decodes into the scene's one picture file; every further worker into the
+// name with the next number, in the same folder.
 TEST(ImageTempPath, PrefixFollowsTheWidthAndFallsBackToTheWindowsFolder) {
-  package::PathBuffer path = {};
-  scene::ChooseImageTempPath(319, path);
-  EXPECT_EQ(Upper(path), Upper(TempFolder() + "QVR4D2.TMP"));
-  scene::ChooseImageTempPath(320, path);
-  EXPECT_EQ(Upper(path), Upper(TempFolder() + "QVT4D2.TMP"));
+  scene::ImageTempPaths paths = {};
+  scene::ChooseImageTempPaths(319, paths);
+  EXPECT_EQ(Upper(paths[0]), Upper(TempFolder() + "QVR4D2.TMP"));
+  scene::ChooseImageTempPaths(320, paths);
+  EXPECT_EQ(Upper(paths[0]), Upper(TempFolder() + "QVT4D2.TMP"));
+  EXPECT_EQ(Upper(paths[1]), Upper(TempFolder() + "QVT4D3.TMP"));
+  EXPECT_EQ(Upper(paths[5]), Upper(TempFolder() + "QVT4D7.TMP"));
 
   // A temp folder too long for any file name in it: no temporary name can be formed.
   char saved[MAX_PATH] = {};
   GetEnvironmentVariableA("TMP", saved, MAX_PATH);
   const std::string longFolder = "C:\\" + std::string(240, 'd');
   SetEnvironmentVariableA("TMP", longFolder.c_str());
-  scene::ChooseImageTempPath(1024, path);
-  const std::string fallback = path;
-  scene::ChooseImageTempPath(152, path);
+  scene::ChooseImageTempPaths(1024, paths);
+  const std::string fallback = paths[0], fallbackOfLastWorker = paths[5];
+  scene::ChooseImageTempPaths(152, paths);
   SetEnvironmentVariableA("TMP", saved[0] ? saved : nullptr);
 
   char windows[MAX_PATH] = {};
   GetWindowsDirectoryA(windows, MAX_PATH);
   EXPECT_EQ(fallback, std::string(windows) + "\\QVT1234.TMP");
-  EXPECT_EQ(std::string(path), std::string(windows) + "\\QVR1234.TMP");
+  EXPECT_EQ(fallbackOfLastWorker, std::string(windows) + "\\QVT1239.TMP");
+  EXPECT_EQ(std::string(paths[0]), std::string(windows) + "\\QVR1234.TMP");
 }
 
 TEST(ImageTempPath, CreationLeavesNoPictureFileBehind) {
   InstalledPackage installed(MarkedPackage(6, {0, 1, 2, 3, 4, 5}));
   SceneHost host(1024, 768);
   ASSERT_TRUE(host.CreateScene());
-  EXPECT_FALSE(testing_support::FileExists(TempFolder() + "QVT4d2.tmp"));
-  EXPECT_FALSE(testing_support::FileExists(TempFolder() + "QVT4D2.TMP"));
+  for (const char* name :
+       {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP", "QVT4D6.TMP", "QVT4D7.TMP"})
+    EXPECT_FALSE(testing_support::FileExists(TempFolder() + name)) << name;
 }
 
 // Focus loss and the delay timer destroy and create the scene again and again within

@@ -267,7 +267,8 @@ TEST(SlideshowSoak, HundredsOfReloadsKeepMemoryAndShowEveryPage) {
   std::printf("private bytes after %d reloads: %zu KiB, after %d more: %zu KiB\n", kWarmUp, baseline >> 10,
               kCycles, after >> 10);
   EXPECT_LT(after, baseline + kAllowedGrowth);
-  EXPECT_FALSE(testing_support::FileExists(PrivateTempFolder() + "\\QVT4D2.TMP"));
+  for (const char* name : {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP"})
+    EXPECT_FALSE(testing_support::FileExists(PrivateTempFolder() + "\\" + name)) << name;
 }
 
 }  // namespace
