@@ -24,6 +24,13 @@ void MakeOpaqueFaceTexture(const TextureTarget& target, package::PackedDib& dib,
   if (texture.edge > 0 && texture.texels) MakeOpaque(texture);
 }
 
+std::array<std::uint32_t, package::kFaceSlotCount> HeldPictures(const FaceSlots& slots) {
+  const FilledSlots filled = FilledSlotsOf(slots);
+  std::array<std::uint32_t, package::kFaceSlotCount> held{};
+  for (std::size_t k = 0; k < slots.size(); ++k) held[k] = filled[k] ? slots[k].picture : 0;
+  return held;
+}
+
 void ReleaseFaceSlots(FaceSlots& slots) {
   for (FaceSlot& slot : slots) {
     if (slot.dib) package::FreePackedDib(slot.dib);
@@ -31,7 +38,7 @@ void ReleaseFaceSlots(FaceSlots& slots) {
   }
   for (FaceSlot& slot : slots) {
     if (slot.texture.section) DeleteObject(slot.texture.section);
-    slot.texture = {};
+    slot = {};
   }
 }
 

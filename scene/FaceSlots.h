@@ -17,6 +17,7 @@ namespace scene {
 struct FaceSlot {
   package::PackedDib dib = nullptr;  // a loaded picture, until MakeFaceTexture takes it
   package::FaceTexture texture;      // edge 0: the slot is empty
+  std::uint32_t picture = 0;         // the offset of the picture's stream in the package
 };
 
 using FaceSlots = std::array<FaceSlot, package::kFaceSlotCount>;
@@ -30,6 +31,9 @@ inline FilledSlots FilledSlotsOf(const FaceSlots& slots) {
     filled[k] = slots[k].texture.edge > 0 && slots[k].texture.texels;
   return filled;
 }
+
+// The picture each slot holds, 0 where it holds none.
+std::array<std::uint32_t, package::kFaceSlotCount> HeldPictures(const FaceSlots& slots);
 
 // What turning a picture into a face texture needs from the scene window and its
 // rendering context; read once the context exists, then usable on any thread.

@@ -92,4 +92,21 @@ ReloadedPictures NextPages(PageCycle& cycle, bool fixedFirst) {
   return pictures;
 }
 
+ReloadSources ChooseReloadSources(std::span<const std::uint32_t, package::kFaceSlotCount> held,
+                                  const ReloadedPictures& pictures) {
+  std::array<bool, package::kFaceSlotCount> handedOver{};
+  ReloadSources sources;
+  sources.fill(kDecodeAnew);
+  for (std::size_t k = 0; k < pictures.size(); ++k) {
+    if (!pictures[k] || *pictures[k] == 0) continue;
+    for (std::size_t j = 0; j < held.size(); ++j) {
+      if (handedOver[j] || held[j] != *pictures[k]) continue;
+      handedOver[j] = true;
+      sources[k] = static_cast<int>(j);
+      break;
+    }
+  }
+  return sources;
+}
+
 }  // namespace scene

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "package/PackageLayout.h"
 
@@ -71,5 +72,14 @@ using ReloadedPictures = std::array<std::optional<std::uint32_t>, kReloadedSlotC
 // the order for good, unless it is the only one: a single picture keeps showing rather
 // than leave the pages blank. Moves the order on by two pages and turns again.
 ReloadedPictures NextPages(PageCycle& cycle, bool fixedFirst);
+
+// Where each reloaded slot's picture comes from. The pages move on by two, so two of the
+// four pictures are usually held already: a slot of the last pause whose picture
+// (its stream's offset in `held`, 0 for none) is wanted again hands it over, each held
+// picture to one slot only; the others are decoded anew.
+inline constexpr int kDecodeAnew = -1;
+using ReloadSources = std::array<int, kReloadedSlotCount>;
+ReloadSources ChooseReloadSources(std::span<const std::uint32_t, package::kFaceSlotCount> held,
+                                  const ReloadedPictures& pictures);
 
 }  // namespace scene

@@ -55,7 +55,9 @@ void PictureBatch::Finish(FaceSlots& slots) {
   if (workers_.empty()) Work(ownTempPath_);
   WaitUntilAllDone();
   for (Picture& picture : pictures_) {
-    slots[static_cast<std::size_t>(picture.job.slot)].texture = std::exchange(picture.texture, {});
+    FaceSlot& slot = slots[static_cast<std::size_t>(picture.job.slot)];
+    slot.texture = std::exchange(picture.texture, {});
+    slot.picture = picture.job.offset;
   }
 }
 

@@ -143,17 +143,35 @@ void SetScenePixelFormat(HDC dc) {
 }
 
 void SlotTextures::Upload(const FaceSlots& slots) {
-  if (names_[0] != 0) glDeleteTextures(static_cast<GLsizei>(names_.size()), names_.data());
-  glGenTextures(static_cast<GLsizei>(names_.size()), names_.data());
+  CarriedTextures noneCarried;
+  noneCarried.fill(kNotCarried);
+  Upload(slots, noneCarried);
+}
+
+void SlotTextures::Upload(const FaceSlots& slots, const CarriedTextures& carriedFrom) {
+  ObjectNames next{};
+  std::array<bool, package::kFaceSlotCount> kept{};
+  for (std::size_t k = 0; k < next.size(); ++k) {
+    if (carriedFrom[k] == kNotCarried) continue;
+    const auto from = static_cast<std::size_t>(carriedFrom[k]);
+    next[k] = names_[from];
+    kept[from] = true;
+  }
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    if (names_[k] != 0 && !kept[k]) glDeleteTextures(1, &names_[k]);
+  }
   const FilledSlots filled = FilledSlotsOf(slots);
-  for (std::size_t k = 0; k < slots.size(); ++k) {
-    glBindTexture(GL_TEXTURE_2D, names_[k]);
+  for (std::size_t k = 0; k < next.size(); ++k) {
+    if (next[k] != 0) continue;
+    glGenTextures(1, &next[k]);
+    glBindTexture(GL_TEXTURE_2D, next[k]);
     if (!filled[k]) continue;
     const package::FaceTexture& texture = slots[k].texture;
     glTexImage2D(GL_TEXTURE_2D, 0, kTextureComponents, texture.edge, texture.edge, 0, GL_BGRA_EXT,
                  GL_UNSIGNED_BYTE, texture.texels);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  names_ = next;
 }
 
 void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,
@@ -182,8 +200,9 @@ void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
   }
 }
 
-void BuildReloadedPageLists(const FaceSlots& slots, SlotTextures& textures) {
-  textures.Upload(slots);
+void BuildReloadedPageLists(const FaceSlots& slots, const CarriedTextures& carriedFrom,
+                            SlotTextures& textures) {
+  textures.Upload(slots, carriedFrom);
   const FilledSlots filled = FilledSlotsOf(slots);
   CompileList(kShapeList, kTurningPageAfterPause, textures, filled);
   CompileList(kRestingPageList, kRestingPagesAfterPause, textures, filled);

@@ -52,17 +52,26 @@ void SetScenePixelFormat(HDC dc);
 
 // One texture object per face slot, each holding its slot's picture or no image at
 // all (an empty slot: a face bound to it shows the lit material).
+// Slot k's object after a reload: the object slot carriedFrom[k] had before, whose
+// picture that slot handed over, or kNotCarried.
+inline constexpr int kNotCarried = -1;
+using CarriedTextures = std::array<int, package::kFaceSlotCount>;
+
 class SlotTextures {
  public:
   // Deletes the objects of an earlier build and uploads every filled slot anew.
   void Upload(const FaceSlots& slots);
+  // The same, except that the objects of carried pictures move to their new slots as they
+  // are, without uploading their images again.
+  void Upload(const FaceSlots& slots, const CarriedTextures& carriedFrom);
   // Forgets the objects without deleting them: they went with their context.
   void Forget() { names_ = {}; }
   GLuint Name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
   std::span<const GLuint> Names() const { return names_; }
 
  private:
-  std::array<GLuint, package::kFaceSlotCount> names_{};
+  using ObjectNames = std::array<GLuint, package::kFaceSlotCount>;
+  ObjectNames names_{};
 };
 
 // One face of a list and where it takes its picture from.
@@ -83,9 +92,10 @@ void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
 
 // The slideshow's lists after a pause, from the slots the reload filled: the turning
 // page shows slot 2 on its front and slot 3 on its back, the resting pages slot 4 on the
-// right and slot 1 on the left. Uploads the slot textures first; the caller has enabled
-// GL_TEXTURE_2D and set GL_UNPACK_ALIGNMENT 1.
-void BuildReloadedPageLists(const FaceSlots& slots, SlotTextures& textures);
+// right and slot 1 on the left. Uploads the slot textures first (the carried ones keep
+// their objects); the caller has enabled GL_TEXTURE_2D and set GL_UNPACK_ALIGNMENT 1.
+void BuildReloadedPageLists(const FaceSlots& slots, const CarriedTextures& carriedFrom,
+                            SlotTextures& textures);
 
 // RestingPageList once a later turn has ended: the right page (slot 4) alone, since the
 // turned page now lies where the left page was.

@@ -250,26 +250,47 @@ void StepPageTurn(HWND window) {
   if (tick.endsTurn) EndPageTurn(window);
 }
 
-// The animation holds still while the next four pictures are decoded and textured:
-// no timer runs meanwhile.
+struct ReloadPlan {
+  std::vector<PictureJob> jobs;  // the pictures to decode
+  CarriedTextures carriedFrom;   // the slots whose picture the new slots take over
+};
+
+// Moves the pictures that stay on into their new slots and frees every other slot.
+ReloadPlan CarryOverPictures(const ReloadedPictures& pictures) {
+  const ReloadSources sources = ChooseReloadSources(HeldPictures(scene.slots), pictures);
+  ReloadPlan plan;
+  plan.carriedFrom.fill(kNotCarried);
+  FaceSlots carried{};
+  for (int k = 0; k < kReloadedSlotCount; ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    const auto slot = static_cast<std::size_t>(kFirstReloadedSlot + k);
+    if (sources[index] != kDecodeAnew) {
+      carried[slot] = std::exchange(scene.slots[static_cast<std::size_t>(sources[index])], {});
+      plan.carriedFrom[slot] = sources[index];
+    } else if (pictures[index]) {
+      plan.jobs.push_back({static_cast<int>(slot), *pictures[index]});
+    }
+  }
+  ReleaseFaceSlots(scene.slots);
+  scene.slots = carried;
+  return plan;
+}
+
+// The animation holds still while the next pictures are decoded and textured: no timer
+// runs meanwhile.
 void ReloadPages(HWND window) {
   if (!scene.pages.resting) return;  // a pause tick queued before timer 2 was killed
   KillTimer(window, kPauseTimer);
   scene.angles.spinY = RestartAngle(scene.settings.turnStep);
-  const ReloadedPictures pictures = NextPages(scene.pages, scene.settings.fixedFirst);
-  ReleaseFaceSlots(scene.slots);
-  std::vector<PictureJob> jobs;
-  for (int k = 0; k < kReloadedSlotCount; ++k) {
-    if (const auto offset = pictures[static_cast<std::size_t>(k)])
-      jobs.push_back({kFirstReloadedSlot + k, *offset});
-  }
+  ReloadPlan plan = CarryOverPictures(NextPages(scene.pages, scene.settings.fixedFirst));
   scene.pictures.reset();
-  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(jobs));
+  scene.pictures =
+      std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(plan.jobs));
   scene.pictures->StartTextures(scene.textureTarget);
-  BuildLists(window, [] {
+  BuildLists(window, [&plan] {
     PrepareFaceTextures(*scene.pictures);
     EnableTexturing();
-    BuildReloadedPageLists(scene.slots, scene.textures);
+    BuildReloadedPageLists(scene.slots, plan.carriedFrom, scene.textures);
   });
   StartAnimationTimer(window);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -96,7 +97,9 @@ TEST(StepTurnAngle, EveryStepEndsItsTurnsAndLandingStepsKeepTheirSequence) {
         EXPECT_NE(angles[i], scene::kTurnedAngle) << what;
         EXPECT_LT(angles[i], 360u) << what;
       }
-      if (const auto plain = PlainTurnAngles(start, step)) EXPECT_EQ(angles, *plain) << what;
+      if (const auto plain = PlainTurnAngles(start, step)) {
+        EXPECT_EQ(angles, *plain) << what;
+      }
     }
   }
 }
@@ -199,6 +202,30 @@ TEST(EndTurn, OnlyLaterTurnsRebuildTheRestingPages) {
       EXPECT_TRUE(scene::EndTurn(cycle)) << fixedFirst << " turn " << turn;
     }
   }
+}
+
+// Slots 0..5 hold the pictures with these offsets (0: none); each case asks for four
+// pictures and expects, per reloaded slot, the old slot that hands its picture over.
+TEST(ChooseReloadSources, EveryHeldPictureIsHandedOverOnceAndEmptySlotsNever) {
+  constexpr int anew = scene::kDecodeAnew;
+  struct Case {
+    const char* what;
+    std::array<std::uint32_t, 6> held;
+    scene::ReloadedPictures wanted;
+    scene::ReloadSources sources;
+  };
+  const Case cases[] = {
+      {"the pages move on by two", {0, 11, 12, 13, 14, 0}, {13, 14, 15, 16}, {3, 4, anew, anew}},
+      {"first pause after creation", {10, 11, 12, 0, 0, 0}, {11, 12, 13, 14}, {1, 2, anew, anew}},
+      {"two pictures alternate", {0, 11, 10, 11, 10, 0}, {10, 11, 10, 11}, {2, 1, 4, 3}},
+      {"one picture everywhere, held once", {0, 0, 10, 0, 0, 0}, {10, 10, 10, 10}, {2, anew, anew, anew}},
+      {"an empty slot holds nothing", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0}, {anew, anew, anew, anew}},
+      {"no picture wanted",
+       {0, 11, 12, 13, 14, 0},
+       {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+       {anew, anew, anew, anew}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scene::ChooseReloadSources(c.held, c.wanted), c.sources) << c.what;
 }
 
 }  // namespace
