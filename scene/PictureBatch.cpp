@@ -28,12 +28,13 @@ PictureBatch::PictureBatch(const char* packagePath, const ImageTempPaths& tempPa
                            std::vector<PictureJob> jobs)
     : packagePath_(packagePath), target_(targetPromise_.get_future().share()), ownTempPath_(tempPaths[0]) {
   pictures_.reserve(jobs.size());
+  done_.reserve(jobs.size());
   for (const PictureJob& job : jobs) pictures_.push_back({job, nullptr, {}});
   const std::size_t workers = WorkerCount(pictures_.size());
   try {
     for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back(&PictureBatch::Work, this, tempPaths[w]);
   } catch (const std::system_error&) {
-    // The workers that did start share the pictures; with none, Finish does the work.
+    // The workers that did start share the pictures; with none, CollectNext does the work.
   }
 }
 
@@ -51,14 +52,14 @@ void PictureBatch::StartTextures(const TextureTarget& target) {
   targetPromise_.set_value(target);
 }
 
-void PictureBatch::Finish(FaceSlots& slots) {
-  if (workers_.empty()) Work(ownTempPath_);
-  WaitUntilAllDone();
-  for (Picture& picture : pictures_) {
-    FaceSlot& slot = slots[static_cast<std::size_t>(picture.job.slot)];
-    slot.texture = std::exchange(picture.texture, {});
-    slot.picture = picture.job.offset;
-  }
+std::optional<int> PictureBatch::CollectNext(FaceSlots& slots) {
+  if (collected_ == pictures_.size()) return std::nullopt;
+  if (workers_.empty() && nextPicture_ < pictures_.size()) Work(ownTempPath_);
+  Picture& picture = pictures_[WaitForDone(collected_++)];
+  FaceSlot& slot = slots[static_cast<std::size_t>(picture.job.slot)];
+  slot.texture = std::exchange(picture.texture, {});
+  slot.picture = picture.job.offset;
+  return picture.job.slot;
 }
 
 // Takes pictures until none is left: each is decoded and loaded at once, and made a
@@ -70,23 +71,24 @@ void PictureBatch::Work(const char* tempPath) {
       picture.dib = package::LoadPackedDib(tempPath);
     const std::optional<TextureTarget>& target = target_.get();
     if (target && picture.dib) MakeOpaqueFaceTexture(*target, picture.dib, picture.texture);
-    MarkDone();
+    MarkDone(i);
   }
   // The decoded pictures are not left in the temp folder.
   DeleteFileA(tempPath);
 }
 
-void PictureBatch::MarkDone() {
+void PictureBatch::MarkDone(std::size_t picture) {
   {
     std::lock_guard<std::mutex> lock(doneLock_);
-    ++donePictures_;
+    done_.push_back(picture);
   }
   pictureDone_.notify_one();
 }
 
-void PictureBatch::WaitUntilAllDone() {
+std::size_t PictureBatch::WaitForDone(std::size_t n) {
   std::unique_lock<std::mutex> lock(doneLock_);
-  pictureDone_.wait(lock, [this] { return donePictures_ == pictures_.size(); });
+  pictureDone_.wait(lock, [this, n] { return done_.size() > n; });
+  return done_[n];
 }
 
 void PictureBatch::Join() {

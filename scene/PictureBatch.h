@@ -45,9 +45,11 @@ class PictureBatch {
 
   // Lets the workers go on from loaded pictures to face textures.
   void StartTextures(const TextureTarget& target);
-  // Waits for every picture and gives each texture to its job's slot, which is empty (a
-  // picture that could not be read leaves it empty). StartTextures must have been called.
-  void Finish(FaceSlots& slots);
+  // Waits for the next picture to be done, in the order they get done, and gives its
+  // texture to its job's slot, which is empty (a picture that could not be read leaves
+  // it empty). Returns that slot; nothing once every picture is collected.
+  // StartTextures must have been called.
+  std::optional<int> CollectNext(FaceSlots& slots);
 
  private:
   struct Picture {
@@ -57,8 +59,9 @@ class PictureBatch {
   };
 
   void Work(const char* tempPath);
-  void MarkDone();
-  void WaitUntilAllDone();
+  void MarkDone(std::size_t picture);
+  // The n-th picture to get done (counting from 0), once it is.
+  std::size_t WaitForDone(std::size_t n);
   void Join();
 
   std::string packagePath_;
@@ -66,7 +69,8 @@ class PictureBatch {
   std::atomic<std::size_t> nextPicture_{0};
   std::mutex doneLock_;
   std::condition_variable pictureDone_;
-  std::size_t donePictures_ = 0;  // guarded by doneLock_
+  std::vector<std::size_t> done_;  // pictures in the order they got done; guarded by doneLock_
+  std::size_t collected_ = 0;
   std::promise<std::optional<TextureTarget>> targetPromise_;
   std::shared_future<std::optional<TextureTarget>> target_;
   bool targetGiven_ = false;

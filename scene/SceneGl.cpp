@@ -142,13 +142,7 @@ void SetScenePixelFormat(HDC dc) {
   SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor);
 }
 
-void SlotTextures::Upload(const FaceSlots& slots) {
-  CarriedTextures noneCarried;
-  noneCarried.fill(kNotCarried);
-  Upload(slots, noneCarried);
-}
-
-void SlotTextures::Upload(const FaceSlots& slots, const CarriedTextures& carriedFrom) {
+void SlotTextures::Renew(const CarriedTextures& carriedFrom) {
   ObjectNames next{};
   std::array<bool, package::kFaceSlotCount> kept{};
   for (std::size_t k = 0; k < next.size(); ++k) {
@@ -160,18 +154,28 @@ void SlotTextures::Upload(const FaceSlots& slots, const CarriedTextures& carried
   for (std::size_t k = 0; k < names_.size(); ++k) {
     if (names_[k] != 0 && !kept[k]) glDeleteTextures(1, &names_[k]);
   }
-  const FilledSlots filled = FilledSlotsOf(slots);
-  for (std::size_t k = 0; k < next.size(); ++k) {
-    if (next[k] != 0) continue;
-    glGenTextures(1, &next[k]);
-    glBindTexture(GL_TEXTURE_2D, next[k]);
-    if (!filled[k]) continue;
-    const package::FaceTexture& texture = slots[k].texture;
-    glTexImage2D(GL_TEXTURE_2D, 0, kTextureComponents, texture.edge, texture.edge, 0, GL_BGRA_EXT,
-                 GL_UNSIGNED_BYTE, texture.texels);
+  for (GLuint& name : next) {
+    if (name != 0) continue;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   names_ = next;
+}
+
+void SlotTextures::Specify(int slot, const FaceSlots& slots) {
+  const auto k = static_cast<std::size_t>(slot);
+  if (!FilledSlotsOf(slots)[k]) return;
+  const package::FaceTexture& texture = slots[k].texture;
+  glBindTexture(GL_TEXTURE_2D, names_[k]);
+  glTexImage2D(GL_TEXTURE_2D, 0, kTextureComponents, texture.edge, texture.edge, 0, GL_BGRA_EXT,
+               GL_UNSIGNED_BYTE, texture.texels);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SlotTextures::Upload(const FaceSlots& slots) {
+  Renew(kNothingCarried);
+  for (int k = 0; k < package::kFaceSlotCount; ++k) Specify(k, slots);
 }
 
 void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,
@@ -189,8 +193,8 @@ void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTexture
   glEndList();
 }
 
-void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots, SlotTextures& textures) {
-  textures.Upload(slots);
+void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
+                     const SlotTextures& textures) {
   const FilledSlots filled = FilledSlotsOf(slots);
   const auto shapeFaces = FacesOfShape(shape);
   if (!shapeFaces.empty()) {
@@ -200,9 +204,7 @@ void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
   }
 }
 
-void BuildReloadedPageLists(const FaceSlots& slots, const CarriedTextures& carriedFrom,
-                            SlotTextures& textures) {
-  textures.Upload(slots, carriedFrom);
+void BuildReloadedPageLists(const FaceSlots& slots, const SlotTextures& textures) {
   const FilledSlots filled = FilledSlotsOf(slots);
   CompileList(kShapeList, kTurningPageAfterPause, textures, filled);
   CompileList(kRestingPageList, kRestingPagesAfterPause, textures, filled);

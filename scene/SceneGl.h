@@ -56,14 +56,20 @@ void SetScenePixelFormat(HDC dc);
 // picture that slot handed over, or kNotCarried.
 inline constexpr int kNotCarried = -1;
 using CarriedTextures = std::array<int, package::kFaceSlotCount>;
+inline constexpr CarriedTextures kNothingCarried = {kNotCarried, kNotCarried, kNotCarried,
+                                                    kNotCarried, kNotCarried, kNotCarried};
 
+// Pictures arrive one by one while others are still being decoded, so each slot's image
+// is specified on its own once its objects exist.
 class SlotTextures {
  public:
-  // Deletes the objects of an earlier build and uploads every filled slot anew.
+  // Deletes the objects of an earlier build, except those of carried pictures, which move
+  // to their new slots as they are; every other slot gets a new object without an image.
+  void Renew(const CarriedTextures& carriedFrom);
+  // Specifies the image of slot `slot`'s object from its texture, when the slot is filled.
+  void Specify(int slot, const FaceSlots& slots);
+  // Renew with nothing carried, then Specify for every slot.
   void Upload(const FaceSlots& slots);
-  // The same, except that the objects of carried pictures move to their new slots as they
-  // are, without uploading their images again.
-  void Upload(const FaceSlots& slots, const CarriedTextures& carriedFrom);
   // Forgets the objects without deleting them: they went with their context.
   void Forget() { names_ = {}; }
   GLuint Name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
@@ -84,18 +90,16 @@ struct ListFace {
 void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,
                  const FilledSlots& filled);
 
-// Uploads the slot textures and compiles the lists of `shape`: ShapeList for the panel,
+// Compiles the lists of `shape`: ShapeList for the panel,
 // pyramid or cube; for any other shape the slideshow's ShapeList and RestingPageList
-// as they stand at creation. The caller has enabled GL_TEXTURE_2D and set
-// GL_UNPACK_ALIGNMENT 1.
-void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots, SlotTextures& textures);
+// as they stand at creation, binding the slots' texture objects.
+void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
+                     const SlotTextures& textures);
 
 // The slideshow's lists after a pause, from the slots the reload filled: the turning
 // page shows slot 2 on its front and slot 3 on its back, the resting pages slot 4 on the
-// right and slot 1 on the left. Uploads the slot textures first (the carried ones keep
-// their objects); the caller has enabled GL_TEXTURE_2D and set GL_UNPACK_ALIGNMENT 1.
-void BuildReloadedPageLists(const FaceSlots& slots, const CarriedTextures& carriedFrom,
-                            SlotTextures& textures);
+// right and slot 1 on the left.
+void BuildReloadedPageLists(const FaceSlots& slots, const SlotTextures& textures);
 
 // RestingPageList once a later turn has ended: the right page (slot 4) alone, since the
 // turned page now lies where the left page was.

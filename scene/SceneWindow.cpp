@@ -152,9 +152,14 @@ void BuildLists(HWND window, Build build) {
   ApplyTextureStateInOwnBracket(window);
 }
 
-// The batch's textures into their slots; the rendering context is current.
-void PrepareFaceTextures(PictureBatch& pictures) {
-  pictures.Finish(scene.slots);
+// Texturing on, then the batch's textures into their slots and their objects, each
+// uploaded as soon as it is done while the others are still being decoded. The
+// rendering context is current.
+void PrepareFaceTextures(PictureBatch& pictures, const CarriedTextures& carriedFrom) {
+  EnableTexturing();
+  scene.textures.Renew(carriedFrom);
+  while (const std::optional<int> slot = pictures.CollectNext(scene.slots))
+    scene.textures.Specify(*slot, scene.slots);
   glDisable(GL_ALPHA_TEST);
 }
 
@@ -166,8 +171,7 @@ void BuildScene(HWND window, PictureBatch& pictures) {
     CurrentContext current(dc.get(), scene.context);
     scene.textureTarget = {window, scene.displayPalette, package::MaxTextureSize()};
     pictures.StartTextures(scene.textureTarget);
-    PrepareFaceTextures(pictures);
-    EnableTexturing();
+    PrepareFaceTextures(pictures, kNothingCarried);
     BuildSceneLists(scene.settings.shape, scene.pages.imageCount, scene.slots, scene.textures);
   }
   ApplyTextureStateInOwnBracket(window);
@@ -259,7 +263,7 @@ struct ReloadPlan {
 ReloadPlan CarryOverPictures(const ReloadedPictures& pictures) {
   const ReloadSources sources = ChooseReloadSources(HeldPictures(scene.slots), pictures);
   ReloadPlan plan;
-  plan.carriedFrom.fill(kNotCarried);
+  plan.carriedFrom = kNothingCarried;
   FaceSlots carried{};
   for (int k = 0; k < kReloadedSlotCount; ++k) {
     const auto index = static_cast<std::size_t>(k);
@@ -288,9 +292,8 @@ void ReloadPages(HWND window) {
       std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(plan.jobs));
   scene.pictures->StartTextures(scene.textureTarget);
   BuildLists(window, [&plan] {
-    PrepareFaceTextures(*scene.pictures);
-    EnableTexturing();
-    BuildReloadedPageLists(scene.slots, plan.carriedFrom, scene.textures);
+    PrepareFaceTextures(*scene.pictures, plan.carriedFrom);
+    BuildReloadedPageLists(scene.slots, scene.textures);
   });
   StartAnimationTimer(window);
 }

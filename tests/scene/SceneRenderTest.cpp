@@ -78,6 +78,7 @@ class SceneRender {
     settings.shape = shape;
     glEnable(GL_TEXTURE_2D);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    textures_.Upload(slots);
     scene::BuildSceneLists(shape, imageCount, slots, textures_);
     scene::ApplyTextureState(textures_);
     scene::ApplyProjection(width_, height_);
