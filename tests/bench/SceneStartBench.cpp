@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr int kWidth = 1920, kHeight = 1080;
 
 }  // namespace
