@@ -79,10 +79,10 @@ TEST(ExtractImage, RowsArePaddedWithZerosToWholeWords) {
 // first and blue first; grayscale becomes three equal bytes.
 TEST(ExtractImage, PixelsAreTheDefaultDecodingBottomUpInBlueGreenRed) {
   ScratchFolder folder;
-  const auto picture = Gradient(37, 23);
   struct Case {
     const char* name;
     JpegOptions options;
+    int width = 37, height = 23;
   };
   const Case cases[] = {
       {"baseline", {}},
@@ -90,9 +90,10 @@ TEST(ExtractImage, PixelsAreTheDefaultDecodingBottomUpInBlueGreenRed) {
       {"arithmetic", {.arithmetic = true}},
       {"grayscale", {.colour = JpegColour::kGrayscale}},
       {"low quality", {.quality = 20}},
+      {"tall enough for several bands of rows, the last one shorter", {}, 301, 1000},
   };
   for (const Case& c : cases) {
-    const auto stream = EncodeJpeg(picture, c.options);
+    const auto stream = EncodeJpeg(Gradient(c.width, c.height), c.options);
     const auto reference = picture_fixtures::DefaultDecoding(stream);
     const Extraction e = Extract(folder, stream);
     ASSERT_EQ(e.result, 1) << c.name;
