@@ -2,10 +2,12 @@
 // bitmap file. The decoder delivers rows top-down but a bitmap stores them bottom-up.
 // Rather than hold the whole picture until its bottom row is known, the file is sized
 // first and each band of rows goes straight to its final place: decoded into a small
-// reused buffer in the file's row order and written with one call. Memory stays one
-// band, which the cache keeps warm, instead of an image-sized array whose fresh pages
-// would each be faulted in and then copied once more. The library produces
-// blue-green-red itself, so a row is stored as decoded.
+// reused buffer in the file's row order and written with one call. Memory stays two
+// bands, which the cache keeps warm, instead of an image-sized array whose fresh pages
+// would each be faulted in and then copied once more. Copying a band into the file
+// system's cache costs about a quarter of decoding it, so that copy runs on another
+// thread while the next band decodes. The library produces blue-green-red itself, so
+// a row is stored as decoded.
 #include "package/ImageExtract.h"
 
 #include <windows.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include <jpeglib.h>
@@ -71,13 +74,84 @@ struct JumpingErrorManager {
   std::longjmp(reinterpret_cast<JumpingErrorManager*>(cinfo->err)->recovery, 1);
 }
 
+bool WriteAt(HANDLE file, std::uint32_t offset, const void* bytes, std::uint32_t count) {
+  OVERLAPPED at{};
+  at.Offset = offset;
+  DWORD written = 0;
+  return WriteFile(file, bytes, count, &written, &at) && written == count;
+}
+
+// Writes the bands on a thread of the process's pool, so the file system's copy of one
+// band overlaps the decoding of the next; the pool's threads outlive a call, so a
+// small picture pays no thread start. Two bands take turns: the decoder fills one while
+// the other is being written. Nothing here is shared between calls, so several
+// extractions may run at once.
+class BandWriter {
+ public:
+  explicit BandWriter(HANDLE file) : file_(file) {}
+  ~BandWriter() { Finish(); }
+  BandWriter(const BandWriter&) = delete;
+  BandWriter& operator=(const BandWriter&) = delete;
+
+  // Both bands, zero-filled, and the pool's work item; false when either is not to be had.
+  bool Start(std::size_t bandBytes) {
+    for (auto& band : bands_) {
+      band.reset(new (std::nothrow) std::uint8_t[bandBytes]());
+      if (!band) return false;
+    }
+    work_ = CreateThreadpoolWork(WriteBand, this, nullptr);
+    return work_ != nullptr;
+  }
+
+  // The band that the decoder may fill now.
+  std::uint8_t* FreeBand() const { return bands_[free_].get(); }
+
+  // Hands the free band over to be written at `offset` once the other one is written;
+  // the other one becomes free. False when an earlier write failed.
+  bool Submit(std::uint32_t offset, std::uint32_t bytes) {
+    WaitForThreadpoolWorkCallbacks(work_, FALSE);
+    if (failed_) return false;
+    job_ = {bands_[free_].get(), offset, bytes};
+    SubmitThreadpoolWork(work_);
+    free_ ^= 1;
+    return true;
+  }
+
+  // Waits for the last band. True when every band was written.
+  bool Finish() {
+    if (work_) {
+      WaitForThreadpoolWorkCallbacks(work_, FALSE);
+      CloseThreadpoolWork(std::exchange(work_, nullptr));
+    }
+    return !failed_;
+  }
+
+ private:
+  struct Job {
+    const std::uint8_t* band;
+    std::uint32_t offset, bytes;
+  };
+
+  static void CALLBACK WriteBand(PTP_CALLBACK_INSTANCE, void* self, PTP_WORK) {
+    auto& writer = *static_cast<BandWriter*>(self);
+    const Job& job = writer.job_;
+    if (!WriteAt(writer.file_, job.offset, job.band, job.bytes)) writer.failed_ = true;
+  }
+
+  HANDLE file_;
+  std::array<std::unique_ptr<std::uint8_t[]>, 2> bands_;
+  int free_ = 0;
+  PTP_WORK work_ = nullptr;
+  Job job_{};  // the band being written
+  bool failed_ = false;
+};
+
 struct BmpWriter {
-  HANDLE output = INVALID_HANDLE_VALUE;
   std::uint32_t dataWidth = 0;  // output width x output components
   std::uint32_t rowStride = 0;  // dataWidth rounded up to whole 32-bit words
-  std::uint32_t bandRows = 0;   // rows the band holds
-  JSAMPLE* band = nullptr;      // bandRows rows of rowStride bytes, bottom row first
+  std::uint32_t bandRows = 0;   // rows a band holds, bottom row first
   JSAMPARRAY bandRowPointers = nullptr;
+  BandWriter* bands = nullptr;
 };
 
 // Colour, grayscale and RGB streams all decode to blue-green-red through the library's
@@ -99,30 +173,19 @@ std::uint32_t FileSize(const jpeg_decompress_struct& cinfo, const BmpWriter& wri
   return kBmpHeadersSize + writer.rowStride * cinfo.output_height;
 }
 
-// Sizes the rows and takes the band from the image pool, which the decompressor frees
-// however the call ends. Its pad bytes are cleared once: the decoder never writes them.
-// False when the picture is larger than any bitmap the loader takes.
-bool StartBmpWriter(jpeg_decompress_struct& cinfo, HANDLE output, BmpWriter& writer) {
+// Sizes the rows and the bands and starts their writer. The bands' pad bytes are
+// cleared once: the decoder never writes them. False when the picture is larger than
+// any bitmap the loader takes, or the writer cannot start.
+bool StartBmpWriter(jpeg_decompress_struct& cinfo, BandWriter& bands, BmpWriter& writer) {
   jpeg_calc_output_dimensions(&cinfo);
-  writer.output = output;
   writer.dataWidth = cinfo.output_width * static_cast<std::uint32_t>(cinfo.output_components);
   writer.rowStride = (writer.dataWidth + 3) & ~3u;
   if (static_cast<std::uint64_t>(writer.rowStride) * cinfo.output_height > kMaxPixelBytes) return false;
   writer.bandRows = std::clamp<std::uint32_t>(kBandBytes / writer.rowStride, 1, cinfo.output_height);
-  const std::size_t bandBytes = std::size_t{writer.bandRows} * writer.rowStride;
-  const auto common = reinterpret_cast<j_common_ptr>(&cinfo);
-  writer.band = static_cast<JSAMPLE*>((*cinfo.mem->alloc_large)(common, JPOOL_IMAGE, bandBytes));
-  writer.bandRowPointers = static_cast<JSAMPARRAY>(
-      (*cinfo.mem->alloc_small)(common, JPOOL_IMAGE, writer.bandRows * sizeof(JSAMPROW)));
-  std::memset(writer.band, 0, bandBytes);
-  return true;
-}
-
-bool WriteAt(HANDLE file, std::uint32_t offset, const void* bytes, std::uint32_t count) {
-  OVERLAPPED at{};
-  at.Offset = offset;
-  DWORD written = 0;
-  return WriteFile(file, bytes, count, &written, &at) && written == count;
+  writer.bandRowPointers = static_cast<JSAMPARRAY>((*cinfo.mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, writer.bandRows * sizeof(JSAMPROW)));
+  writer.bands = &bands;
+  return bands.Start(std::size_t{writer.bandRows} * writer.rowStride);
 }
 
 // The file takes its final length before any row reaches it, so every band lands at
@@ -134,18 +197,17 @@ bool SizeFile(HANDLE file, std::uint32_t size) {
 }
 
 // Decodes the next rows, up to a band of them, each into the band from its end
-// backwards, so the band holds them bottom-up as the file does; then writes the band
-// where those rows lie in the file. False on a write error.
+// backwards, so the band holds them bottom-up as the file does; then hands the band
+// over to be written where those rows lie in the file. False once a write has failed.
 bool WriteNextBand(jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
   const JDIMENSION firstRow = cinfo.output_scanline;
   const JDIMENSION rows = std::min<JDIMENSION>(writer.bandRows, cinfo.output_height - firstRow);
-  for (JDIMENSION i = 0; i < rows; ++i)
-    writer.bandRowPointers[i] = writer.band + (rows - 1 - i) * writer.rowStride;
+  std::uint8_t* band = writer.bands->FreeBand();
+  for (JDIMENSION i = 0; i < rows; ++i) writer.bandRowPointers[i] = band + (rows - 1 - i) * writer.rowStride;
   for (JDIMENSION done = 0; done < rows;)
     done += jpeg_read_scanlines(&cinfo, writer.bandRowPointers + done, rows - done);
   const std::uint32_t rowsBelow = cinfo.output_height - firstRow - rows;
-  return WriteAt(writer.output, kBmpHeadersSize + rowsBelow * writer.rowStride, writer.band,
-                 rows * writer.rowStride);
+  return writer.bands->Submit(kBmpHeadersSize + rowsBelow * writer.rowStride, rows * writer.rowStride);
 }
 
 void PutU16(std::uint8_t* at, std::uint16_t value) {
@@ -179,10 +241,9 @@ std::array<std::uint8_t, kBmpHeadersSize> BmpHeaders(const jpeg_decompress_struc
   return h;
 }
 
-bool WriteHeaders(const jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
+bool WriteHeaders(const jpeg_decompress_struct& cinfo, const BmpWriter& writer, HANDLE bmp) {
   const auto headers = BmpHeaders(cinfo, writer);
-  return SizeFile(writer.output, FileSize(cinfo, writer)) &&
-         WriteAt(writer.output, 0, headers.data(), kBmpHeadersSize);
+  return SizeFile(bmp, FileSize(cinfo, writer)) && WriteAt(bmp, 0, headers.data(), kBmpHeadersSize);
 }
 
 // The BMP file, opened for writing from its start. An existing file (the caller reuses
@@ -195,8 +256,9 @@ HANDLE OpenForOverwrite(const char* path) {
 }
 
 // Everything between setjmp and a jump back lives in the decompressor or in plain
-// locals, so the jump skips no destructor.
-bool DecodeToBmp(std::FILE* package, HANDLE bmp) {
+// locals, so the jump skips no destructor; the band writer, whose thread may still be
+// writing, belongs to the caller and is stopped there.
+bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
   jpeg_decompress_struct cinfo{};
   JumpingErrorManager errors;
   cinfo.err = jpeg_std_error(&errors.standard);
@@ -209,13 +271,14 @@ bool DecodeToBmp(std::FILE* package, HANDLE bmp) {
   jpeg_stdio_src(&cinfo, package);
   jpeg_read_header(&cinfo, TRUE);
   BmpWriter writer;
-  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, bmp, writer)) {
+  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, bands, writer)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_start_decompress(&cinfo);
-  bool written = WriteHeaders(cinfo, writer);
+  bool written = WriteHeaders(cinfo, writer, bmp);
   while (written && cinfo.output_scanline < cinfo.output_height) written = WriteNextBand(cinfo, writer);
+  written = bands.Finish() && written;
   if (written) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return written;
@@ -228,7 +291,8 @@ int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t stre
   if (!package || std::fseek(package.get(), streamOffset, SEEK_SET) != 0) return 0;
   ScopedHandle bmp(OpenForOverwrite(bmpPath));
   if (!bmp.IsOpen()) return 0;
-  return DecodeToBmp(package.get(), bmp.get()) && bmp.Close() ? 1 : 0;
+  BandWriter bands(bmp.get());
+  return DecodeToBmp(package.get(), bmp.get(), bands) && bmp.Close() ? 1 : 0;
 }
 
 }  // namespace package
