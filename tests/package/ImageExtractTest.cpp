@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
 
@@ -205,6 +207,34 @@ TEST(ExtractImage, SecondCallReplacesTheFile) {
   offset = WritePackage(package, EncodeJpeg(Gradient(1, 1)));
   ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset), 1);
   EXPECT_EQ(ReadBytes(bmp).size(), 58u);
+}
+
+// Pictures of several bands each, extracted at once from threads of their own, come
+// out as they do one after another.
+TEST(ExtractImage, ConcurrentCallsGiveTheFilesOfSeparateCalls) {
+  ScratchFolder folder;
+  constexpr int kCalls = 4;
+  std::vector<std::string> packages, alone, together;
+  std::vector<std::int32_t> offsets;
+  for (int i = 0; i < kCalls; ++i) {
+    const std::string n = std::to_string(i);
+    packages.push_back(folder.File("p" + n + ".dat"));
+    alone.push_back(folder.File("alone" + n + ".bmp"));
+    together.push_back(folder.File("together" + n + ".bmp"));
+    offsets.push_back(WritePackage(packages[i], EncodeJpeg(Gradient(301 + 8 * i, 900 + 40 * i))));
+    ASSERT_EQ(package::ExtractImage(packages[i].c_str(), alone[i].c_str(), offsets[i]), 1);
+  }
+  int results[kCalls] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCalls; ++i) {
+    threads.emplace_back(
+        [&, i] { results[i] = package::ExtractImage(packages[i].c_str(), together[i].c_str(), offsets[i]); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(results[i], 1) << i;
+    EXPECT_TRUE(ReadBytes(together[i]) == ReadBytes(alone[i])) << i;
+  }
 }
 
 }  // namespace
