@@ -1,16 +1,25 @@
 // ExtractImage: one JPEG stream of the package, decoded by libjpeg, becomes a 24-bit
-// bitmap file. The decoder delivers rows top-down but a bitmap stores them bottom-up,
-// so the rows are collected in the library's whole-image array (BmpWriter) and written
-// once decoding is complete. The library produces blue-green-red itself, so a row is
-// stored as decoded and written as one block.
+// bitmap file. The decoder delivers rows top-down but a bitmap stores them bottom-up.
+// Rather than hold the whole picture until its bottom row is known, the file is sized
+// first and each band of rows goes straight to its final place: decoded into a small
+// reused buffer in the file's row order and written with one call. Memory stays two
+// bands, which the cache keeps warm, instead of an image-sized array whose fresh pages
+// would each be faulted in and then copied once more. Copying a band into the file
+// system's cache costs about a quarter of decoding it, so that copy runs on another
+// thread while the next band decodes. The library produces blue-green-red itself, so
+// a row is stored as decoded.
 #include "package/ImageExtract.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <io.h>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include <jpeglib.h>
 
@@ -26,15 +35,32 @@ constexpr std::uint32_t kBmpHeadersSize = kFileHeaderSize + kInfoHeaderSize;
 constexpr std::uint16_t kBmpBitCount = 24;
 constexpr std::uint8_t kDotsPerCentimetre = 2;
 constexpr std::int32_t kCentimetresPerMetre = 100;
-// Rows go out through a buffer of many rows, not one system call or more per row.
-constexpr std::size_t kBmpBufferSize = 64 * 1024;
+// Rows decoded between two writes: enough for few system calls, little enough to stay
+// in the cache between decoding and writing.
+constexpr std::uint32_t kBandBytes = 256 * 1024;
 
-static_assert(kMaxPixelBytes <= INT32_MAX - kBmpHeadersSize, "the file size must fit bfSize and _chsize");
+static_assert(kMaxPixelBytes <= INT32_MAX - kBmpHeadersSize, "the file size must fit bfSize");
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using ScopedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Owns the BMP file's handle; Close reports whether the file was closed cleanly.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ~ScopedHandle() { Close(); }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  bool Close() { return !IsOpen() || CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)); }
+
+ private:
+  HANDLE handle_;
+};
 
 // The standard error manager whose error_exit jumps back to the recovery point that
 // DecodeToBmp sets, so a damaged stream ends the call instead of the process.
@@ -48,13 +74,84 @@ struct JumpingErrorManager {
   std::longjmp(reinterpret_cast<JumpingErrorManager*>(cinfo->err)->recovery, 1);
 }
 
+bool WriteAt(HANDLE file, std::uint32_t offset, const void* bytes, std::uint32_t count) {
+  OVERLAPPED at{};
+  at.Offset = offset;
+  DWORD written = 0;
+  return WriteFile(file, bytes, count, &written, &at) && written == count;
+}
+
+// Writes the bands on a thread of the process's pool, so the file system's copy of one
+// band overlaps the decoding of the next; the pool's threads outlive a call, so a
+// small picture pays no thread start. Two bands take turns: the decoder fills one while
+// the other is being written. Nothing here is shared between calls, so several
+// extractions may run at once.
+class BandWriter {
+ public:
+  explicit BandWriter(HANDLE file) : file_(file) {}
+  ~BandWriter() { Finish(); }
+  BandWriter(const BandWriter&) = delete;
+  BandWriter& operator=(const BandWriter&) = delete;
+
+  // Both bands, zero-filled, and the pool's work item; false when either is not to be had.
+  bool Start(std::size_t bandBytes) {
+    for (auto& band : bands_) {
+      band.reset(new (std::nothrow) std::uint8_t[bandBytes]());
+      if (!band) return false;
+    }
+    work_ = CreateThreadpoolWork(WriteBand, this, nullptr);
+    return work_ != nullptr;
+  }
+
+  // The band that the decoder may fill now.
+  std::uint8_t* FreeBand() const { return bands_[free_].get(); }
+
+  // Hands the free band over to be written at `offset` once the other one is written;
+  // the other one becomes free. False when an earlier write failed.
+  bool Submit(std::uint32_t offset, std::uint32_t bytes) {
+    WaitForThreadpoolWorkCallbacks(work_, FALSE);
+    if (failed_) return false;
+    job_ = {bands_[free_].get(), offset, bytes};
+    SubmitThreadpoolWork(work_);
+    free_ ^= 1;
+    return true;
+  }
+
+  // Waits for the last band. True when every band was written.
+  bool Finish() {
+    if (work_) {
+      WaitForThreadpoolWorkCallbacks(work_, FALSE);
+      CloseThreadpoolWork(std::exchange(work_, nullptr));
+    }
+    return !failed_;
+  }
+
+ private:
+  struct Job {
+    const std::uint8_t* band;
+    std::uint32_t offset, bytes;
+  };
+
+  static void CALLBACK WriteBand(PTP_CALLBACK_INSTANCE, void* self, PTP_WORK) {
+    auto& writer = *static_cast<BandWriter*>(self);
+    const Job& job = writer.job_;
+    if (!WriteAt(writer.file_, job.offset, job.band, job.bytes)) writer.failed_ = true;
+  }
+
+  HANDLE file_;
+  std::array<std::unique_ptr<std::uint8_t[]>, 2> bands_;
+  int free_ = 0;
+  PTP_WORK work_ = nullptr;
+  Job job_{};  // the band being written
+  bool failed_ = false;
+};
+
 struct BmpWriter {
-  std::FILE* output = nullptr;
-  jvirt_sarray_ptr wholeImage = nullptr;  // output height rows of rowStride bytes, top row first
-  std::uint32_t dataWidth = 0;            // output width x output components
-  std::uint32_t rowStride = 0;            // dataWidth rounded up to whole 32-bit words
-  std::uint32_t padBytes = 0;
-  std::uint32_t currentRow = 0;
+  std::uint32_t dataWidth = 0;  // output width x output components
+  std::uint32_t rowStride = 0;  // dataWidth rounded up to whole 32-bit words
+  std::uint32_t bandRows = 0;   // rows a band holds, bottom row first
+  JSAMPARRAY bandRowPointers = nullptr;
+  BandWriter* bands = nullptr;
 };
 
 // Colour, grayscale and RGB streams all decode to blue-green-red through the library's
@@ -72,29 +169,45 @@ bool RequestBgrOutput(jpeg_decompress_struct& cinfo) {
   }
 }
 
-// Sizes the rows and requests the whole-image array, which jpeg_start_decompress
-// realises. False when the picture is larger than any bitmap the loader takes.
-bool StartBmpWriter(jpeg_decompress_struct& cinfo, std::FILE* output, BmpWriter& writer) {
-  jpeg_calc_output_dimensions(&cinfo);
-  writer.output = output;
-  writer.dataWidth = cinfo.output_width * static_cast<std::uint32_t>(cinfo.output_components);
-  writer.rowStride = (writer.dataWidth + 3) & ~3u;
-  writer.padBytes = writer.rowStride - writer.dataWidth;
-  if (static_cast<std::uint64_t>(writer.rowStride) * cinfo.output_height > kMaxPixelBytes) return false;
-  writer.wholeImage = (*cinfo.mem->request_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                        FALSE, writer.rowStride, cinfo.output_height, 1);
-  writer.currentRow = 0;
-  return true;
+std::uint32_t FileSize(const jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
+  return kBmpHeadersSize + writer.rowStride * cinfo.output_height;
 }
 
-// Decodes the next scan line straight into its row of the whole image, then clears
-// the row's pad bytes (the array is not pre-zeroed).
-void StoreNextRow(jpeg_decompress_struct& cinfo, BmpWriter& writer) {
-  JSAMPARRAY row = (*cinfo.mem->access_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), writer.wholeImage,
-                                                    writer.currentRow, 1, TRUE);
-  jpeg_read_scanlines(&cinfo, row, 1);
-  std::memset(row[0] + writer.dataWidth, 0, writer.padBytes);
-  ++writer.currentRow;
+// Sizes the rows and the bands and starts their writer. The bands' pad bytes are
+// cleared once: the decoder never writes them. False when the picture is larger than
+// any bitmap the loader takes, or the writer cannot start.
+bool StartBmpWriter(jpeg_decompress_struct& cinfo, BandWriter& bands, BmpWriter& writer) {
+  jpeg_calc_output_dimensions(&cinfo);
+  writer.dataWidth = cinfo.output_width * static_cast<std::uint32_t>(cinfo.output_components);
+  writer.rowStride = (writer.dataWidth + 3) & ~3u;
+  if (static_cast<std::uint64_t>(writer.rowStride) * cinfo.output_height > kMaxPixelBytes) return false;
+  writer.bandRows = std::clamp<std::uint32_t>(kBandBytes / writer.rowStride, 1, cinfo.output_height);
+  writer.bandRowPointers = static_cast<JSAMPARRAY>((*cinfo.mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, writer.bandRows * sizeof(JSAMPROW)));
+  writer.bands = &bands;
+  return bands.Start(std::size_t{writer.bandRows} * writer.rowStride);
+}
+
+// The file takes its final length before any row reaches it, so every band lands at
+// its own offset and nothing of a longer earlier file is left behind.
+bool SizeFile(HANDLE file, std::uint32_t size) {
+  LARGE_INTEGER end{};
+  end.QuadPart = size;
+  return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// Decodes the next rows, up to a band of them, each into the band from its end
+// backwards, so the band holds them bottom-up as the file does; then hands the band
+// over to be written where those rows lie in the file. False once a write has failed.
+bool WriteNextBand(jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
+  const JDIMENSION firstRow = cinfo.output_scanline;
+  const JDIMENSION rows = std::min<JDIMENSION>(writer.bandRows, cinfo.output_height - firstRow);
+  std::uint8_t* band = writer.bands->FreeBand();
+  for (JDIMENSION i = 0; i < rows; ++i) writer.bandRowPointers[i] = band + (rows - 1 - i) * writer.rowStride;
+  for (JDIMENSION done = 0; done < rows;)
+    done += jpeg_read_scanlines(&cinfo, writer.bandRowPointers + done, rows - done);
+  const std::uint32_t rowsBelow = cinfo.output_height - firstRow - rows;
+  return writer.bands->Submit(kBmpHeadersSize + rowsBelow * writer.rowStride, rows * writer.rowStride);
 }
 
 void PutU16(std::uint8_t* at, std::uint16_t value) {
@@ -116,46 +229,36 @@ std::array<std::uint8_t, kBmpHeadersSize> BmpHeaders(const jpeg_decompress_struc
   std::array<std::uint8_t, kBmpHeadersSize> h{};
   h[0] = 'B';
   h[1] = 'M';
-  PutU32(&h[2], kBmpHeadersSize + writer.rowStride * cinfo.output_height);  // bfSize
-  PutU32(&h[10], kBmpHeadersSize);                                          // bfOffBits
-  PutU32(&h[14], kInfoHeaderSize);                                          // biSize
-  PutU32(&h[18], cinfo.output_width);                                       // biWidth
-  PutU32(&h[22], cinfo.output_height);                                      // biHeight
-  PutU16(&h[26], 1);                                                        // biPlanes
-  PutU16(&h[28], kBmpBitCount);                                             // biBitCount
+  PutU32(&h[2], FileSize(cinfo, writer));  // bfSize
+  PutU32(&h[10], kBmpHeadersSize);         // bfOffBits
+  PutU32(&h[14], kInfoHeaderSize);         // biSize
+  PutU32(&h[18], cinfo.output_width);      // biWidth
+  PutU32(&h[22], cinfo.output_height);     // biHeight
+  PutU16(&h[26], 1);                       // biPlanes
+  PutU16(&h[28], kBmpBitCount);            // biBitCount
   PutU32(&h[38], static_cast<std::uint32_t>(PelsPerMeter(cinfo, cinfo.X_density)));
   PutU32(&h[42], static_cast<std::uint32_t>(PelsPerMeter(cinfo, cinfo.Y_density)));
   return h;
 }
 
-// Headers first, then the rows from the bottom one up. False on a write error.
-bool FinishBmpWriter(jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
+bool WriteHeaders(const jpeg_decompress_struct& cinfo, const BmpWriter& writer, HANDLE bmp) {
   const auto headers = BmpHeaders(cinfo, writer);
-  bool written =
-      std::fwrite(headers.data(), 1, kFileHeaderSize, writer.output) == kFileHeaderSize &&
-      std::fwrite(headers.data() + kFileHeaderSize, 1, kInfoHeaderSize, writer.output) == kInfoHeaderSize;
-  for (JDIMENSION row = cinfo.output_height; written && row-- > 0;) {
-    JSAMPARRAY stored = (*cinfo.mem->access_virt_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                         writer.wholeImage, row, 1, FALSE);
-    written = std::fwrite(stored[0], 1, writer.rowStride, writer.output) == writer.rowStride;
-  }
-  return written && std::fflush(writer.output) == 0 &&
-         _chsize(_fileno(writer.output),
-                 static_cast<long>(kBmpHeadersSize + writer.rowStride * cinfo.output_height)) == 0;
+  return SizeFile(bmp, FileSize(cinfo, writer)) && WriteAt(bmp, 0, headers.data(), kBmpHeadersSize);
 }
 
 // The BMP file, opened for writing from its start. An existing file (the caller reuses
-// one temporary file for every picture) is overwritten in place and cut to length once
-// written: reusing its cached pages costs far less than freeing them by truncating at
-// open and allocating them again.
-std::FILE* OpenForOverwrite(const char* path) {
-  std::FILE* file = std::fopen(path, "r+b");
-  return file ? file : std::fopen(path, "wb");
+// one temporary file for every picture) is overwritten in place and cut to length:
+// reusing its cached pages costs far less than freeing them by truncating at open and
+// allocating them again.
+HANDLE OpenForOverwrite(const char* path) {
+  return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Everything between setjmp and a jump back lives in the decompressor or in plain
-// locals, so the jump skips no destructor.
-bool DecodeToBmp(std::FILE* package, std::FILE* bmp) {
+// locals, so the jump skips no destructor; the band writer, whose thread may still be
+// writing, belongs to the caller and is stopped there.
+bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
   jpeg_decompress_struct cinfo{};
   JumpingErrorManager errors;
   cinfo.err = jpeg_std_error(&errors.standard);
@@ -168,14 +271,15 @@ bool DecodeToBmp(std::FILE* package, std::FILE* bmp) {
   jpeg_stdio_src(&cinfo, package);
   jpeg_read_header(&cinfo, TRUE);
   BmpWriter writer;
-  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, bmp, writer)) {
+  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, bands, writer)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_start_decompress(&cinfo);
-  while (cinfo.output_scanline < cinfo.output_height) StoreNextRow(cinfo, writer);
-  const bool written = FinishBmpWriter(cinfo, writer);
-  jpeg_finish_decompress(&cinfo);
+  bool written = WriteHeaders(cinfo, writer, bmp);
+  while (written && cinfo.output_scanline < cinfo.output_height) written = WriteNextBand(cinfo, writer);
+  written = bands.Finish() && written;
+  if (written) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return written;
 }
@@ -185,11 +289,10 @@ bool DecodeToBmp(std::FILE* package, std::FILE* bmp) {
 int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset) {
   ScopedFile package(std::fopen(packagePath, "rb"));
   if (!package || std::fseek(package.get(), streamOffset, SEEK_SET) != 0) return 0;
-  ScopedFile bmp(OpenForOverwrite(bmpPath));
-  if (!bmp) return 0;
-  std::setvbuf(bmp.get(), nullptr, _IOFBF, kBmpBufferSize);
-  const bool decoded = DecodeToBmp(package.get(), bmp.get());
-  return decoded && std::fclose(bmp.release()) == 0 ? 1 : 0;
+  ScopedHandle bmp(OpenForOverwrite(bmpPath));
+  if (!bmp.IsOpen()) return 0;
+  BandWriter bands(bmp.get());
+  return DecodeToBmp(package.get(), bmp.get(), bands) && bmp.Close() ? 1 : 0;
 }
 
 }  // namespace package

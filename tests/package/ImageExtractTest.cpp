@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
 
@@ -79,10 +81,10 @@ TEST(ExtractImage, RowsArePaddedWithZerosToWholeWords) {
 // first and blue first; grayscale becomes three equal bytes.
 TEST(ExtractImage, PixelsAreTheDefaultDecodingBottomUpInBlueGreenRed) {
   ScratchFolder folder;
-  const auto picture = Gradient(37, 23);
   struct Case {
     const char* name;
     JpegOptions options;
+    int width = 37, height = 23;
   };
   const Case cases[] = {
       {"baseline", {}},
@@ -90,9 +92,10 @@ TEST(ExtractImage, PixelsAreTheDefaultDecodingBottomUpInBlueGreenRed) {
       {"arithmetic", {.arithmetic = true}},
       {"grayscale", {.colour = JpegColour::kGrayscale}},
       {"low quality", {.quality = 20}},
+      {"tall enough for several bands of rows, the last one shorter", {}, 301, 1000},
   };
   for (const Case& c : cases) {
-    const auto stream = EncodeJpeg(picture, c.options);
+    const auto stream = EncodeJpeg(Gradient(c.width, c.height), c.options);
     const auto reference = picture_fixtures::DefaultDecoding(stream);
     const Extraction e = Extract(folder, stream);
     ASSERT_EQ(e.result, 1) << c.name;
@@ -204,6 +207,34 @@ TEST(ExtractImage, SecondCallReplacesTheFile) {
   offset = WritePackage(package, EncodeJpeg(Gradient(1, 1)));
   ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset), 1);
   EXPECT_EQ(ReadBytes(bmp).size(), 58u);
+}
+
+// Pictures of several bands each, extracted at once from threads of their own, come
+// out as they do one after another.
+TEST(ExtractImage, ConcurrentCallsGiveTheFilesOfSeparateCalls) {
+  ScratchFolder folder;
+  constexpr int kCalls = 4;
+  std::vector<std::string> packages, alone, together;
+  std::vector<std::int32_t> offsets;
+  for (int i = 0; i < kCalls; ++i) {
+    const std::string n = std::to_string(i);
+    packages.push_back(folder.File("p" + n + ".dat"));
+    alone.push_back(folder.File("alone" + n + ".bmp"));
+    together.push_back(folder.File("together" + n + ".bmp"));
+    offsets.push_back(WritePackage(packages[i], EncodeJpeg(Gradient(301 + 8 * i, 900 + 40 * i))));
+    ASSERT_EQ(package::ExtractImage(packages[i].c_str(), alone[i].c_str(), offsets[i]), 1);
+  }
+  int results[kCalls] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCalls; ++i) {
+    threads.emplace_back(
+        [&, i] { results[i] = package::ExtractImage(packages[i].c_str(), together[i].c_str(), offsets[i]); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(results[i], 1) << i;
+    EXPECT_TRUE(ReadBytes(together[i]) == ReadBytes(alone[i])) << i;
+  }
 }
 
 }  // namespace
