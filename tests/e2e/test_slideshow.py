@@ -1,5 +1,8 @@
 """A slideshow saver as a user watches it: started full-screen, its pages turn, rest
-and show the next pictures in their order, screenshot after screenshot."""
+and show the next pictures in their order, screenshot after screenshot.
+
+The screenshots are taken of the X window in which Wine keeps the scene's frames: the
+Wine of this system never copies a GL child window's frames onto the screen."""
 import subprocess
 import time
 
@@ -54,14 +57,13 @@ def test_pages_turn_rest_and_follow_the_picture_order(saver, tmp_path):
     saver.write_package(*options)
     saver.start("/s")
     saver.wait_window()
+    scene = winedesk.offscreen_gl_window(min_width=1024) or "root"
 
     shots = []
     deadline = time.monotonic() + RUN_SECONDS
     while time.monotonic() < deadline:
-        shots.append(winedesk.screenshot(tmp_path / f"shot{len(shots):03}.png"))
+        shots.append(winedesk.screenshot(tmp_path / f"shot{len(shots):03}.png", window=scene))
     assert saver.running()
-    if all(winedesk.region_max(shot, 0, 0, 1024, 700) == (0, 0, 0) for shot in shots):
-        pytest.skip("the scene's GL child window never reached the X screen (Wine on Xvfb)")
 
     views = [(picture_at(shot, SPINE_X - PAGE_OFFSET), picture_at(shot, SPINE_X + PAGE_OFFSET))
              for shot in shots]
