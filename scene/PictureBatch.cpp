@@ -26,13 +26,13 @@ void ReleaseSection(package::FaceTexture& texture) {
 
 PictureBatch::PictureBatch(const char* packagePath, const ImageTempPaths& tempPaths,
                            std::vector<PictureJob> jobs)
-    : packagePath_(packagePath), target_(targetPromise_.get_future().share()), ownTempPath_(tempPaths[0]) {
+    : packagePath_(packagePath), target_(targetPromise_.get_future().share()), tempPaths_(tempPaths) {
   pictures_.reserve(jobs.size());
   done_.reserve(jobs.size());
   for (const PictureJob& job : jobs) pictures_.push_back({job, nullptr, {}});
   const std::size_t workers = WorkerCount(pictures_.size());
   try {
-    for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back(&PictureBatch::Work, this, tempPaths[w]);
+    for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back(&PictureBatch::Work, this, tempPaths_[w]);
   } catch (const std::system_error&) {
     // The workers that did start share the pictures; with none, CollectNext does the work.
   }
@@ -54,7 +54,7 @@ void PictureBatch::StartTextures(const TextureTarget& target) {
 
 std::optional<int> PictureBatch::CollectNext(FaceSlots& slots) {
   if (collected_ == pictures_.size()) return std::nullopt;
-  if (workers_.empty() && nextPicture_ < pictures_.size()) Work(ownTempPath_);
+  if (workers_.empty() && nextPicture_ < pictures_.size()) Work(tempPaths_[0]);
   Picture& picture = pictures_[WaitForDone(collected_++)];
   FaceSlot& slot = slots[static_cast<std::size_t>(picture.job.slot)];
   slot.texture = std::exchange(picture.texture, {});

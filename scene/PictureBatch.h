@@ -16,7 +16,6 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +74,7 @@ class PictureBatch {
   std::shared_future<std::optional<TextureTarget>> target_;
   bool targetGiven_ = false;
   std::vector<std::thread> workers_;
-  const char* ownTempPath_;  // for the calling thread when no worker could start
+  const ImageTempPaths tempPaths_;  // a copy: the workers use it to the end
 };
 
 }  // namespace scene

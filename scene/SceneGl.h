@@ -50,8 +50,6 @@ class CurrentContext {
 // Needs no context.
 void SetScenePixelFormat(HDC dc);
 
-// One texture object per face slot, each holding its slot's picture or no image at
-// all (an empty slot: a face bound to it shows the lit material).
 // Slot k's object after a reload: the object slot carriedFrom[k] had before, whose
 // picture that slot handed over, or kNotCarried.
 inline constexpr int kNotCarried = -1;
@@ -59,14 +57,17 @@ using CarriedTextures = std::array<int, package::kFaceSlotCount>;
 inline constexpr CarriedTextures kNothingCarried = {kNotCarried, kNotCarried, kNotCarried,
                                                     kNotCarried, kNotCarried, kNotCarried};
 
-// Pictures arrive one by one while others are still being decoded, so each slot's image
-// is specified on its own once its objects exist.
+// One texture object per face slot, each holding its slot's picture or no image at
+// all (an empty slot: a face bound to it shows the lit material). Pictures arrive one
+// by one while others are still being decoded, so each slot's image is specified on its
+// own once the objects exist.
 class SlotTextures {
  public:
   // Deletes the objects of an earlier build, except those of carried pictures, which move
   // to their new slots as they are; every other slot gets a new object without an image.
   void Renew(const CarriedTextures& carriedFrom);
-  // Specifies the image of slot `slot`'s object from its texture, when the slot is filled.
+  // Specifies the image of slot `slot`'s object from its texture, when the slot is
+  // filled. The caller has set GL_UNPACK_ALIGNMENT 1.
   void Specify(int slot, const FaceSlots& slots);
   // Renew with nothing carried, then Specify for every slot.
   void Upload(const FaceSlots& slots);
@@ -90,9 +91,9 @@ struct ListFace {
 void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,
                  const FilledSlots& filled);
 
-// Compiles the lists of `shape`: ShapeList for the panel,
-// pyramid or cube; for any other shape the slideshow's ShapeList and RestingPageList
-// as they stand at creation, binding the slots' texture objects.
+// Compiles the lists of `shape`: ShapeList for the panel, pyramid or cube; for any other
+// shape the slideshow's ShapeList and RestingPageList as they stand at creation. The
+// lists bind the slots' texture objects.
 void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
                      const SlotTextures& textures);
 
