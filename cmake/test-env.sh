@@ -59,7 +59,9 @@ start_test_env() {
   export TRIVOLUX_TEST_ENV=$dir
   export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share
   write_null_sound_config "$HOME"
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Without the crash debugger a program that crashes ends at once, and its test fails,
+  # instead of hanging in the debugger until the test's time runs out.
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
   export TRIVOLUX_WINE_TEMPLATE=$build/wine-template WINEPREFIX=$dir/prefix
   # The display first: even creating the prefix must not draw on the user's display.
   start_xvfb "$dir" "${2:-1024x768x24}"

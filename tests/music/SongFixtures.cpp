@@ -67,6 +67,21 @@ bool SceneStandIn::WaitForNotifications(std::size_t count, DWORD timeoutMs) {
   return true;
 }
 
+WaveDriverKeeper::WaveDriverKeeper() {
+  MCI_OPEN_PARMSA open{};
+  open.lpstrDeviceType = "waveaudio";
+  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, reinterpret_cast<DWORD_PTR>(&open)) == 0)
+    device_ = open.wDeviceID;
+}
+
+WaveDriverKeeper::~WaveDriverKeeper() {
+  constexpr DWORD kPlaybackThreadExitMs = 200;
+  if (device_ == 0) return;
+  Sleep(kPlaybackThreadExitMs);
+  MCI_GENERIC_PARMS close{};
+  mciSendCommandA(device_, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
+}
+
 std::string PlayingFile(UINT device) {
   if (device == 0) return {};
   char name[MAX_PATH] = {};

@@ -37,6 +37,22 @@ class SceneStandIn {
   HWND scene_ = nullptr;
 };
 
+// Keeps the wave audio driver loaded for a scope. Wine unloads the driver when its last
+// device closes, and a song stopped and closed at once may still have its playback
+// thread inside the driver, which then crashes in a debugger's hands; a test that
+// switches songs many times in a row holds one of these. The scope's end gives the
+// last playback thread time to leave before the driver goes.
+class WaveDriverKeeper {
+ public:
+  WaveDriverKeeper();
+  ~WaveDriverKeeper();
+  WaveDriverKeeper(const WaveDriverKeeper&) = delete;
+  WaveDriverKeeper& operator=(const WaveDriverKeeper&) = delete;
+
+ private:
+  UINT device_ = 0;
+};
+
 // The file the device plays, as MCI reports it; empty for no device.
 std::string PlayingFile(UINT device);
 // How many MCI devices the process has open.

@@ -242,6 +242,7 @@ TEST_F(SongsTest, ASingleSongPlaysAgainAtEveryPass) {
 TEST_F(SongsTest, TwoShuffledSongsStrictlyAlternateFromPassToPass) {
   const std::string first = Song("juk_aaaa.wav");
   const std::string second = Song("juk_bbbb.wav");
+  const music_testing::WaveDriverKeeper driverStaysLoaded;
   for (unsigned seed : {1u, 5u, 77u}) {
     SCOPED_TRACE(seed);
     std::srand(seed);
