@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -92,28 +93,28 @@ void DrawMainShape(const package::SceneSettings& settings, const SceneAngles& an
   glCallList(kShapeList);
 }
 
-// Clone 1 circles in the tilted X-Z plane starting behind the centre, turned about Y.
-void DrawFirstClone(const package::SceneSettings& settings, const SceneAngles& angles) {
-  glLoadIdentity();
-  glTranslated(0, 0, ShapeDistance(settings.distanceIndex));
-  glRotated(angles.orbitTilt, 0, 0, 1);
-  glRotated(angles.orbit, 0, 1, 0);
-  glTranslated(0, 0, -kOrbitRadius);
-  SpecifyLight();
-  glRotated(180, 0, 1, 0);
-  Spin(angles);
-  glCallList(kShapeList);
-}
+// Where a clone circles and how it is turned before its own spin. Clone 1 circles in the
+// tilted X-Z plane starting behind the centre, turned about Y; clone 2 circles in the
+// screen plane starting left of the centre (before the tilt), turned about (1, 1, 1).
+struct CloneOrbit {
+  Vec3 orbitAxis;
+  Vec3 start;  // the clone's place on its circle at orbit angle 0
+  Vec3 turnAxis;
+};
+constexpr std::array<CloneOrbit, 2> kCloneOrbits = {{
+    {{0, 1, 0}, {0, 0, -kOrbitRadius}, {0, 1, 0}},
+    {{0, 0, 1}, {-kOrbitRadius, 0, 0}, {1, 1, 1}},
+}};
+constexpr GLdouble kCloneTurn = 180;
 
-// Clone 2 circles in the screen plane starting left of the centre (before the tilt).
-void DrawSecondClone(const package::SceneSettings& settings, const SceneAngles& angles) {
+void DrawClone(const CloneOrbit& clone, const package::SceneSettings& settings, const SceneAngles& angles) {
   glLoadIdentity();
   glTranslated(0, 0, ShapeDistance(settings.distanceIndex));
   glRotated(angles.orbitTilt, 0, 0, 1);
-  glRotated(angles.orbit, 0, 0, 1);
-  glTranslated(-kOrbitRadius, 0, 0);
+  glRotated(angles.orbit, clone.orbitAxis.x, clone.orbitAxis.y, clone.orbitAxis.z);
+  glTranslated(clone.start.x, clone.start.y, clone.start.z);
   SpecifyLight();
-  glRotated(180, 1, 1, 1);
+  glRotated(kCloneTurn, clone.turnAxis.x, clone.turnAxis.y, clone.turnAxis.z);
   Spin(angles);
   glCallList(kShapeList);
 }
@@ -252,9 +253,9 @@ void DrawFrame(const package::SceneSettings& settings, const SceneAngles& angles
     return;
   }
   DrawMainShape(settings, angles);
-  const int clones = DrawnCloneCount(settings.cloneCount);
-  if (clones >= 1) DrawFirstClone(settings, angles);
-  if (clones >= 2) DrawSecondClone(settings, angles);
+  const auto clones = static_cast<std::size_t>(DrawnCloneCount(settings.cloneCount));
+  for (std::size_t k = 0; k < clones && k < kCloneOrbits.size(); ++k)
+    DrawClone(kCloneOrbits[k], settings, angles);
 }
 
 }  // namespace scene

@@ -152,6 +152,13 @@ void BuildLists(HWND window, Build build) {
   ApplyTextureStateInOwnBracket(window);
 }
 
+// The earlier batch goes first: its workers may still be deleting the files that the
+// new one's workers write.
+void StartPictureBatch(std::vector<PictureJob> jobs) {
+  scene.pictures.reset();
+  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(jobs));
+}
+
 // Texturing on, then the batch's textures into their slots and their objects, each
 // uploaded as soon as it is done while the others are still being decoded. The
 // rendering context is current.
@@ -187,8 +194,7 @@ LRESULT OnCreate(HWND window) {
   const std::optional<PackageContents> contents = ReadPackage(window);
   if (!contents) return -1;
   ChooseImageTempPaths(ClientWidth(window), scene.imageTempPaths);
-  scene.pictures =
-      std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, contents->pictures);
+  StartPictureBatch(contents->pictures);
   music::StartSongs(window, scene.packagePath, contents->title.c_str(), scene.songDevice);
   BuildScene(window, *scene.pictures);
   StartAnimationTimer(window);
@@ -287,9 +293,7 @@ void ReloadPages(HWND window) {
   KillTimer(window, kPauseTimer);
   scene.angles.spinY = RestartAngle(scene.settings.turnStep);
   ReloadPlan plan = CarryOverPictures(NextPages(scene.pages, scene.settings.fixedFirst));
-  scene.pictures.reset();
-  scene.pictures =
-      std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(plan.jobs));
+  StartPictureBatch(std::move(plan.jobs));
   scene.pictures->StartTextures(scene.textureTarget);
   BuildLists(window, [&plan] {
     PrepareFaceTextures(*scene.pictures, plan.carriedFrom);
