@@ -31,25 +31,17 @@ TEST(TextureEdge, LargestPowerOfTwoOfTheMeanSideWithinTheLimit) {
 
 TEST(StretchBands, JoinsFallOnWholeRowsOfBothSidesWithinTheBudget) {
   using Band = package::StretchBand;
+  // 3000 rows onto 2048 land on whole rows every 375 / 256 rows: one band per join.
+  const std::vector<Band> everyJoin = {{0, 375, 0, 256},       {375, 375, 256, 256},   {750, 375, 512, 256},
+                                       {1125, 375, 768, 256},  {1500, 375, 1024, 256}, {1875, 375, 1280, 256},
+                                       {2250, 375, 1536, 256}, {2625, 375, 1792, 256}};
   const struct {
     const char* name;
     int height, edge;
     std::uint64_t rowBytes, budget;
     std::vector<Band> bands;
   } cases[] = {
-      {"3000 rows onto 2048: joins every 375 / 256 rows",
-       3000,
-       2048,
-       16000,
-       8u << 20,
-       {{0, 375, 0, 256},
-        {375, 375, 256, 256},
-        {750, 375, 512, 256},
-        {1125, 375, 768, 256},
-        {1500, 375, 1024, 256},
-        {1875, 375, 1280, 256},
-        {2250, 375, 1536, 256},
-        {2625, 375, 1792, 256}}},
+      {"3000 rows onto 2048: joins every 375 / 256 rows", 3000, 2048, 16000, 8u << 20, everyJoin},
       {"two joins to a band",
        3000,
        2048,
@@ -64,19 +56,7 @@ TEST(StretchBands, JoinsFallOnWholeRowsOfBothSidesWithinTheBudget) {
        {{0, 1125, 0, 768}, {1125, 1125, 768, 768}, {2250, 750, 1536, 512}}},
       {"an odd height shares no factor: one band", 2999, 2048, 16000, 8u << 20, {{0, 2999, 0, 2048}}},
       {"a small picture fits one band", 480, 512, 2560, 8u << 20, {{0, 480, 0, 512}}},
-      {"a band over budget is still one join",
-       3000,
-       2048,
-       16000,
-       1000,
-       {{0, 375, 0, 256},
-        {375, 375, 256, 256},
-        {750, 375, 512, 256},
-        {1125, 375, 768, 256},
-        {1500, 375, 1024, 256},
-        {1875, 375, 1280, 256},
-        {2250, 375, 1536, 256},
-        {2625, 375, 1792, 256}}},
+      {"a band over budget is still one join", 3000, 2048, 16000, 1000, everyJoin},
       {"no rows", 0, 0, 0, 8u << 20, {{0, 0, 0, 0}}},
   };
   for (const auto& c : cases) {
