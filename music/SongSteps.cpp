@@ -18,17 +18,6 @@ namespace {
 
 constexpr char kSongPattern[] = "juk?????.*";
 
-class ScopedRegistryKey {
- public:
-  explicit ScopedRegistryKey(HKEY key) : key_(key) {}
-  ~ScopedRegistryKey() { RegCloseKey(key_); }
-  ScopedRegistryKey(const ScopedRegistryKey&) = delete;
-  ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
-
- private:
-  HKEY key_;
-};
-
 class ScopedFileSearch {
  public:
   explicit ScopedFileSearch(HANDLE search) : search_(search) {}
@@ -51,23 +40,8 @@ bool IsPreview(HWND sceneWindow) {
   return saverWindow && GetParent(saverWindow);
 }
 
-// A missing key or value counts as on; only a stored 0 silences the saver. Reading
-// needs no more than query access, so a read-only key still turns the music off.
-bool SoundEnabled(const char* title) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, package::SettingsKeyPath(title).c_str(), 0, KEY_QUERY_VALUE, &key) !=
-      ERROR_SUCCESS) {
-    return true;
-  }
-  const ScopedRegistryKey openKey(key);
-  DWORD sound = 0;
-  DWORD size = sizeof sound;
-  if (RegQueryValueExA(key, package::kSoundValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&sound), &size) !=
-      ERROR_SUCCESS) {
-    return true;
-  }
-  return sound != 0;
-}
+// A missing key or value counts as on; only a stored 0 silences the saver.
+bool SoundEnabled(const char* title) { return package::ReadStoredSound(title).value_or(1) != 0; }
 
 // The folder part of the package path, without its last "\"; none without a "\".
 std::optional<std::string> SongFolder(const char* packagePath) {

@@ -1,9 +1,11 @@
 // The per-saver settings key under HKEY_CURRENT_USER, named after the package title.
-// Written by the configuration dialog ("Sound"), read by the song list, removed by the
-// uninstaller (which forms the same root from the saver file's name).
+// Written by the configuration dialog ("Sound"), read by the dialog and the song list,
+// removed by the uninstaller (which forms the same root from the saver file's name).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,12 @@ inline std::string SettingsKeyPath(std::string_view title) {
   path.append(title.substr(0, kMaxKeyPathLength - path.size()));
   return path;
 }
+
+// The "Sound" value stored for `title`; nothing when the key or the value is missing.
+// Read with query access only, so a key the user may only read still gives its value.
+std::optional<std::uint32_t> ReadStoredSound(std::string_view title);
+// Stores `state` as "Sound" for `title`, creating the key when it is missing; nothing
+// is stored when the key cannot be created.
+void StoreSound(std::string_view title, std::uint32_t state);
 
 }  // namespace package

@@ -26,22 +26,6 @@ constexpr int kCaptionPatternSize = 64;
 std::string savedTitle;       // at most 259 characters: the last part of SettingsKey
 std::string savedLinkTarget;  // what the link button opens
 
-class RegistryKey {
- public:
-  RegistryKey() = default;
-  ~RegistryKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-
-  HKEY* Receive() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 class PaintSession {
  public:
   explicit PaintSession(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
@@ -154,21 +138,9 @@ void ShowSaverCaption(HWND dialog) {
   SetWindowTextA(dialog, caption);
 }
 
-// Missing key or value: music on. Read with query access only, as the song list does, so
-// a key the user may only read still shows its stored state.
+// Missing key or value: music on.
 void CheckSoundBoxFromSettings(HWND dialog) {
-  DWORD state = BST_CHECKED;
-  RegistryKey key;
-  const std::string path = package::SettingsKeyPath(savedTitle);
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS) {
-    DWORD stored = 0;
-    DWORD size = sizeof stored;
-    if (RegQueryValueExA(key.get(), package::kSoundValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored),
-                         &size) == ERROR_SUCCESS) {
-      state = stored;
-    }
-  }
-  CheckDlgButton(dialog, IDC_ENABLE_SOUND, state);
+  CheckDlgButton(dialog, IDC_ENABLE_SOUND, package::ReadStoredSound(savedTitle).value_or(BST_CHECKED));
 }
 
 // Each failure before the package is open leaves the dialog with its defaults.
@@ -194,16 +166,7 @@ BOOL OnInitDialog(HWND dialog) {
 
 // Without a title there is no key of this saver to store into: nothing is written.
 void StoreSoundSetting(HWND dialog) {
-  if (savedTitle.empty()) return;
-  RegistryKey key;
-  const std::string path = package::SettingsKeyPath(savedTitle);
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
-    return;
-  }
-  const DWORD state = IsDlgButtonChecked(dialog, IDC_ENABLE_SOUND);
-  RegSetValueExA(key.get(), package::kSoundValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&state),
-                 sizeof state);
+  if (!savedTitle.empty()) package::StoreSound(savedTitle, IsDlgButtonChecked(dialog, IDC_ENABLE_SOUND));
 }
 
 // Run without an owner, the dialog was opened on its own rather than from the Display
