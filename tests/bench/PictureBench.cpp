@@ -23,6 +23,7 @@
 #include "package/FaceTexture.h"
 #include "package/ImageExtract.h"
 #include "package/PackedDib.h"
+#include "tests/bench/BenchClock.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
 #include "tools/packwriter/JpegEncoder.h"
@@ -87,23 +88,11 @@ std::vector<std::uint8_t> DecodeToMemory(const char* package, std::int32_t offse
   return pixels;
 }
 
-double Seconds() {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 template <typename Step>
 double TimeMs(Step step) {
-  const double start = Seconds();
+  const double start = bench::NowMs();
   step();
-  return (Seconds() - start) * 1000;
-}
-
-double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return bench::NowMs() - start;
 }
 
 struct Paths {
@@ -235,8 +224,8 @@ void BenchSize(const Size& size, const testing_support::ScratchFolder& folder,
     edge = texture.edge;
     ReleaseTexture(texture);
   }
-  const double decodeMs = Median(decodeTimes), extractMs = Median(extractTimes), loadMs = Median(loadTimes),
-               textureMs = Median(textureTimes);
+  const double decodeMs = bench::Median(decodeTimes), extractMs = bench::Median(extractTimes),
+               loadMs = bench::Median(loadTimes), textureMs = bench::Median(textureTimes);
 
   const std::string childBmp = folder.File(name + "-child.bmp");
   package::ExtractImage(paths.package.c_str(), childBmp.c_str(), paths.offset);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "scene/SceneGl.h"
+#include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tools/packwriter/DemoPictures.h"

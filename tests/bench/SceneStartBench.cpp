@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "scene/SceneWindow.h"
+#include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
+#include "tests/package/PictureFixtures.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tools/packwriter/DemoPictures.h"
 
@@ -38,7 +40,7 @@ bool IsSceneWindow(HWND window) {
 LRESULT CALLBACK BeforeProcedure(int code, WPARAM wParam, LPARAM lParam) {
   const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
   if (code == HC_ACTION && call->message == WM_CREATE && IsSceneWindow(call->hwnd)) {
-    marks = {scene_bench::NowMs(), 0};
+    marks = {bench::NowMs(), 0};
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -46,7 +48,7 @@ LRESULT CALLBACK BeforeProcedure(int code, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK AfterProcedure(int code, WPARAM wParam, LPARAM lParam) {
   const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
   if (code == HC_ACTION && call->message == WM_PAINT && marks.painted == 0 && IsSceneWindow(call->hwnd)) {
-    marks.painted = scene_bench::NowMs();
+    marks.painted = bench::NowMs();
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -84,22 +86,22 @@ int main() {
   }
   std::vector<double> decodes, starts, creations, ratios;
   for (int run = 0; run < kRuns; ++run) {
-    const double decodeStart = scene_bench::NowMs();
-    for (const auto& stream : pkg.pictures) scene_bench::DecodeToMemory(stream);
-    decodes.push_back(scene_bench::NowMs() - decodeStart);
+    const double decodeStart = bench::NowMs();
+    for (const auto& stream : pkg.pictures) picture_fixtures::DefaultDecoding(stream);
+    decodes.push_back(bench::NowMs() - decodeStart);
 
-    const double creationStart = scene_bench::NowMs();
+    const double creationStart = bench::NowMs();
     if (!host.CreateScene() || marks.painted == 0) {
       std::printf("the scene window could not be created and drawn\n");
       return 1;
     }
-    creations.push_back(scene_bench::NowMs() - creationStart);
+    creations.push_back(bench::NowMs() - creationStart);
     starts.push_back(marks.painted - marks.created);
     ratios.push_back(starts.back() / decodes.back());
     host.DestroyScene();
   }
-  const double decode = scene_bench::Median(decodes), start = scene_bench::Median(starts),
-               creation = scene_bench::Median(creations), ratio = scene_bench::Median(ratios);
+  const double decode = bench::Median(decodes), start = bench::Median(starts),
+               creation = bench::Median(creations), ratio = bench::Median(ratios);
   std::printf("cube, six %dx%d pictures, median of %d runs\n", kWidth, kHeight, kRuns);
   std::printf("| measure | ms | ratio |\n|---|---|---|\n");
   std::printf("| six plain libjpeg decodes (baseline) | %.1f | 1.00 |\n", decode);

@@ -17,7 +17,9 @@
 #include "package/ImageExtract.h"
 #include "package/PackedDib.h"
 #include "scene/SceneGl.h"
+#include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
+#include "tests/package/PictureFixtures.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tools/packwriter/DemoPictures.h"
 #include "tools/packwriter/PackageWriter.h"
@@ -73,18 +75,18 @@ StepTimes TimeSteps(const StepContext& context, const std::string& packagePath,
   context.MakeCurrent();
   std::vector<package::PackedDib> dibs;
   for (const auto& entry : entries) {
-    double start = scene_bench::NowMs();
+    double start = bench::NowMs();
     package::ExtractImage(packagePath.c_str(), bmpPath.c_str(), static_cast<std::int32_t>(entry.offset));
-    times.extract += scene_bench::NowMs() - start;
-    start = scene_bench::NowMs();
+    times.extract += bench::NowMs() - start;
+    start = bench::NowMs();
     dibs.push_back(package::LoadPackedDib(bmpPath.c_str()));
-    times.load += scene_bench::NowMs() - start;
+    times.load += bench::NowMs() - start;
   }
   for (package::PackedDib& dib : dibs) {
     package::FaceTexture texture;
-    const double start = scene_bench::NowMs();
+    const double start = bench::NowMs();
     package::MakeFaceTexture(context.window(), dib, texture, nullptr);
-    times.texture += scene_bench::NowMs() - start;
+    times.texture += bench::NowMs() - start;
     if (texture.edge != 1024) std::printf("a texture came out %d texels wide\n", texture.edge);
     DeleteObject(texture.section);
   }
@@ -132,14 +134,14 @@ int main() {
       taken.push_back(directory[pictures.back()]);
     }
 
-    const double decodeStart = scene_bench::NowMs();
-    for (const std::size_t picture : pictures) scene_bench::DecodeToMemory(pkg.pictures[picture]);
-    decodes.push_back(scene_bench::NowMs() - decodeStart);
+    const double decodeStart = bench::NowMs();
+    for (const std::size_t picture : pictures) picture_fixtures::DefaultDecoding(pkg.pictures[picture]);
+    decodes.push_back(bench::NowMs() - decodeStart);
 
     Turn(scene);
-    const double reloadStart = scene_bench::NowMs();
+    const double reloadStart = bench::NowMs();
     SendMessageA(scene, WM_TIMER, 2, 0);
-    reloads.push_back(scene_bench::NowMs() - reloadStart);
+    reloads.push_back(bench::NowMs() - reloadStart);
     UpdateWindow(scene);
 
     const StepTimes times = TimeSteps(steps, installed.Path(), taken, bmpPath);
@@ -147,9 +149,9 @@ int main() {
     loads.push_back(times.load);
     textures.push_back(times.texture);
   }
-  const double decode = scene_bench::Median(decodes), reload = scene_bench::Median(reloads);
-  const double extract = scene_bench::Median(extracts), load = scene_bench::Median(loads),
-               texture = scene_bench::Median(textures);
+  const double decode = bench::Median(decodes), reload = bench::Median(reloads);
+  const double extract = bench::Median(extracts), load = bench::Median(loads),
+               texture = bench::Median(textures);
   std::printf("slideshow reload, four %dx%d pictures (textures 1024x1024), median of %d pauses\n", kWidth,
               kHeight, kRuns);
   std::printf("| measure | ms | ratio |\n|---|---|---|\n");

@@ -3,6 +3,7 @@
 // the first song. The baseline is what no song list can avoid: MCI opening and
 // starting one song. The first call of the process (driver load included) is shown apart.
 #include "music/Songs.h"
+#include "tests/bench/BenchClock.h"
 #include "tests/music/WaveSong.h"
 
 #include <windows.h>
@@ -21,13 +22,6 @@ constexpr int kSongCount = 200;
 constexpr int kRepeats = 25;
 constexpr int kSongMs = 20;
 constexpr char kTitle[] = "Trivolux song start benchmark";
-
-double NowMs() {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 std::string TempFolder(const char* name) {
   char buffer[MAX_PATH] = {};
@@ -77,9 +71,9 @@ Timing TimeStartSongs(HWND scene, const SongFolder& folder) {
   std::vector<double> samples;
   for (int i = 0; i <= kRepeats; ++i) {
     UINT device = 0;
-    const double start = NowMs();
+    const double start = bench::NowMs();
     music::StartSongs(scene, folder.PackagePath().c_str(), kTitle, device);
-    samples.push_back(NowMs() - start);
+    samples.push_back(bench::NowMs() - start);
     if (device == 0) std::fprintf(stderr, "no song started from %s\n", folder.path.c_str());
     music::StopSongs(device);
   }
@@ -89,14 +83,14 @@ Timing TimeStartSongs(HWND scene, const SongFolder& folder) {
 Timing TimeOpenAndPlay(HWND owner, const std::string& song) {
   std::vector<double> samples;
   for (int i = 0; i <= kRepeats; ++i) {
-    const double start = NowMs();
+    const double start = bench::NowMs();
     MCI_OPEN_PARMSA open{};
     open.lpstrElementName = song.c_str();
     mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
     MCI_PLAY_PARMS play{};
     play.dwCallback = reinterpret_cast<DWORD_PTR>(owner);
     mciSendCommandA(open.wDeviceID, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play));
-    samples.push_back(NowMs() - start);
+    samples.push_back(bench::NowMs() - start);
     MCI_GENERIC_PARMS plain{};
     mciSendCommandA(open.wDeviceID, MCI_STOP, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&plain));
     mciSendCommandA(open.wDeviceID, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&plain));
