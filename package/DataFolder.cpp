@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "package/RegistryValue.h"
+
 namespace package {
 
 namespace {
@@ -87,15 +89,12 @@ bool InstallLocationCandidate(const char* baseName, PathBuffer& folder) {
   if (std::strlen(keyPath) + std::strlen(baseName) >= sizeof keyPath) return false;
   std::strcat(keyPath, baseName);
 
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   std::memset(folder, 0, kPathBufferSize);
-  DWORD size = kPathBufferSize - 1;  // the stored text may lack its NUL: keep room for ours
-  const LONG read =
-      RegQueryValueExA(key, kInstallLocationValue, nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &size);
-  RegCloseKey(key);
+  // The stored text may lack its NUL: one byte is kept for ours.
+  const bool read =
+      ReadRegistryValue(HKEY_LOCAL_MACHINE, keyPath, kInstallLocationValue, folder, kPathBufferSize - 1);
   folder[kPathBufferSize - 1] = '\0';
-  return read == ERROR_SUCCESS && PathExists(folder) && Append(folder, "\\");
+  return read && PathExists(folder) && Append(folder, "\\");
 }
 
 // Candidate 3: the module path cut after its last "\".

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "package/RegistryValue.h"
+
 namespace package {
 
 namespace {
@@ -25,17 +27,10 @@ class ScopedKey {
 }  // namespace
 
 std::optional<std::uint32_t> ReadStoredSound(std::string_view title) {
-  ScopedKey key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, SettingsKeyPath(title).c_str(), 0, KEY_QUERY_VALUE, key.Receive()) !=
-      ERROR_SUCCESS) {
-    return std::nullopt;
-  }
   DWORD stored = 0;
-  DWORD size = sizeof stored;
-  if (RegQueryValueExA(key.get(), kSoundValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size) !=
-      ERROR_SUCCESS) {
+  if (!ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath(title).c_str(), kSoundValue, &stored,
+                         sizeof stored))
     return std::nullopt;
-  }
   return stored;
 }
 

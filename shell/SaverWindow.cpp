@@ -6,6 +6,7 @@
 
 #include "package/DataFolder.h"
 #include "package/PackageReader.h"
+#include "package/RegistryValue.h"
 #include "scene/SceneWindow.h"
 #include "shell/SaverHost.h"
 
@@ -37,25 +38,6 @@ struct SaverState {
   bool preview = false;
 };
 SaverState saver;
-
-class ScopedKey {
- public:
-  ScopedKey(HKEY root, const char* path) {
-    if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~ScopedKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  ScopedKey(const ScopedKey&) = delete;
-  ScopedKey& operator=(const ScopedKey&) = delete;
-  bool Read(const char* name, void* buffer, DWORD size) const {
-    return key_ &&
-           RegQueryValueExA(key_, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 class ScopedWindowDC {
  public:
@@ -225,11 +207,12 @@ bool LinkMayOpen(DWORD platformId, DWORD majorVersion, DWORD minorVersion, bool 
 
 bool IsSaverSecure() {
   unsigned char policy[4] = {};
-  if (ScopedKey(HKEY_CURRENT_USER, kPolicyDesktopKey).Read(kSecureValue, policy, sizeof policy)) {
+  if (package::ReadRegistryValue(HKEY_CURRENT_USER, kPolicyDesktopKey, kSecureValue, policy, sizeof policy)) {
     return (policy[0] | policy[1] << 8 | policy[2] << 16 | static_cast<DWORD>(policy[3]) << 24) != 0;
   }
   char user[32] = {};
-  if (!ScopedKey(HKEY_CURRENT_USER, kUserDesktopKey).Read(kSecureValue, user, sizeof user)) return true;
+  if (!package::ReadRegistryValue(HKEY_CURRENT_USER, kUserDesktopKey, kSecureValue, user, sizeof user))
+    return true;
   return user[0] == '1';
 }
 
