@@ -43,7 +43,10 @@ bool IsPreview(HWND sceneWindow) {
 // A missing key or value counts as on; only a stored 0 silences the saver.
 bool SoundEnabled(const char* title) { return package::ReadStoredSound(title).value_or(1) != 0; }
 
-// The folder part of the package path, without its last "\"; none without a "\".
+std::string SongPattern(const std::string& folder) { return folder + "\\" + kSongPattern; }
+
+}  // namespace
+
 std::optional<std::string> SongFolder(const char* packagePath) {
   const char* lastBackslash = nullptr;
   for (const char* p = packagePath; *p; p = CharNextA(p)) {
@@ -53,14 +56,17 @@ std::optional<std::string> SongFolder(const char* packagePath) {
   return std::string(packagePath, lastBackslash);
 }
 
-}  // namespace
+bool FolderHasSongs(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  return ScopedFileSearch(FindFirstFileA(SongPattern(folder).c_str(), &found)).found();
+}
 
 void StartSongs(HWND sceneWindow, const char* packagePath, const char* title, UINT& songDevice) {
   if (IsPreview(sceneWindow) || !SoundEnabled(title)) return;
   const std::optional<std::string> folder = SongFolder(packagePath);
   if (!folder) return;
   WIN32_FIND_DATAA found;
-  const ScopedFileSearch search(FindFirstFileA((*folder + "\\" + kSongPattern).c_str(), &found));
+  const ScopedFileSearch search(FindFirstFileA(SongPattern(*folder).c_str(), &found));
   if (!search.found()) return;
   if (!CreateSongList(MarksShuffle(found.cFileName), sceneWindow, kSongListControlId, true)) return;
   do {

@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 namespace music {
 
 inline constexpr int kSongListControlId = 729;
@@ -18,6 +21,12 @@ bool AddSong(const char* path);
 bool PlayNextSong(UINT& songDevice);
 bool DestroySongList();
 HWND SongListWindow();
+
+// Where the songs lie: the folder part of the package path, without its last "\"; none
+// for a path without one.
+std::optional<std::string> SongFolder(const char* packagePath);
+// Whether `folder` holds at least one song file.
+bool FolderHasSongs(const std::string& folder);
 
 // The scene window's three steps: WM_CREATE, MM_MCINOTIFY, WM_DESTROY.
 void StartSongs(HWND sceneWindow, const char* packagePath, const char* title, UINT& songDevice);

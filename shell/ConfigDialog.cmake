@@ -24,7 +24,7 @@ add_library(trivolux_config STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CreditText.cpp
 )
 target_include_directories(trivolux_config PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(trivolux_config PUBLIC trivolux_package advapi32 gdi32 shell32 user32)
+target_link_libraries(trivolux_config PUBLIC trivolux_music trivolux_package advapi32 gdi32 shell32 user32)
 
 # trivolux_use_dialog_resources(TARGET RC_FILE): RC_FILE, a resource script of TARGET that
 # includes shell/Dialogs.rc, finds the generated icon and is compiled again whenever one

@@ -3,9 +3,10 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
-#include <string_view>
 
+#include "music/Songs.h"
 #include "package/DataFolder.h"
 #include "package/PackageReader.h"
 #include "package/SettingsKey.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr std::size_t kMaxTitleLength = package::kPathBufferSize - 1;
-constexpr char kSongPattern[] = "\\juk?????.*";
 constexpr char kDisplayControlPanel[] = "control.exe desk.cpl,@0,1";
 constexpr char kCannotConnect[] = "Could not connect to this site.";
 constexpr UINT kCreditFormat = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
@@ -114,20 +114,10 @@ void ShowLinkCaption(HWND dialog, const std::string& caption) {
   }
 }
 
-// The songs lie beside the package; a path without a folder part is not searched.
-bool SongsBesidePackage(std::string_view packagePath) {
-  const auto folderEnd = packagePath.rfind('\\');
-  if (folderEnd == std::string_view::npos) return true;
-  const std::string pattern = std::string(packagePath.substr(0, folderEnd)) + kSongPattern;
-  WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
-}
-
-void HideSoundBoxWithoutSongs(HWND dialog, std::string_view packagePath) {
-  if (!SongsBesidePackage(packagePath)) ShowWindow(GetDlgItem(dialog, IDC_ENABLE_SOUND), SW_HIDE);
+// A package path without a folder part is not searched: the box stays.
+void HideSoundBoxWithoutSongs(HWND dialog, const char* packagePath) {
+  const std::optional<std::string> folder = music::SongFolder(packagePath);
+  if (folder && !music::FolderHasSongs(*folder)) ShowWindow(GetDlgItem(dialog, IDC_ENABLE_SOUND), SW_HIDE);
 }
 
 void ShowSaverCaption(HWND dialog) {
