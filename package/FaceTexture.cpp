@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "package/WindowDC.h"
+
 namespace package {
 
 namespace {
@@ -25,11 +27,7 @@ constexpr std::uint64_t kStretchBandBytes =
 
 class ScopedMemoryDc {
  public:
-  explicit ScopedMemoryDc(HWND window) {
-    HDC windowDc = GetDC(window);
-    dc_ = CreateCompatibleDC(windowDc);
-    ReleaseDC(window, windowDc);
-  }
+  explicit ScopedMemoryDc(HWND window) : dc_(CreateCompatibleDC(WindowDC(window).get())) {}
   ~ScopedMemoryDc() {
     if (dc_) DeleteDC(dc_);
   }

@@ -23,20 +23,6 @@ namespace scene {
 inline constexpr GLuint kShapeList = 1;
 inline constexpr GLuint kRestingPageList = 2;
 
-// GetDC / ReleaseDC of one window.
-class WindowDC {
- public:
-  explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDC() { ReleaseDC(window_, dc_); }
-  WindowDC(const WindowDC&) = delete;
-  WindowDC& operator=(const WindowDC&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
-
 // The rendering context current on `dc` for one scope; nothing current afterwards.
 class CurrentContext {
  public:

@@ -18,6 +18,7 @@
 #include "package/ImageExtract.h"
 #include "package/PackageReader.h"
 #include "package/PackedDib.h"
+#include "package/WindowDC.h"
 #include "scene/FaceSlots.h"
 #include "scene/ImageTempPath.h"
 #include "scene/PageTurn.h"
@@ -135,7 +136,7 @@ void EnableTexturing() {
 }
 
 void ApplyTextureStateInOwnBracket(HWND window) {
-  WindowDC dc(window);
+  package::WindowDC dc(window);
   CurrentContext current(dc.get(), scene.context);
   ApplyTextureState(scene.textures);
 }
@@ -145,7 +146,7 @@ void ApplyTextureStateInOwnBracket(HWND window) {
 template <typename Build>
 void BuildLists(HWND window, Build build) {
   {
-    WindowDC dc(window);
+    package::WindowDC dc(window);
     CurrentContext current(dc.get(), scene.context);
     build();
   }
@@ -173,7 +174,7 @@ void PrepareFaceTextures(PictureBatch& pictures, const CarriedTextures& carriedF
 // The rendering context is made while the pictures are still being decoded.
 void BuildScene(HWND window, PictureBatch& pictures) {
   {
-    WindowDC dc(window);
+    package::WindowDC dc(window);
     CreateRenderingContext(dc.get());
     CurrentContext current(dc.get(), scene.context);
     scene.textureTarget = {window, scene.displayPalette, package::MaxTextureSize()};
@@ -218,7 +219,7 @@ LRESULT OnDestroy(HWND window) {
 
 LRESULT OnSize(HWND window, int width, int height) {
   {
-    WindowDC dc(window);
+    package::WindowDC dc(window);
     CurrentContext current(dc.get(), scene.context);
     ApplyProjection(width, height);
   }
@@ -316,7 +317,7 @@ LRESULT OnTimer(HWND window, UINT_PTR timer) {
 }
 
 LRESULT RealizeScenePalette(HWND window) {
-  WindowDC dc(window);
+  package::WindowDC dc(window);
   const HPALETTE previous = SelectPalette(dc.get(), scene.displayPalette, FALSE);
   const UINT realized = RealizePalette(dc.get());
   wglMakeCurrent(dc.get(), scene.context);

@@ -7,6 +7,7 @@
 #include "package/DataFolder.h"
 #include "package/PackageReader.h"
 #include "package/RegistryValue.h"
+#include "package/WindowDC.h"
 #include "scene/SceneWindow.h"
 #include "shell/SaverHost.h"
 
@@ -39,21 +40,6 @@ struct SaverState {
 };
 SaverState saver;
 
-class ScopedWindowDC {
- public:
-  explicit ScopedWindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~ScopedWindowDC() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  ScopedWindowDC(const ScopedWindowDC&) = delete;
-  ScopedWindowDC& operator=(const ScopedWindowDC&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
-
 HINSTANCE InstanceOf(HWND window) {
   return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
 }
@@ -76,7 +62,7 @@ void CreateSceneWindow(HWND window) {
 }
 
 void MeasureBanner() {
-  ScopedWindowDC desktop(GetDesktopWindow());
+  package::WindowDC desktop(GetDesktopWindow());
   RECT extent = {};
   saver.bannerHeight = DrawTextA(desktop.get(), saver.bannerText.c_str(),
                                  static_cast<int>(saver.bannerText.size()), &extent, kBannerMeasureFormat);
@@ -155,7 +141,7 @@ void OnFunctionKey(WPARAM key) {
 }
 
 void OnBannerTick() {
-  ScopedWindowDC screen(nullptr);
+  package::WindowDC screen(nullptr);
   const BannerStep step = NextBannerOffset(saver.scrollOffset, saver.scrollSpan);
   saver.scrollOffset = step.offset;
   if (step.wrapped) {
