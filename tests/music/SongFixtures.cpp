@@ -67,11 +67,16 @@ bool SceneStandIn::WaitForNotifications(std::size_t count, DWORD timeoutMs) {
   return true;
 }
 
+namespace {
+int keeperDevices = 0;
+}  // namespace
+
 WaveDriverKeeper::WaveDriverKeeper() {
   MCI_OPEN_PARMSA open{};
   open.lpstrDeviceType = "waveaudio";
-  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, reinterpret_cast<DWORD_PTR>(&open)) == 0)
-    device_ = open.wDeviceID;
+  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, reinterpret_cast<DWORD_PTR>(&open)) != 0) return;
+  device_ = open.wDeviceID;
+  ++keeperDevices;
 }
 
 WaveDriverKeeper::~WaveDriverKeeper() {
@@ -80,6 +85,7 @@ WaveDriverKeeper::~WaveDriverKeeper() {
   Sleep(kPlaybackThreadExitMs);
   MCI_GENERIC_PARMS close{};
   mciSendCommandA(device_, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
+  --keeperDevices;
 }
 
 std::string PlayingFile(UINT device) {
@@ -102,7 +108,7 @@ int OpenDeviceCount() {
                       reinterpret_cast<DWORD_PTR>(&query)) != 0) {
     return -1;
   }
-  return static_cast<int>(count);
+  return static_cast<int>(count) - keeperDevices;
 }
 
 std::vector<std::string> SongListEntries() {

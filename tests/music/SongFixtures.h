@@ -38,10 +38,10 @@ class SceneStandIn {
 };
 
 // Keeps the wave audio driver loaded for a scope. Wine unloads the driver when its last
-// device closes, and a song stopped and closed at once may still have its playback
-// thread inside the driver, which then crashes in a debugger's hands; a test that
-// switches songs many times in a row holds one of these. The scope's end gives the
-// last playback thread time to leave before the driver goes.
+// device closes, and a song stopped or ended and closed at once may still have its
+// playback thread inside the driver, which then crashes; the songs tests hold one of
+// these for the whole program. The scope's end gives the last playback thread time to
+// leave before the driver goes. OpenDeviceCount leaves the keepers' devices out.
 class WaveDriverKeeper {
  public:
   WaveDriverKeeper();
@@ -55,7 +55,7 @@ class WaveDriverKeeper {
 
 // The file the device plays, as MCI reports it; empty for no device.
 std::string PlayingFile(UINT device);
-// How many MCI devices the process has open.
+// How many MCI devices the process has open, not counting those of WaveDriverKeepers.
 int OpenDeviceCount();
 // The entries of the song list box, in list order.
 std::vector<std::string> SongListEntries();

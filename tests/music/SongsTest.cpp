@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,18 @@ using testing_support::ScratchFolder;
 
 constexpr int kSongMs = 40;
 constexpr DWORD kNotifyTimeoutMs = 5000;
+
+// The driver stays loaded from the first test to the last.
+class WaveDriverEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { keeper_.emplace(); }
+  void TearDown() override { keeper_.reset(); }
+
+ private:
+  std::optional<music_testing::WaveDriverKeeper> keeper_;
+};
+[[maybe_unused]] const auto* const kWaveDriverEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WaveDriverEnvironment);
 
 std::string TestTitle() {
   return std::string("Trivolux music test ") +
@@ -242,7 +255,6 @@ TEST_F(SongsTest, ASingleSongPlaysAgainAtEveryPass) {
 TEST_F(SongsTest, TwoShuffledSongsStrictlyAlternateFromPassToPass) {
   const std::string first = Song("juk_aaaa.wav");
   const std::string second = Song("juk_bbbb.wav");
-  const music_testing::WaveDriverKeeper driverStaysLoaded;
   for (unsigned seed : {1u, 5u, 77u}) {
     SCOPED_TRACE(seed);
     std::srand(seed);
