@@ -19,11 +19,7 @@ namespace {
 constexpr int kMaxEdgeBits = 16;  // edges up to 2^15 = 32768
 constexpr WORD kTexelBits = 32;
 constexpr std::uint64_t kTexelBytes = 4;
-constexpr std::uint64_t kStretchBandBytes =
-    1u << 20;  // source of one band, as 32-bit rows  // source of one band, as 32-bit rows  // source of one
-               // band, as 32-bit rows  // source of one band, as 32-bit rows  // source of one band, as
-               // 32-bit rows  // source of one band, as 32-bit rows  // source of one band, as 32-bit rows //
-               // source of one band, as 32-bit rows  // source of one band, as 32-bit rows
+constexpr std::uint64_t kStretchBandBytes = 1u << 20;  // source of one band, as 32-bit rows
 
 class ScopedMemoryDc {
  public:
