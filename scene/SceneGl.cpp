@@ -11,7 +11,12 @@ namespace scene {
 namespace {
 
 constexpr BYTE kDepthBits = 16;
-constexpr GLint kTextureComponents = 4;
+// Four components, named by the symbolic form rather than the count 4: with it the
+// implementation may keep the texels in the B, G, R, A order they arrive in and copy
+// them as they are, where the count leads some (Mesa among them) to store R, G, B, A
+// and swap every texel of every upload.
+constexpr GLint kTextureFormat = GL_RGBA;
+constexpr GLuint kPreparationList = 3;
 
 constexpr GLdouble kFieldOfView = 55;
 constexpr GLdouble kNearPlane = 1;
@@ -72,6 +77,12 @@ void CompileCreationPages(int imageCount, const SlotTextures& textures, const Fi
 constexpr ListFace kTurningPageAfterPause[] = {{&kPageFrontSide, {2, 2}}, {&kPageBackSide, {3, 3}}};
 constexpr ListFace kRestingPagesAfterPause[] = {{&kRightPage, {4, 4}}, {&kLeftPage, {1, 1}}};
 constexpr ListFace kRestingPageAfterTurn[] = {{&kRightPage, {4, 4}}};
+
+// Clamped and nearest-filtered: the textures have no mipmaps.
+void ApplyTextureParameters() {
+  for (std::size_t i = 0; i < kTextureParameterNames.size(); ++i)
+    glTexParameteri(GL_TEXTURE_2D, kTextureParameterNames[i], kTextureParameterValues[i]);
+}
 
 void SpecifyLight() { glLightfv(GL_LIGHT0, GL_POSITION, kLightPosition); }
 
@@ -169,8 +180,8 @@ void SlotTextures::Specify(int slot, const FaceSlots& slots) {
   if (!FilledSlotsOf(slots)[k]) return;
   const package::FaceTexture& texture = slots[k].texture;
   glBindTexture(GL_TEXTURE_2D, names_[k]);
-  glTexImage2D(GL_TEXTURE_2D, 0, kTextureComponents, texture.edge, texture.edge, 0, GL_BGRA_EXT,
-               GL_UNSIGNED_BYTE, texture.texels);
+  glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, texture.edge, texture.edge, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
+               texture.texels);
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -221,9 +232,7 @@ void ApplyTextureState(const SlotTextures& textures) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
   for (GLuint name : textures.Names()) {
     glBindTexture(GL_TEXTURE_2D, name);
-    for (std::size_t i = 0; i < kTextureParameterNames.size(); ++i) {
-      glTexParameteri(GL_TEXTURE_2D, kTextureParameterNames[i], kTextureParameterValues[i]);
-    }
+    ApplyTextureParameters();
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
@@ -243,6 +252,31 @@ void ApplyProjection(int width, int height) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glEnable(GL_NORMALIZE);
+}
+
+void PrepareFaceDrawing(int width, int height) {
+  ApplyProjection(width, height);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+  GLuint sample = 0;
+  glGenTextures(1, &sample);
+  glBindTexture(GL_TEXTURE_2D, sample);
+  ApplyTextureParameters();
+  constexpr std::array<std::uint8_t, 4> kOpaqueBlack = {0, 0, 0, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, 1, 1, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, kOpaqueBlack.data());
+
+  // Drawn from a list, as the frames draw their faces.
+  glNewList(kPreparationList, GL_COMPILE);
+  DrawFace(kCubeFaces[0].face);
+  glEndList();
+  glLoadIdentity();
+  glTranslated(0, 0, ShapeDistance(0));
+  SpecifyLight();
+  glCallList(kPreparationList);
+
+  glDeleteLists(kPreparationList, 1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &sample);
 }
 
 void DrawFrame(const package::SceneSettings& settings, const SceneAngles& angles) {

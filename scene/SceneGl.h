@@ -100,6 +100,13 @@ void ApplyTextureState(const SlotTextures& textures);
 // normalising) for a client area of `width` x `height`.
 void ApplyProjection(int width, int height);
 
+// Draws one lit, textured face with the frames' state into the back buffer, so that the
+// renderer readies what drawing such faces takes (a software renderer compiles it) while
+// the pictures are still being decoded instead of in the first frame, which clears what
+// this drew. The texture and list it makes are deleted again. `width` x `height` is the
+// client area.
+void PrepareFaceDrawing(int width, int height);
+
 // Clears and draws one frame: the shape with its clones, or the slideshow's pages.
 void DrawFrame(const package::SceneSettings& settings, const SceneAngles& angles);
 

@@ -95,10 +95,10 @@ std::vector<PictureJob> CreationPictureJobs(package::PackageFile& file, std::uin
   return jobs;
 }
 
-int ClientWidth(HWND window) {
+RECT ClientArea(HWND window) {
   RECT client{};
   GetClientRect(window, &client);
-  return client.right - client.left;
+  return client;
 }
 
 struct PackageContents {
@@ -171,7 +171,8 @@ void PrepareFaceTextures(PictureBatch& pictures, const CarriedTextures& carriedF
   glDisable(GL_ALPHA_TEST);
 }
 
-// The rendering context is made while the pictures are still being decoded.
+// The rendering context is made, and readied for drawing faces, while the pictures are
+// still being decoded.
 void BuildScene(HWND window, PictureBatch& pictures) {
   {
     package::WindowDC dc(window);
@@ -179,6 +180,8 @@ void BuildScene(HWND window, PictureBatch& pictures) {
     CurrentContext current(dc.get(), scene.context);
     scene.textureTarget = {window, scene.displayPalette, package::MaxTextureSize()};
     pictures.StartTextures(scene.textureTarget);
+    const RECT client = ClientArea(window);
+    PrepareFaceDrawing(client.right, client.bottom);
     PrepareFaceTextures(pictures, kNothingCarried);
     BuildSceneLists(scene.settings.shape, scene.pages.imageCount, scene.slots, scene.textures);
   }
@@ -194,7 +197,7 @@ LRESULT OnCreate(HWND window) {
   ResetScene();
   const std::optional<PackageContents> contents = ReadPackage(window);
   if (!contents) return -1;
-  ChooseImageTempPaths(ClientWidth(window), scene.imageTempPaths);
+  ChooseImageTempPaths(ClientArea(window).right, scene.imageTempPaths);
   StartPictureBatch(contents->pictures);
   music::StartSongs(window, scene.packagePath, contents->title.c_str(), scene.songDevice);
   BuildScene(window, *scene.pictures);
