@@ -16,7 +16,7 @@ constexpr BYTE kDepthBits = 16;
 // them as they are, where the count leads some (Mesa among them) to store R, G, B, A
 // and swap every texel of every upload.
 constexpr GLint kTextureFormat = GL_RGBA;
-constexpr GLuint kPreparationList = 3;
+constexpr GLuint kPreparationList = 3;  // beside kShapeList and kRestingPageList
 
 constexpr GLdouble kFieldOfView = 55;
 constexpr GLdouble kNearPlane = 1;
