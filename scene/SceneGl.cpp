@@ -185,11 +185,6 @@ void SlotTextures::Specify(int slot, const FaceSlots& slots) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-void SlotTextures::Upload(const FaceSlots& slots) {
-  Renew(kNothingCarried);
-  for (int k = 0; k < package::kFaceSlotCount; ++k) Specify(k, slots);
-}
-
 void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,
                  const FilledSlots& filled) {
   std::vector<FaceSource> sources;

@@ -55,8 +55,6 @@ class SlotTextures {
   // Specifies the image of slot `slot`'s object from its texture, when the slot is
   // filled. The caller has set GL_UNPACK_ALIGNMENT 1.
   void Specify(int slot, const FaceSlots& slots);
-  // Renew with nothing carried, then Specify for every slot.
-  void Upload(const FaceSlots& slots);
   // Forgets the objects without deleting them: they went with their context.
   void Forget() { names_ = {}; }
   GLuint Name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }

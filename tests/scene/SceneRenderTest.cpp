@@ -78,7 +78,8 @@ class SceneRender {
     settings.shape = shape;
     glEnable(GL_TEXTURE_2D);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    textures_.Upload(slots);
+    textures_.Renew(scene::kNothingCarried);
+    for (int k = 0; k < package::kFaceSlotCount; ++k) textures_.Specify(k, slots);
     scene::BuildSceneLists(shape, imageCount, slots, textures_);
     scene::ApplyTextureState(textures_);
     scene::ApplyProjection(width_, height_);
