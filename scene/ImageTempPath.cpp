@@ -8,27 +8,20 @@
 
 namespace scene {
 
-namespace {
-
-void ChooseImageTempPath(int clientWidth, int worker, package::PathBuffer& path) {
+void ChooseImageTempPaths(int clientWidth, ImageTempPaths& paths) {
   package::PathBuffer tempFolder = {};
   GetTempPathA(package::kPathBufferSize, tempFolder);
-  const std::string prefix(TempFilePrefix(clientWidth));
-  const unsigned number = TempFileNumber(worker);
-  // A non-zero unique number makes the service form the name without creating a file.
-  if (GetTempFileNameA(tempFolder, prefix.c_str(), number, path) == number) return;
-
   package::PathBuffer windowsFolder = {};
   GetWindowsDirectoryA(windowsFolder, package::kPathBufferSize);
-  const std::string fallback = FallbackTempPath(windowsFolder, clientWidth, worker);
-  lstrcpynA(path, fallback.c_str(), package::kPathBufferSize);
-}
-
-}  // namespace
-
-void ChooseImageTempPaths(int clientWidth, ImageTempPaths& paths) {
-  for (int worker = 0; worker < kPictureWorkerLimit; ++worker)
-    ChooseImageTempPath(clientWidth, worker, paths[static_cast<std::size_t>(worker)]);
+  const std::string prefix(TempFilePrefix(clientWidth));
+  for (int worker = 0; worker < kPictureWorkerLimit; ++worker) {
+    package::PathBuffer& path = paths[static_cast<std::size_t>(worker)];
+    const unsigned number = TempFileNumber(worker);
+    // A non-zero unique number makes the service form the name without creating a file.
+    if (GetTempFileNameA(tempFolder, prefix.c_str(), number, path) == number) continue;
+    const std::string fallback = FallbackTempPath(windowsFolder, clientWidth, worker);
+    lstrcpynA(path, fallback.c_str(), package::kPathBufferSize);
+  }
 }
 
 }  // namespace scene
