@@ -1,4 +1,3 @@
-#include "music/SongShuffle.h"
 #include "music/Songs.h"
 #include "package/SettingsKey.h"
 #include "tests/music/SongFixtures.h"
@@ -197,43 +196,46 @@ std::vector<std::string> ListBoxOrder(HWND owner, const std::vector<std::string>
   return sorted;
 }
 
-// A seed whose first shuffle of `songs` would change their order.
-unsigned SeedThatReorders(const std::vector<std::string>& songs) {
-  for (unsigned seed = 1;; ++seed) {
-    std::srand(seed);
-    std::vector<std::string> shuffled = songs;
-    music::ShuffleSongs(shuffled, false, [] { return std::rand(); });
-    if (shuffled != songs) return seed;
-  }
-}
-
 TEST_F(SongsTest, OnlyTheFirstNameTheSearchReturnsDecidesTheShuffle) {
-  // On a platform that returns names in upper-case order, the first folder starts with a
-  // plain name and the second with the marked one.
-  const std::vector<std::vector<const char*>> folders = {
-      {"juk_aaaa.wav", "jukaaaaa.wav", "jukbbbbb.wav"},
-      {"juk_aaaa.wav", "juk~aaaa.wav", "juk~bbbb.wav"},
+  // Digits sort before "_" and "~" after it, by bytes and ignoring case alike, and the
+  // names are created in this order: whatever order the platform's search keeps, the
+  // first folder begins with a plain name before two marked ones, the second with the
+  // one marked name before two plain ones.
+  const struct {
+    std::vector<const char*> names;
+    bool shuffled;
+  } folders[] = {
+      {{"juk0aaaa.wav", "juk_aaaa.wav", "juk_bbbb.wav"}, false},
+      {{"juk_aaaa.wav", "juk~aaaa.wav", "juk~bbbb.wav"}, true},
   };
-  for (const auto& names : folders) {
+  constexpr unsigned kSeeds = 8;  // a shuffle of three songs keeps their order 4 times in 27
+  for (const auto& c : folders) {
     ScratchFolder songs;
     std::vector<std::string> paths;
-    for (const char* name : names) {
+    for (const char* name : c.names) {
       paths.push_back(songs.File(name));
       WriteWaveSong(paths.back(), kSongMs);
     }
-    const bool shuffled = music::MarksShuffle(FirstFoundSong(songs));
-    SCOPED_TRACE(FirstFoundSong(songs));
+    ASSERT_EQ(FirstFoundSong(songs), c.names.front());
+    SCOPED_TRACE(c.names.front());
 
-    const std::vector<std::string> sorted = ListBoxOrder(scene.window(), paths);
-    const unsigned seed = SeedThatReorders(sorted);
-    std::vector<std::string> expected = sorted;
-    std::srand(seed);
-    if (shuffled) music::ShuffleSongs(expected, false, [] { return std::rand(); });
-    std::srand(seed);
-    music::StartSongs(scene.window(), songs.File("Saver.dat").c_str(), title.c_str(), scene.songDevice);
-    EXPECT_EQ(SongListEntries(), expected);
-    EXPECT_EQ(PlayingFile(scene.songDevice), expected.front());
-    music::StopSongs(scene.songDevice);
+    const std::vector<std::string> alphabetical = ListBoxOrder(scene.window(), paths);
+    unsigned reordered = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+      std::srand(seed);
+      music::StartSongs(scene.window(), songs.File("Saver.dat").c_str(), title.c_str(), scene.songDevice);
+      const std::vector<std::string> entries = SongListEntries();
+      ASSERT_TRUE(
+          std::is_permutation(entries.begin(), entries.end(), alphabetical.begin(), alphabetical.end()));
+      EXPECT_EQ(PlayingFile(scene.songDevice), entries.front());
+      if (entries != alphabetical) ++reordered;
+      music::StopSongs(scene.songDevice);
+    }
+    if (c.shuffled) {
+      EXPECT_GT(reordered, 0u) << "never shuffled";
+    } else {
+      EXPECT_EQ(reordered, 0u) << "shuffled";
+    }
   }
 }
 
