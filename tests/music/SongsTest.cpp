@@ -19,6 +19,7 @@ using music_testing::OpenDeviceCount;
 using music_testing::PlayingFile;
 using music_testing::SceneStandIn;
 using music_testing::SongListEntries;
+using music_testing::WriteMp3Song;
 using music_testing::WriteWaveSong;
 using testing_support::ScopedRegistryKey;
 using testing_support::ScratchFolder;
@@ -43,6 +44,15 @@ std::string TestTitle() {
          ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
+// A song of the kind its name says: MP3 for ".mp3" (a 0.3 s tone), WAV otherwise.
+void WriteSong(const std::string& path, int milliseconds = kSongMs) {
+  if (path.ends_with(".mp3")) {
+    WriteMp3Song(path);
+  } else {
+    WriteWaveSong(path, milliseconds);
+  }
+}
+
 // Full-screen scene stand-in, a data folder of its own and no stored settings.
 class SongsTest : public ::testing::Test {
  protected:
@@ -50,9 +60,9 @@ class SongsTest : public ::testing::Test {
   ~SongsTest() override { RegDeleteTreeA(HKEY_CURRENT_USER, SettingsPath().c_str()); }
 
   std::string SettingsPath() const { return package::SettingsKeyPath(title); }
-  std::string Song(const char* name, int milliseconds = kSongMs) {
+  std::string Song(const std::string& name, int milliseconds = kSongMs) {
     const std::string path = folder.File(name);
-    WriteWaveSong(path, milliseconds);
+    WriteSong(path, milliseconds);
     return path;
   }
   void Start(SceneStandIn& window) {
@@ -285,16 +295,43 @@ TEST_F(SongsTest, AnUnplayableFirstSongEndsTheMusic) {
   EXPECT_EQ(OpenDeviceCount(), 0);
 }
 
+// Most people's songs are MP3 files, which MCI plays through its MPEGVideo device: chosen
+// from the extension, or as the fallback for a name whose extension MCI does not know.
 TEST_F(SongsTest, EachSuccessfulNotificationMovesToTheNextSongAndTheListWrapsAround) {
-  const std::string first = Song("jukaaaaa.wav");
-  const std::string second = Song("jukbbbbb.wav");
+  const struct {
+    const char* what;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"WAV", "jukaaaaa.wav", "jukbbbbb.wav"},
+      {"MP3", "jukaaaaa.mp3", "jukbbbbb.mp3"},
+      {"MP3, then WAV", "jukaaaaa.mp3", "jukbbbbb.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchFolder songs;
+    const std::string first = songs.File(c.first), second = songs.File(c.second);
+    WriteSong(first);
+    WriteSong(second);
+    SceneStandIn player(false);
+    music::StartSongs(player.window(), songs.File("Saver.dat").c_str(), title.c_str(), player.songDevice);
+    EXPECT_EQ(PlayingFile(player.songDevice), first);
+    ASSERT_TRUE(player.WaitForNotifications(3, kNotifyTimeoutMs));
+    EXPECT_EQ(player.notifications,
+              (std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL}));
+    EXPECT_EQ(player.playedAfterNotification, (std::vector<std::string>{second, first, second}));
+    EXPECT_EQ(OpenDeviceCount(), 1);
+  }
+}
+
+TEST_F(SongsTest, AnMp3WhoseExtensionMciDoesNotKnowPlaysThroughTheFallbackDevice) {
+  const std::string song = folder.File("jukaaaaa.tune");
+  WriteMp3Song(song);
   Start(scene);
-  EXPECT_EQ(PlayingFile(scene.songDevice), first);
-  ASSERT_TRUE(scene.WaitForNotifications(3, kNotifyTimeoutMs));
-  EXPECT_EQ(scene.notifications,
-            (std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL}));
-  EXPECT_EQ(scene.playedAfterNotification, (std::vector<std::string>{second, first, second}));
-  EXPECT_EQ(OpenDeviceCount(), 1);
+  EXPECT_EQ(PlayingFile(scene.songDevice), song);
+  ASSERT_TRUE(scene.WaitForNotifications(1, kNotifyTimeoutMs));
+  EXPECT_EQ(scene.notifications, std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL});
+  EXPECT_EQ(scene.playedAfterNotification, std::vector<std::string>{song}) << "a single song plays again";
 }
 
 TEST_F(SongsTest, OtherNotificationCodesAreIgnored) {
