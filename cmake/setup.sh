@@ -14,6 +14,8 @@ packages=(
   wine wine64 xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
   xdotool x11-utils imagemagick nasm sox googletest python3 python3-pytest
   dpkg-dev libasound2
+  # MP3 songs: MCI's MPEGVideo device decodes through GStreamer; lame makes the test song.
+  gstreamer1.0-plugins-good gstreamer1.0-libav lame
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -38,12 +38,11 @@ std::uint32_t U32At(const std::uint8_t* bytes, int at) {
                                                             << 16;
 }
 
+// _lopen, not OpenFile: OpenFile's structure holds at most 127 characters of path,
+// and a picture file in a deep temp folder has more.
 class ScopedFile {
  public:
-  explicit ScopedFile(const char* path) {
-    OFSTRUCT info{};
-    file_ = OpenFile(path, &info, OF_READ);
-  }
+  explicit ScopedFile(const char* path) : file_(_lopen(path, OF_READ)) {}
   ~ScopedFile() {
     if (file_ != HFILE_ERROR) _lclose(file_);
   }

@@ -16,8 +16,11 @@ inline constexpr std::size_t kMaxKeyPathLength = 255;
 inline constexpr char kSoundValue[] = "Sound";
 
 // The root followed by `title`, the title cut so that the whole path fits 255 characters.
+// An empty title names the root key itself, written without its trailing backslash so
+// that creating and opening it do not depend on how the registry treats one.
 inline std::string SettingsKeyPath(std::string_view title) {
   std::string path(kSettingsKeyRoot);
+  if (title.empty()) path.pop_back();
   path.append(title.substr(0, kMaxKeyPathLength - path.size()));
   return path;
 }

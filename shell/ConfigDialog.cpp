@@ -25,6 +25,7 @@ constexpr int kCaptionPatternSize = 64;
 // What the dialog keeps between its messages; both stay empty until the package is read.
 std::string savedTitle;       // at most 259 characters: the last part of SettingsKey
 std::string savedLinkTarget;  // what the link button opens
+bool packageRead = false;     // the title is known, even when it is empty
 
 class PaintSession {
  public:
@@ -137,6 +138,7 @@ void CheckSoundBoxFromSettings(HWND dialog) {
 BOOL OnInitDialog(HWND dialog) {
   savedTitle.clear();
   savedLinkTarget.clear();
+  packageRead = false;
   SetDlgItemTextA(dialog, IDC_LINK, shell::DefaultLinkCaption);
   package::PathBuffer path = {};
   if (!package::FormPackagePath(DialogModule(dialog), path)) return TRUE;
@@ -146,6 +148,7 @@ BOOL OnInitDialog(HWND dialog) {
   savedLinkTarget = file.ReadFixedText(package::kLinkTarget);
   const package::CountedText title = file.ReadTitle();
   savedTitle = title.text.substr(0, kMaxTitleLength);
+  packageRead = true;
   SetDlgItemTextA(dialog, IDC_TITLE, title.text.c_str());
   HideSoundBoxWithoutSongs(dialog, path);
   ShowSaverCaption(dialog);
@@ -154,9 +157,10 @@ BOOL OnInitDialog(HWND dialog) {
   return TRUE;
 }
 
-// Without a title there is no key of this saver to store into: nothing is written.
+// Stored under the key the saver reads for this title, an empty title included. A
+// package that could not be read names no saver: nothing is written for it.
 void StoreSoundSetting(HWND dialog) {
-  if (!savedTitle.empty()) package::StoreSound(savedTitle, IsDlgButtonChecked(dialog, IDC_ENABLE_SOUND));
+  if (packageRead) package::StoreSound(savedTitle, IsDlgButtonChecked(dialog, IDC_ENABLE_SOUND));
 }
 
 // Run without an owner, the dialog was opened on its own rather than from the Display

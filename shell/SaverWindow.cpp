@@ -140,6 +140,15 @@ void OnFunctionKey(WPARAM key) {
   if (file.IsOpen()) saver.rememberedLink = file.ReadFixedText(package::FunctionKeyLinkField(virtualKey));
 }
 
+// The opaque box behind the text ends where the text ends, 4 pixels short of where the
+// previous draw ended: what lies right of the text is blanked, or the edge of the last
+// glyph stays behind at every tick.
+void BlankRightOfBanner(HDC screen, int textRight) {
+  if (textRight >= saver.saverRect.right) return;
+  PatBlt(screen, textRight, saver.saverRect.bottom, saver.saverRect.right - textRight, saver.bannerHeight,
+         BLACKNESS);
+}
+
 void OnBannerTick() {
   package::WindowDC screen(nullptr);
   const BannerStep step = NextBannerOffset(saver.scrollOffset, saver.scrollSpan);
@@ -150,8 +159,10 @@ void OnBannerTick() {
   const COLORREF oldBackground = SetBkColor(screen.get(), kBannerBackground);
   const COLORREF oldText = SetTextColor(screen.get(), kBannerTextColour);
   RECT place = {saver.saverRect.right + saver.scrollOffset, saver.saverRect.bottom, 0, 0};
-  DrawTextA(screen.get(), saver.bannerText.c_str(), static_cast<int>(saver.bannerText.size()), &place,
-            kBannerDrawFormat);
+  const int length = static_cast<int>(saver.bannerText.size());
+  DrawTextA(screen.get(), saver.bannerText.c_str(), length, &place, kBannerDrawFormat | DT_CALCRECT);
+  DrawTextA(screen.get(), saver.bannerText.c_str(), length, &place, kBannerDrawFormat);
+  BlankRightOfBanner(screen.get(), place.right);
   SetTextColor(screen.get(), oldText);
   SetBkColor(screen.get(), oldBackground);
 }

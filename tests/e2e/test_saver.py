@@ -37,6 +37,26 @@ def test_full_screen_is_black_with_the_banner_entering_at_the_bottom_right(saver
     assert winedesk.region_mean(shot, 0, 768 - 14, 800, 14) == (0, 0, 0)
 
 
+def test_the_strip_right_of_the_moving_banner_stays_black(saver, tmp_path):
+    # A short text, so that its end enters within the first seconds; two capitals of the
+    # default font are far narrower than TEXT_WIDTH_BOUND.
+    TEXT_WIDTH_BOUND = 40
+    saver.write_package("--banner", "HH")
+    saver.start("/s")
+    saver.wait_window()
+    deadline = time.monotonic() + 30
+    while True:
+        shot = winedesk.screenshot(tmp_path / "short-banner.png")
+        lit = winedesk.lit_columns(shot, 0, 768 - 14, 1024, 14)
+        if lit and lit[0] < 1024 - 3 * TEXT_WIDTH_BOUND or time.monotonic() > deadline:
+            break
+        settle(0.5)
+    assert saver.running()
+    assert lit and lit[0] < 1024 - 3 * TEXT_WIDTH_BOUND, f"the banner has not moved in: {lit}"
+    trail = [x for x in lit if x >= lit[0] + TEXT_WIDTH_BOUND]
+    assert trail == [], f"banner text at {lit[0]}, lit columns behind it: {trail}"
+
+
 @pytest.mark.parametrize("action, closes", [
     (("mousemove_relative", "--", 2, 2), False),  # 4 pixels of travel: still resting
     (("mousemove_relative", "--", 3, 3), True),

@@ -140,6 +140,20 @@ def region_max(png, x, y, width, height):
     return tuple(values)
 
 
+def lit_columns(png, x, y, width, height, threshold=128):
+    """The x positions (from the image's left) of the rectangle's columns that hold a
+    pixel brighter than `threshold` in any channel."""
+    raw = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "rgb:-"], check=True, stdout=subprocess.PIPE).stdout
+    lit = set()
+    for row in range(height):
+        for column in range(width):
+            at = 3 * (row * width + column)
+            if max(raw[at:at + 3]) > threshold:
+                lit.add(x + column)
+    return sorted(lit)
+
+
 def reg(*args):
     """`wine reg ...`; returns (exit code, output text)."""
     return _wine_to_end(["reg", *args])

@@ -4,6 +4,7 @@
 #include "tests/music/WaveSong.h"
 #include "tests/support/TestFiles.h"
 
+#include <gtest/gtest.h>
 #include <mmsystem.h>
 
 namespace music_testing {
@@ -11,6 +12,8 @@ namespace music_testing {
 namespace {
 
 constexpr char kSceneClass[] = "TrivoluxMusicTestScene";
+// Made from a sox tone by lame as the tests are built (tests/music/CMakeLists.txt).
+constexpr char kMp3SongFile[] = "tone.mp3";
 
 LRESULT CALLBACK SceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* scene = reinterpret_cast<SceneStandIn*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -35,6 +38,13 @@ void RegisterSceneClass() {
 
 void WriteWaveSong(const std::string& path, int milliseconds) {
   testing_support::WriteBytes(path, WaveSongBytes(milliseconds));
+}
+
+void WriteMp3Song(const std::string& path) {
+  const std::vector<std::uint8_t> song =
+      testing_support::ReadBytes(testing_support::ProgramFolder() + "\\" + kMp3SongFile);
+  ASSERT_FALSE(song.empty()) << kMp3SongFile << " is not built beside the test program";
+  testing_support::WriteBytes(path, song);
 }
 
 SceneStandIn::SceneStandIn(bool preview) {
@@ -88,14 +98,39 @@ WaveDriverKeeper::~WaveDriverKeeper() {
   --keeperDevices;
 }
 
+namespace {
+
+// A file that some open handle denies others to share: it opens for nobody else.
+bool HeldOpen(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+}  // namespace
+
+// MCI names the file of a waveaudio device; the MPEGVideo device does not answer that
+// question, so its file is the one song of the list that an open device holds.
 std::string PlayingFile(UINT device) {
   if (device == 0) return {};
   char name[MAX_PATH] = {};
   MCI_INFO_PARMSA info{};
   info.lpstrReturn = name;
   info.dwRetSize = sizeof name;
-  if (mciSendCommandA(device, MCI_INFO, MCI_INFO_FILE, reinterpret_cast<DWORD_PTR>(&info)) != 0) return {};
-  return name;
+  const MCIERROR answer =
+      mciSendCommandA(device, MCI_INFO, MCI_INFO_FILE, reinterpret_cast<DWORD_PTR>(&info));
+  if (answer == 0) return name;
+  if (answer != MCIERR_UNRECOGNIZED_COMMAND) return {};
+  std::string held;
+  for (const std::string& song : SongListEntries()) {
+    if (!HeldOpen(song)) continue;
+    if (!held.empty()) return "<more than one song held open>";
+    held = song;
+  }
+  return held;
 }
 
 int OpenDeviceCount() {

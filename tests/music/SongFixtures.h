@@ -1,6 +1,6 @@
-// What the music tests need around the song list: short WAV songs, a stand-in for the
-// scene window (full-screen or inside a preview) that passes MCI's notifications on,
-// and probes of the MCI state.
+// What the music tests need around the song list: short WAV and MP3 songs, a stand-in
+// for the scene window (full-screen or inside a preview) that passes MCI's notifications
+// on, and probes of the MCI state.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +11,8 @@
 namespace music_testing {
 
 void WriteWaveSong(const std::string& path, int milliseconds);
+// A tone of 0.3 seconds as an MP3 file, which MCI plays through its MPEGVideo device.
+void WriteMp3Song(const std::string& path);
 
 // The scene window stand-in: a child of a saver window that is top-level (full-screen
 // run) or itself the child of a control-panel window (preview). Its procedure hands
@@ -53,7 +55,8 @@ class WaveDriverKeeper {
   UINT device_ = 0;
 };
 
-// The file the device plays, as MCI reports it; empty for no device.
+// The file the device plays: as MCI reports it, or for a device that does not say, the
+// one song of the list held open; empty for no device.
 std::string PlayingFile(UINT device);
 // How many MCI devices the process has open, not counting those of WaveDriverKeepers.
 int OpenDeviceCount();

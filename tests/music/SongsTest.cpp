@@ -1,4 +1,3 @@
-#include "music/SongShuffle.h"
 #include "music/Songs.h"
 #include "package/SettingsKey.h"
 #include "tests/music/SongFixtures.h"
@@ -20,6 +19,7 @@ using music_testing::OpenDeviceCount;
 using music_testing::PlayingFile;
 using music_testing::SceneStandIn;
 using music_testing::SongListEntries;
+using music_testing::WriteMp3Song;
 using music_testing::WriteWaveSong;
 using testing_support::ScopedRegistryKey;
 using testing_support::ScratchFolder;
@@ -44,6 +44,15 @@ std::string TestTitle() {
          ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
+// A song of the kind its name says: MP3 for ".mp3" (a 0.3 s tone), WAV otherwise.
+void WriteSong(const std::string& path, int milliseconds = kSongMs) {
+  if (path.ends_with(".mp3")) {
+    WriteMp3Song(path);
+  } else {
+    WriteWaveSong(path, milliseconds);
+  }
+}
+
 // Full-screen scene stand-in, a data folder of its own and no stored settings.
 class SongsTest : public ::testing::Test {
  protected:
@@ -51,9 +60,9 @@ class SongsTest : public ::testing::Test {
   ~SongsTest() override { RegDeleteTreeA(HKEY_CURRENT_USER, SettingsPath().c_str()); }
 
   std::string SettingsPath() const { return package::SettingsKeyPath(title); }
-  std::string Song(const char* name, int milliseconds = kSongMs) {
+  std::string Song(const std::string& name, int milliseconds = kSongMs) {
     const std::string path = folder.File(name);
-    WriteWaveSong(path, milliseconds);
+    WriteSong(path, milliseconds);
     return path;
   }
   void Start(SceneStandIn& window) {
@@ -197,43 +206,46 @@ std::vector<std::string> ListBoxOrder(HWND owner, const std::vector<std::string>
   return sorted;
 }
 
-// A seed whose first shuffle of `songs` would change their order.
-unsigned SeedThatReorders(const std::vector<std::string>& songs) {
-  for (unsigned seed = 1;; ++seed) {
-    std::srand(seed);
-    std::vector<std::string> shuffled = songs;
-    music::ShuffleSongs(shuffled, false, [] { return std::rand(); });
-    if (shuffled != songs) return seed;
-  }
-}
-
 TEST_F(SongsTest, OnlyTheFirstNameTheSearchReturnsDecidesTheShuffle) {
-  // On a platform that returns names in upper-case order, the first folder starts with a
-  // plain name and the second with the marked one.
-  const std::vector<std::vector<const char*>> folders = {
-      {"juk_aaaa.wav", "jukaaaaa.wav", "jukbbbbb.wav"},
-      {"juk_aaaa.wav", "juk~aaaa.wav", "juk~bbbb.wav"},
+  // Digits sort before "_" and "~" after it, by bytes and ignoring case alike, and the
+  // names are created in this order: whatever order the platform's search keeps, the
+  // first folder begins with a plain name before two marked ones, the second with the
+  // one marked name before two plain ones.
+  const struct {
+    std::vector<const char*> names;
+    bool shuffled;
+  } folders[] = {
+      {{"juk0aaaa.wav", "juk_aaaa.wav", "juk_bbbb.wav"}, false},
+      {{"juk_aaaa.wav", "juk~aaaa.wav", "juk~bbbb.wav"}, true},
   };
-  for (const auto& names : folders) {
+  constexpr unsigned kSeeds = 8;  // a shuffle of three songs keeps their order 4 times in 27
+  for (const auto& c : folders) {
     ScratchFolder songs;
     std::vector<std::string> paths;
-    for (const char* name : names) {
+    for (const char* name : c.names) {
       paths.push_back(songs.File(name));
       WriteWaveSong(paths.back(), kSongMs);
     }
-    const bool shuffled = music::MarksShuffle(FirstFoundSong(songs));
-    SCOPED_TRACE(FirstFoundSong(songs));
+    ASSERT_EQ(FirstFoundSong(songs), c.names.front());
+    SCOPED_TRACE(c.names.front());
 
-    const std::vector<std::string> sorted = ListBoxOrder(scene.window(), paths);
-    const unsigned seed = SeedThatReorders(sorted);
-    std::vector<std::string> expected = sorted;
-    std::srand(seed);
-    if (shuffled) music::ShuffleSongs(expected, false, [] { return std::rand(); });
-    std::srand(seed);
-    music::StartSongs(scene.window(), songs.File("Saver.dat").c_str(), title.c_str(), scene.songDevice);
-    EXPECT_EQ(SongListEntries(), expected);
-    EXPECT_EQ(PlayingFile(scene.songDevice), expected.front());
-    music::StopSongs(scene.songDevice);
+    const std::vector<std::string> alphabetical = ListBoxOrder(scene.window(), paths);
+    unsigned reordered = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+      std::srand(seed);
+      music::StartSongs(scene.window(), songs.File("Saver.dat").c_str(), title.c_str(), scene.songDevice);
+      const std::vector<std::string> entries = SongListEntries();
+      ASSERT_TRUE(
+          std::is_permutation(entries.begin(), entries.end(), alphabetical.begin(), alphabetical.end()));
+      EXPECT_EQ(PlayingFile(scene.songDevice), entries.front());
+      if (entries != alphabetical) ++reordered;
+      music::StopSongs(scene.songDevice);
+    }
+    if (c.shuffled) {
+      EXPECT_GT(reordered, 0u) << "never shuffled";
+    } else {
+      EXPECT_EQ(reordered, 0u) << "shuffled";
+    }
   }
 }
 
@@ -283,16 +295,43 @@ TEST_F(SongsTest, AnUnplayableFirstSongEndsTheMusic) {
   EXPECT_EQ(OpenDeviceCount(), 0);
 }
 
+// Most people's songs are MP3 files, which MCI plays through its MPEGVideo device: chosen
+// from the extension, or as the fallback for a name whose extension MCI does not know.
 TEST_F(SongsTest, EachSuccessfulNotificationMovesToTheNextSongAndTheListWrapsAround) {
-  const std::string first = Song("jukaaaaa.wav");
-  const std::string second = Song("jukbbbbb.wav");
+  const struct {
+    const char* what;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"WAV", "jukaaaaa.wav", "jukbbbbb.wav"},
+      {"MP3", "jukaaaaa.mp3", "jukbbbbb.mp3"},
+      {"MP3, then WAV", "jukaaaaa.mp3", "jukbbbbb.wav"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScratchFolder songs;
+    const std::string first = songs.File(c.first), second = songs.File(c.second);
+    WriteSong(first);
+    WriteSong(second);
+    SceneStandIn player(false);
+    music::StartSongs(player.window(), songs.File("Saver.dat").c_str(), title.c_str(), player.songDevice);
+    EXPECT_EQ(PlayingFile(player.songDevice), first);
+    ASSERT_TRUE(player.WaitForNotifications(3, kNotifyTimeoutMs));
+    EXPECT_EQ(player.notifications,
+              (std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL}));
+    EXPECT_EQ(player.playedAfterNotification, (std::vector<std::string>{second, first, second}));
+    EXPECT_EQ(OpenDeviceCount(), 1);
+  }
+}
+
+TEST_F(SongsTest, AnMp3WhoseExtensionMciDoesNotKnowPlaysThroughTheFallbackDevice) {
+  const std::string song = folder.File("jukaaaaa.tune");
+  WriteMp3Song(song);
   Start(scene);
-  EXPECT_EQ(PlayingFile(scene.songDevice), first);
-  ASSERT_TRUE(scene.WaitForNotifications(3, kNotifyTimeoutMs));
-  EXPECT_EQ(scene.notifications,
-            (std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL}));
-  EXPECT_EQ(scene.playedAfterNotification, (std::vector<std::string>{second, first, second}));
-  EXPECT_EQ(OpenDeviceCount(), 1);
+  EXPECT_EQ(PlayingFile(scene.songDevice), song);
+  ASSERT_TRUE(scene.WaitForNotifications(1, kNotifyTimeoutMs));
+  EXPECT_EQ(scene.notifications, std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL});
+  EXPECT_EQ(scene.playedAfterNotification, std::vector<std::string>{song}) << "a single song plays again";
 }
 
 TEST_F(SongsTest, OtherNotificationCodesAreIgnored) {

@@ -227,6 +227,19 @@ TEST(LoadPackedDib, RefusedFilesGiveNullAndStayClosed) {
   EXPECT_EQ(package::LoadPackedDib(folder.File("none.bmp").c_str()), nullptr);
 }
 
+TEST(LoadPackedDib, EveryPathThatFitsLoads) {
+  ScratchFolder folder;
+  const Bytes file = BitmapBytes({.width = 1, .height = 1, .pixels = Sequence(4)});
+  for (const std::size_t length : {std::size_t{127}, std::size_t{128}, std::size_t{259}}) {
+    const std::string stem = folder.File("");
+    ASSERT_LT(stem.size() + 4, length);
+    const std::string path = stem + std::string(length - stem.size() - 4, 'p') + ".bmp";
+    WriteBytes(path, file);
+    DibOwner loaded{package::LoadPackedDib(path.c_str())};
+    EXPECT_NE(loaded.dib, nullptr) << length << " characters";
+  }
+}
+
 TEST(DrawPackedDib, WithoutBitmapFillsWithTheRasterOperation) {
   const picture_fixtures::MemorySection section(4);
   ASSERT_TRUE(section.IsValid());

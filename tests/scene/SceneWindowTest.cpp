@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "scene/ImageTempPath.h"
 #include "tests/scene/SceneFixtures.h"
@@ -89,13 +90,82 @@ TEST(SceneWindow, ErasingIsLeftToTheFrames) {
   const HWND scene = host.CreateScene();
   ASSERT_TRUE(scene);
   EXPECT_EQ(SendMessageA(scene, WM_ERASEBKGND, 0, 0), 1);
-  EXPECT_EQ(SendMessageA(scene, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(scene), 0), 0);
+}
+
+// On a true-colour display RealizePalette maps no entry, so realising answers 0 just as
+// DefWindowProc does, and nothing needs repainting. What tells the two answers apart is
+// the rendering context: realising makes the scene's context current for a moment and
+// then leaves the thread with none, while DefWindowProc leaves the thread's context be.
+TEST(SceneWindow, PaletteChangedByItsOwnRealisationIsNotRealisedAgain) {
+  InstalledPackage installed(MarkedPackage(2, {0, 1}));
+  SceneHost host(320, 240);
+  const HWND scene = host.CreateScene();
+  ASSERT_TRUE(scene);
+  const HDC dc = GetDC(scene);
+  const HGLRC ours = wglCreateContext(dc);
+  ASSERT_TRUE(ours);
+  struct Case {
+    const char* what;
+    HWND changer;
+    HGLRC currentAfter;
+  };
+  const Case cases[] = {
+      {"its own realisation", scene, ours},
+      {"another window's realisation", host.window(), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(wglMakeCurrent(dc, ours));
+    EXPECT_EQ(SendMessageA(scene, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(c.changer), 0), 0);
+    EXPECT_EQ(wglGetCurrentContext(), c.currentAfter);
+  }
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(ours);
+  ReleaseDC(scene, dc);
 }
 
 std::string TempFolder() {
   char folder[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, folder);
   return folder;
+}
+
+// TMP and TEMP point at `folder`, made for the scope and removed again with it.
+class ScopedTempFolder {
+ public:
+  explicit ScopedTempFolder(std::string folder) : folder_(std::move(folder)) {
+    GetEnvironmentVariableA("TMP", savedTmp_, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", savedTemp_, MAX_PATH);
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    SetEnvironmentVariableA("TMP", folder_.c_str());
+    SetEnvironmentVariableA("TEMP", folder_.c_str());
+  }
+  ~ScopedTempFolder() {
+    SetEnvironmentVariableA("TMP", savedTmp_[0] ? savedTmp_ : nullptr);
+    SetEnvironmentVariableA("TEMP", savedTemp_[0] ? savedTemp_ : nullptr);
+    testing_support::RemoveTree(folder_);
+  }
+  ScopedTempFolder(const ScopedTempFolder&) = delete;
+  ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+
+ private:
+  std::string folder_;
+  char savedTmp_[MAX_PATH] = {};
+  char savedTemp_[MAX_PATH] = {};
+};
+
+// A user's temp folder may lie deep: a picture file whose path fits the usual 259
+// characters still loads.
+TEST(SceneWindow, PicturesLoadFromADeepTempFolder) {
+  constexpr std::size_t kDeepFolderLength = 200;
+  const std::string base = TempFolder();
+  ASSERT_LT(base.size(), kDeepFolderLength);
+  const ScopedTempFolder deep(base + std::string(kDeepFolderLength - base.size(), 'd'));
+  ASSERT_EQ(TempFolder().size(), kDeepFolderLength + 1) << TempFolder();
+  InstalledPackage installed(MarkedPackage(6, {0, 1, 2, 3, 4, 5}));
+  SceneHost host(640, 480);
+  ASSERT_TRUE(host.CreateScene());
+  EXPECT_EQ(host.CentreMismatch(0), "");
 }
 
 // The service forms the number's hex digits in its own case.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "music/Songs.h"
 #include "package/DataFolder.h"
 #include "package/SettingsKey.h"
 #include "shell/CreditText.h"
@@ -298,6 +299,44 @@ TEST_F(ConfigDialogTest, SoundBoxStartsFromSettingsAndOnlyOkStoresIt) {
     dialog_ = nullptr;
     RemoveTree(dataFolder_);
     CreateDirectoryA(dataFolder_.c_str(), nullptr);
+  }
+}
+
+// Whether the saver, started now on this package, would play its songs.
+bool SaverPlays(const std::string& packagePath, const std::string& title) {
+  const HWND saver = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  const HWND scene = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 0, 0, saver, nullptr, nullptr, nullptr);
+  UINT device = 0;
+  music::StartSongs(scene, packagePath.c_str(), title.c_str(), device);
+  const bool plays = music::SongListWindow() != nullptr;
+  music::StopSongs(device);
+  DestroyWindow(saver);
+  return plays;
+}
+
+// A package without a title forms the settings root itself as its key: OK stores there,
+// where the saver reads it. That key also holds every other saver's key, so only its
+// "Sound" value is removed afterwards.
+TEST_F(ConfigDialogTest, WhatOkStoresIsWhatTheSaverReadsForEveryTitle) {
+  const std::string packagePath = dataFolder_ + "\\" + ProgramBaseName() + package::kPackageExtension;
+  const std::string root = package::SettingsKeyPath("");
+  for (const char* title : {"Config Test Saver Reads", ""}) {
+    SCOPED_TRACE(std::string("title '") + title + "'");
+    PackageTexts texts;
+    texts.title = title;
+    InstallPackage(texts);
+    AddSong();
+    const auto settings = *title ? ForgetSettings(title) : nullptr;
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, root.c_str(), package::kSoundValue);
+    for (const bool on : {false, true, false}) {
+      ASSERT_TRUE(OpenDialog());
+      if (Checked() != on) SendDlgItemMessageA(dialog_, IDC_ENABLE_SOUND, BM_CLICK, 0, 0);
+      Command(IDOK);
+      DestroyWindow(dialog_);
+      dialog_ = nullptr;
+      EXPECT_EQ(SaverPlays(packagePath, title), on);
+    }
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, root.c_str(), package::kSoundValue);
   }
 }
 

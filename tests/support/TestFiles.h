@@ -1,6 +1,6 @@
 // Scratch files and folders for tests that run under Wine: every test gets its own
 // folder below the program's own temp folder (UsePrivateTempFolder), removed again when
-// the object goes away. Names stay short: OpenFile takes at most 127 characters.
+// the object goes away.
 #pragma once
 
 #include <windows.h>
