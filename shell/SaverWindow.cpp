@@ -202,8 +202,6 @@ bool IsSaverSecure() {
   return user[0] == '1';
 }
 
-const char* SaverPackagePath() { return saver.packagePath; }
-
 }  // namespace shell
 
 extern "C" LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
