@@ -3,15 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "package/LittleEndian.h"
+
 namespace package {
 
 namespace {
 
 int SignedByte(std::uint8_t value) { return static_cast<std::int8_t>(value); }
-
-std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 }  // namespace
 
@@ -67,7 +65,7 @@ SceneSettings PackageFile::ReadSceneSettings() {
 std::uint16_t PackageFile::ReadLength(std::uint32_t at) {
   std::uint8_t bytes[kCountedTextLengthSize] = {};
   ReadAt(at, bytes, sizeof bytes);
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  return LittleEndian16(bytes);
 }
 
 CountedText PackageFile::ReadCountedText(std::uint32_t at) {

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "scene/Degrees.h"
+
 namespace scene {
 
 namespace {
 
-constexpr std::uint32_t kFullTurn = 360;
 constexpr std::uint32_t kEdgeOnAngle = 270;  // the page plane passes through the eye
-// Taking an unsigned sum modulo 2^32 - 360 adds 360 exactly to sums that wrapped below 0.
-constexpr std::uint32_t kNegativeStepModulus = 0xFFFFFFFFu - kFullTurn + 1;
 constexpr std::uint32_t kMillisecondsPerSecond = 1000;
 constexpr int kPagesPerTurn = 2;  // the turned page's front and back
 
@@ -22,7 +21,7 @@ struct PlainTick {
 
 // The step with the rules that keep the page off 270.
 PlainTick PlainStep(std::uint32_t angle, int turnStep) {
-  const std::uint32_t a = (angle + Unsigned(turnStep)) % kNegativeStepModulus;
+  const std::uint32_t a = AddDegrees(angle, turnStep);
   if (a == kEdgeOnAngle && turnStep == -1) return {kEdgeOnAngle - 1, false};
   // The tick after 271 moves back onto the step's grid.
   if (a == Unsigned(turnStep) + kEdgeOnAngle + 1) return {Unsigned(turnStep) + kEdgeOnAngle, false};

@@ -4,13 +4,11 @@
 #include <array>
 #include <cstddef>
 
+#include "scene/Degrees.h"
+
 namespace scene {
 
 namespace {
-
-constexpr std::uint32_t kFullTurn = 360;
-// Taking an unsigned sum modulo 2^32 - 360 adds 360 exactly to sums that wrapped below 0.
-constexpr std::uint32_t kNegativeStepModulus = 0xFFFFFFFFu - kFullTurn + 1;
 
 constexpr std::array<double, 4> kShapeDistances = {-12, -22, -26, -32};
 constexpr std::array<double, 4> kPageDistances = {-8, -10, -14, -18};
@@ -25,8 +23,7 @@ double DistanceFrom(const std::array<double, 4>& distances, int index) {
 }  // namespace
 
 std::uint32_t AdvanceSpinAngle(std::uint32_t angle, int step) {
-  const std::uint32_t sum = angle + static_cast<std::uint32_t>(step);
-  return step >= 0 ? sum % kFullTurn : sum % kNegativeStepModulus;
+  return step >= 0 ? (angle + static_cast<std::uint32_t>(step)) % kFullTurn : AddDegrees(angle, step);
 }
 
 void AdvanceShapeAngles(SceneAngles& angles, int spinStepX, int spinStepY, int spinStepZ, int orbitStep) {

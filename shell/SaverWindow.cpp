@@ -2,9 +2,11 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <string>
 
 #include "package/DataFolder.h"
+#include "package/LittleEndian.h"
 #include "package/PackageReader.h"
 #include "package/RegistryValue.h"
 #include "package/WindowDC.h"
@@ -203,17 +205,15 @@ bool LinkMayOpen(DWORD platformId, DWORD majorVersion, DWORD minorVersion, bool 
 }
 
 bool IsSaverSecure() {
-  unsigned char policy[4] = {};
+  std::uint8_t policy[4] = {};
   if (package::ReadRegistryValue(HKEY_CURRENT_USER, kPolicyDesktopKey, kSecureValue, policy, sizeof policy)) {
-    return (policy[0] | policy[1] << 8 | policy[2] << 16 | static_cast<DWORD>(policy[3]) << 24) != 0;
+    return package::LittleEndian32(policy) != 0;
   }
   char user[32] = {};
   if (!package::ReadRegistryValue(HKEY_CURRENT_USER, kUserDesktopKey, kSecureValue, user, sizeof user))
     return true;
   return user[0] == '1';
 }
-
-const char* SaverPackagePath() { return saver.packagePath; }
 
 }  // namespace shell
 

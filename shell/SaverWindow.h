@@ -34,7 +34,4 @@ bool LinkMayOpen(DWORD platformId, DWORD majorVersion, DWORD minorVersion, bool 
 // Whether the user's saver asks for a password (policy value first, then the user's).
 bool IsSaverSecure();
 
-// The package path formed at creation (empty before).
-const char* SaverPackagePath();
-
 }  // namespace shell

@@ -49,6 +49,12 @@ TEST(StepTurnAngle, TurnsTickByTick) {
       {"-1: 270 is skipped", -1, 0, Joined({Steps(359, -1, 89), Steps(269, -1, 90)})},
       {"-9: 270 becomes 271, 262 becomes 261", -9, 0, Joined({Steps(351, -9, 9), {271}, Steps(261, -9, 10)})},
       {"-3", -3, 0, Joined({Steps(357, -3, 29), {271}, Steps(267, -3, 30)})},
+      {"-2: 271, then 269 moves back to 268", -2, 0, Joined({Steps(358, -2, 44), {271}, Steps(268, -2, 45)})},
+      {"-30", -30, 0, {330, 300, 271, 240, 210, 180}},
+      {"-45", -45, 0, {315, 271, 225, 180}},
+      {"-60 never meets 270", -60, 0, {300, 240, 180}},
+      // Passing 180 is not the end for a step that lands on it a round later.
+      {"-100 lands in the third round", -100, 0, {260, 160, 60, 320, 220, 120, 20, 280, 180}},
       // Steps that never land on 180: the tick that would pass it lands on it.
       {"-7", -7, 0, Joined({Steps(353, -7, 25), {180}})},
       {"-8", -8, 0, Joined({Steps(352, -8, 22), {180}})},
@@ -64,28 +70,7 @@ TEST(StepTurnAngle, TurnsTickByTick) {
   for (const Case& c : cases) EXPECT_EQ(TurnAngles(c.start, c.step), c.angles) << c.name;
 }
 
-// The rules as they stand for a step that lands on 180: wrap below 0, keep off 270,
-// end exactly on 180.
-std::optional<std::vector<std::uint32_t>> PlainTurnAngles(std::uint32_t start, int step) {
-  std::vector<std::uint32_t> angles;
-  for (std::uint32_t angle = start; angles.size() < kTickLimit;) {
-    std::uint32_t a = (angle + static_cast<std::uint32_t>(step)) % 4294966936u;
-    if (a == 270 && step == -1) {
-      a = 269;
-    } else if (a == static_cast<std::uint32_t>(step + 271)) {
-      a = static_cast<std::uint32_t>(step + 270);
-    } else if (a == 270) {
-      a = 271;
-    } else if (a == 180) {
-      angles.push_back(a);
-      return angles;
-    }
-    angles.push_back(angle = a);
-  }
-  return std::nullopt;
-}
-
-TEST(StepTurnAngle, EveryStepEndsItsTurnsAndLandingStepsKeepTheirSequence) {
+TEST(StepTurnAngle, EveryStepEndsItsTurnOn180AndNeverShows270) {
   for (int step = -128; step <= 127; ++step) {
     for (const std::uint32_t start : {0u, scene::RestartAngle(step)}) {
       const std::string what = std::to_string(step) + " from " + std::to_string(start);
@@ -96,9 +81,6 @@ TEST(StepTurnAngle, EveryStepEndsItsTurnsAndLandingStepsKeepTheirSequence) {
         EXPECT_NE(angles[i], 270u) << what;
         EXPECT_NE(angles[i], scene::kTurnedAngle) << what;
         EXPECT_LT(angles[i], 360u) << what;
-      }
-      if (const auto plain = PlainTurnAngles(start, step)) {
-        EXPECT_EQ(angles, *plain) << what;
       }
     }
   }

@@ -1,0 +1,16 @@
+// Integers as files and registry values store them: little-endian, whatever the host.
+#pragma once
+
+#include <cstdint>
+
+namespace package {
+
+constexpr std::uint16_t LittleEndian16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+constexpr std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
+  return LittleEndian16(bytes) | static_cast<std::uint32_t>(LittleEndian16(bytes + 2)) << 16;
+}
+
+}  // namespace package
