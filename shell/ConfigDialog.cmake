@@ -17,6 +17,7 @@ set(TRIVOLUX_DIALOG_RESOURCE_INPUTS
   ${CMAKE_CURRENT_LIST_DIR}/ResourceIds.h
   ${CMAKE_CURRENT_LIST_DIR}/LinkSettings.h
   ${TRIVOLUX_SAVER_ICON}
+  ${TRIVOLUX_VERSION_HEADER}
   CACHE INTERNAL "")
 
 add_library(trivolux_config STATIC
@@ -27,11 +28,11 @@ target_include_directories(trivolux_config PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(trivolux_config PUBLIC trivolux_music trivolux_package advapi32 gdi32 shell32 user32)
 
 # trivolux_use_dialog_resources(TARGET RC_FILE): RC_FILE, a resource script of TARGET that
-# includes shell/Dialogs.rc, finds the generated icon and is compiled again whenever one
-# of the inputs of Dialogs.rc changes.
+# includes shell/Dialogs.rc, finds the generated icon and version header and is compiled
+# again whenever one of the inputs of Dialogs.rc changes.
 function(trivolux_use_dialog_resources target rc_file)
   get_filename_component(icon_folder ${TRIVOLUX_SAVER_ICON} DIRECTORY)
-  target_include_directories(${target} PRIVATE ${icon_folder})
+  target_include_directories(${target} PRIVATE ${icon_folder} ${TRIVOLUX_GENERATED_DIR})
   set_property(SOURCE ${rc_file} APPEND PROPERTY OBJECT_DEPENDS ${TRIVOLUX_DIALOG_RESOURCE_INPUTS})
   add_dependencies(${target} trivolux_saver_icon)
 endfunction()
