@@ -40,9 +40,6 @@ bool IsPreview(HWND sceneWindow) {
   return saverWindow && GetParent(saverWindow);
 }
 
-// A missing key or value counts as on; only a stored 0 silences the saver.
-bool SoundEnabled(const char* title) { return package::ReadStoredSound(title).value_or(1) != 0; }
-
 std::string SongPattern(const std::string& folder) { return folder + "\\" + kSongPattern; }
 
 }  // namespace
@@ -62,7 +59,7 @@ bool FolderHasSongs(const std::string& folder) {
 }
 
 void StartSongs(HWND sceneWindow, const char* packagePath, const char* title, UINT& songDevice) {
-  if (IsPreview(sceneWindow) || !SoundEnabled(title)) return;
+  if (IsPreview(sceneWindow) || !package::SoundEnabled(title)) return;
   const std::optional<std::string> folder = SongFolder(packagePath);
   if (!folder) return;
   WIN32_FIND_DATAA found;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "package/RegistryValue.h"
 
 namespace package {
@@ -24,8 +26,6 @@ class ScopedKey {
   HKEY key_ = nullptr;
 };
 
-}  // namespace
-
 std::optional<std::uint32_t> ReadStoredSound(std::string_view title) {
   DWORD stored = 0;
   if (!ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath(title).c_str(), kSoundValue, &stored,
@@ -33,6 +33,10 @@ std::optional<std::uint32_t> ReadStoredSound(std::string_view title) {
     return std::nullopt;
   return stored;
 }
+
+}  // namespace
+
+bool SoundEnabled(std::string_view title) { return ReadStoredSound(title).value_or(1) != 0; }
 
 void StoreSound(std::string_view title, std::uint32_t state) {
   ScopedKey key;

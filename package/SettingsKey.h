@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +24,10 @@ inline std::string SettingsKeyPath(std::string_view title) {
   return path;
 }
 
-// The "Sound" value stored for `title`; nothing when the key or the value is missing.
-// Read with query access only, so a key the user may only read still gives its value.
-std::optional<std::uint32_t> ReadStoredSound(std::string_view title);
+// Whether music plays for `title`: a missing key or value counts as on; only a stored 0
+// silences the saver. The dialog's check box starts from the same answer. Read with
+// query access only, so a key the user may only read still gives its value.
+bool SoundEnabled(std::string_view title);
 // Stores `state` as "Sound" for `title`, creating the key when it is missing; nothing
 // is stored when the key cannot be created.
 void StoreSound(std::string_view title, std::uint32_t state);

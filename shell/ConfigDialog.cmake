@@ -23,6 +23,7 @@ set(TRIVOLUX_DIALOG_RESOURCE_INPUTS
 add_library(trivolux_config STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ConfigDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CreditText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WebLink.cpp
 )
 target_include_directories(trivolux_config PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(trivolux_config PUBLIC trivolux_music trivolux_package advapi32 gdi32 shell32 user32)

@@ -1,7 +1,5 @@
 #include "shell/ConfigDialog.h"
 
-#include <shellapi.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,12 +11,12 @@
 #include "shell/CreditText.h"
 #include "shell/LinkSettings.h"
 #include "shell/ResourceIds.h"
+#include "shell/WebLink.h"
 
 namespace {
 
 constexpr std::size_t kMaxTitleLength = package::kPathBufferSize - 1;
 constexpr char kDisplayControlPanel[] = "control.exe desk.cpl,@0,1";
-constexpr char kCannotConnect[] = "Could not connect to this site.";
 constexpr UINT kCreditFormat = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
 constexpr int kCaptionPatternSize = 64;
 
@@ -44,19 +42,6 @@ class PaintSession {
 
 HINSTANCE DialogModule(HWND dialog) {
   return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
-}
-
-// Shell "open" of a web address or any other target; an empty target opens nothing.
-// The shell is kept from showing an error box of its own, so a failure is reported once.
-void OpenLink(HWND owner, const std::string& target) {
-  SHELLEXECUTEINFOA info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = "open";
-  info.lpFile = target.c_str();
-  info.nShow = SW_SHOWMAXIMIZED;
-  if (!target.empty() && ShellExecuteExA(&info)) return;
-  MessageBoxA(owner, kCannotConnect, target.c_str(), MB_ICONERROR);
 }
 
 BOOL CloseOnOkOrCancel(HWND dialog, WORD id) {
@@ -95,7 +80,7 @@ INT_PTR CALLBACK OrderingInfoDialog(HWND dialog, UINT message, WPARAM wParam, LP
 
 BOOL OnTroubleshootingCommand(HWND dialog, WORD id) {
   if (id != IDC_DOWNLOAD_NOW) return CloseOnOkOrCancel(dialog, id);
-  OpenLink(dialog, shell::OpenGlDownloadAddress);
+  shell::OpenWebLink(shell::OpenGlDownloadAddress, nullptr, dialog);
   return TRUE;
 }
 
@@ -129,9 +114,8 @@ void ShowSaverCaption(HWND dialog) {
   SetWindowTextA(dialog, caption);
 }
 
-// Missing key or value: music on.
 void CheckSoundBoxFromSettings(HWND dialog) {
-  CheckDlgButton(dialog, IDC_ENABLE_SOUND, package::ReadStoredSound(savedTitle).value_or(BST_CHECKED));
+  CheckDlgButton(dialog, IDC_ENABLE_SOUND, package::SoundEnabled(savedTitle) ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // Each failure before the package is open leaves the dialog with its defaults.
@@ -179,7 +163,7 @@ BOOL OnCancel(HWND dialog) {
 }
 
 BOOL OnLinkButton(HWND dialog) {
-  OpenLink(dialog, savedLinkTarget);
+  shell::OpenWebLink(savedLinkTarget, nullptr, dialog);
   return FALSE;
 }
 

@@ -1,7 +1,5 @@
 #include "shell/SaverWindow.h"
 
-#include <shellapi.h>
-
 #include <cstdint>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "package/WindowDC.h"
 #include "scene/SceneWindow.h"
 #include "shell/SaverHost.h"
+#include "shell/WebLink.h"
 
 namespace shell {
 
@@ -103,19 +102,6 @@ void OnSetFocus(HWND window) {
   saver.delayTimerRunning = SetTimer(window, kSceneDelayTimer, kSceneDelayMs, nullptr) != 0;
 }
 
-void OpenRememberedLink(HWND window) {
-  SHELLEXECUTEINFOA execute = {};
-  execute.cbSize = sizeof execute;
-  // The shell's own error box would come before ours: one message for one failure.
-  execute.fMask = SEE_MASK_FLAG_NO_UI;
-  execute.hwnd = window;
-  execute.lpVerb = "open";
-  execute.lpFile = saver.rememberedLink.c_str();
-  execute.nShow = SW_SHOWMAXIMIZED;
-  if (!ShellExecuteExA(&execute))
-    MessageBoxA(nullptr, kCannotConnect, saver.rememberedLink.c_str(), MB_ICONERROR);
-}
-
 bool PlatformAllowsLink() {
   OSVERSIONINFOA version = {};
   version.dwOSVersionInfoSize = sizeof version;
@@ -132,7 +118,8 @@ void OnKillFocus(HWND window) {
     DestroyWindow(saver.sceneWindow);
     saver.sceneWindow = nullptr;
   }
-  if (!saver.rememberedLink.empty() && PlatformAllowsLink()) OpenRememberedLink(window);
+  if (!saver.rememberedLink.empty() && PlatformAllowsLink())
+    OpenWebLink(saver.rememberedLink, window, nullptr);
 }
 
 void OnFunctionKey(WPARAM key) {

@@ -17,7 +17,6 @@ inline constexpr UINT_PTR kBannerTimer = 55;
 inline constexpr UINT kBannerTickMs = 200;
 inline constexpr int kBannerStepPixels = 4;
 inline constexpr int kBannerStartOffset = -30000;
-inline constexpr char kCannotConnect[] = "Could not connect to this site.";
 
 // The banner offset after one tick: 4 pixels further left, back to 0 (wrapped) once
 // the text's right end has passed the left edge (offset below -span).
