@@ -1,5 +1,4 @@
-// The MCI device of the song that plays. Its id is the scene window's `songDevice`
-// (0 = none); only one device is open at a time.
+// The MCI device of the song that plays (0 = none); the song list holds its id.
 #pragma once
 
 #include <windows.h>

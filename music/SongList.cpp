@@ -32,6 +32,7 @@ struct SongList {
 };
 
 SongList songList;
+UINT songDevice = 0;  // only one song's device is open at a time
 
 LRESULT SendToList(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageA(songList.listBox, message, wParam, lParam);
@@ -98,7 +99,7 @@ bool AddSong(const char* path) {
   return SendToList(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path)) >= 0;
 }
 
-bool PlayNextSong(UINT& songDevice) {
+bool PlayNextSong() {
   if (!songList.listBox) return false;
   const LRESULT count = SendToList(LB_GETCOUNT);
   if (count != LB_ERR && songList.nextIndex >= count) BeginPass(static_cast<int>(count));
@@ -118,5 +119,9 @@ bool DestroySongList() {
 }
 
 HWND SongListWindow() { return songList.listBox; }
+
+UINT PlayingSongDevice() { return songDevice; }
+
+void CloseSongDevice() { CloseSong(songDevice); }
 
 }  // namespace music

@@ -58,7 +58,7 @@ bool FolderHasSongs(const std::string& folder) {
   return ScopedFileSearch(FindFirstFileA(SongPattern(folder).c_str(), &found)).found();
 }
 
-void StartSongs(HWND sceneWindow, const char* packagePath, const char* title, UINT& songDevice) {
+void StartSongs(HWND sceneWindow, const char* packagePath, const char* title) {
   if (IsPreview(sceneWindow) || !package::SoundEnabled(title)) return;
   const std::optional<std::string> folder = SongFolder(packagePath);
   if (!folder) return;
@@ -69,17 +69,17 @@ void StartSongs(HWND sceneWindow, const char* packagePath, const char* title, UI
   do {
     AddSong((*folder + "\\" + found.cFileName).c_str());
   } while (FindNextFileA(search.get(), &found));
-  PlayNextSong(songDevice);
+  PlayNextSong();
 }
 
-void SongFinished(WPARAM notifyCode, UINT& songDevice) {
-  if (notifyCode == MCI_NOTIFY_SUCCESSFUL && SongListWindow()) PlayNextSong(songDevice);
+void SongFinished(WPARAM notifyCode) {
+  if (notifyCode == MCI_NOTIFY_SUCCESSFUL && SongListWindow()) PlayNextSong();
 }
 
 // The device is closed even without a list, so no song outlives the scene window.
-void StopSongs(UINT& songDevice) {
+void StopSongs() {
   if (SongListWindow()) DestroySongList();
-  CloseSong(songDevice);
+  CloseSongDevice();
 }
 
 }  // namespace music

@@ -2,7 +2,7 @@
 // another through MCI while the scene window lives (full-screen runs only).
 //
 // The song list is a hidden list box, child of the scene window, used as a string
-// container; the MCI device of the playing song is the scene window's `songDevice`.
+// container; the module also holds `songDevice`, the MCI device of the playing song.
 // Random draws use the process's shared rand() source, which the scene seeds.
 #pragma once
 
@@ -18,9 +18,12 @@ inline constexpr int kSongListControlId = 729;
 // Song list operations.
 HWND CreateSongList(bool shuffle, HWND owner, int controlId, bool sorted);
 bool AddSong(const char* path);
-bool PlayNextSong(UINT& songDevice);
+bool PlayNextSong();
 bool DestroySongList();
 HWND SongListWindow();
+// The open MCI device of the playing song (0 when none plays), and its closing.
+UINT PlayingSongDevice();
+void CloseSongDevice();
 
 // Where the songs lie: the folder part of the package path, without its last "\"; none
 // for a path without one.
@@ -29,8 +32,8 @@ std::optional<std::string> SongFolder(const char* packagePath);
 bool FolderHasSongs(const std::string& folder);
 
 // The scene window's three steps: WM_CREATE, MM_MCINOTIFY, WM_DESTROY.
-void StartSongs(HWND sceneWindow, const char* packagePath, const char* title, UINT& songDevice);
-void SongFinished(WPARAM notifyCode, UINT& songDevice);
-void StopSongs(UINT& songDevice);
+void StartSongs(HWND sceneWindow, const char* packagePath, const char* title);
+void SongFinished(WPARAM notifyCode);
+void StopSongs();
 
 }  // namespace music

@@ -46,9 +46,8 @@ struct SceneState {
   SceneAngles angles;
   HGLRC context = nullptr;
   HPALETTE displayPalette = nullptr;
-  TextureTarget textureTarget;  // known once the context exists
-  UINT_PTR animationTimer = 0;  // 0 while the slideshow's pause timer runs
-  UINT songDevice = 0;
+  TextureTarget textureTarget;             // known once the context exists
+  UINT_PTR animationTimer = 0;             // 0 while the slideshow's pause timer runs
   std::unique_ptr<PictureBatch> pictures;  // the latest batch, until its workers have ended
   package::PathBuffer packagePath = {};
   ImageTempPaths imageTempPaths = {};
@@ -199,14 +198,14 @@ LRESULT OnCreate(HWND window) {
   if (!contents) return -1;
   ChooseImageTempPaths(ClientArea(window).right, scene.imageTempPaths);
   StartPictureBatch(contents->pictures);
-  music::StartSongs(window, scene.packagePath, contents->title.c_str(), scene.songDevice);
+  music::StartSongs(window, scene.packagePath, contents->title.c_str());
   BuildScene(window, *scene.pictures);
   StartAnimationTimer(window);
   return 0;
 }
 
 LRESULT OnDestroy(HWND window) {
-  music::StopSongs(scene.songDevice);
+  music::StopSongs();
   KillTimer(window, scene.animationTimer != 0 ? kAnimationTimer : kPauseTimer);
   wglMakeCurrent(nullptr, nullptr);
   if (scene.context) wglDeleteContext(scene.context);
@@ -337,7 +336,7 @@ LRESULT OnPaletteChanged(HWND window, WPARAM changer, LPARAM lParam) {
 }
 
 LRESULT OnSongNotify(WPARAM notifyCode) {
-  music::SongFinished(notifyCode, scene.songDevice);
+  music::SongFinished(notifyCode);
   return 0;
 }
 

@@ -70,12 +70,12 @@ Timing Summarise(std::vector<double> samples) {
 Timing TimeStartSongs(HWND scene, const SongFolder& folder) {
   std::vector<double> samples;
   for (int i = 0; i <= kRepeats; ++i) {
-    UINT device = 0;
     const double start = bench::NowMs();
-    music::StartSongs(scene, folder.PackagePath().c_str(), kTitle, device);
+    music::StartSongs(scene, folder.PackagePath().c_str(), kTitle);
     samples.push_back(bench::NowMs() - start);
-    if (device == 0) std::fprintf(stderr, "no song started from %s\n", folder.path.c_str());
-    music::StopSongs(device);
+    if (music::PlayingSongDevice() == 0)
+      std::fprintf(stderr, "no song started from %s\n", folder.path.c_str());
+    music::StopSongs();
   }
   return Summarise(samples);
 }

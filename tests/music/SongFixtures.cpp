@@ -19,8 +19,8 @@ LRESULT CALLBACK SceneProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   auto* scene = reinterpret_cast<SceneStandIn*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (message == MM_MCINOTIFY && scene) {
     scene->notifications.push_back(wParam);
-    music::SongFinished(wParam, scene->songDevice);
-    scene->playedAfterNotification.push_back(PlayingFile(scene->songDevice));
+    music::SongFinished(wParam);
+    scene->playedAfterNotification.push_back(PlayingFile(music::PlayingSongDevice()));
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -61,7 +61,7 @@ SceneStandIn::SceneStandIn(bool preview) {
 }
 
 SceneStandIn::~SceneStandIn() {
-  music::StopSongs(songDevice);
+  music::StopSongs();
   DestroyWindow(panel_ ? panel_ : saver_);
 }
 

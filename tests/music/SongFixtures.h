@@ -16,7 +16,7 @@ void WriteMp3Song(const std::string& path);
 
 // The scene window stand-in: a child of a saver window that is top-level (full-screen
 // run) or itself the child of a control-panel window (preview). Its procedure hands
-// MM_MCINOTIFY to SongFinished with `songDevice`, and notes each code and the file
+// MM_MCINOTIFY to SongFinished, and notes each code and the file
 // that plays after it.
 class SceneStandIn {
  public:
@@ -26,7 +26,6 @@ class SceneStandIn {
   SceneStandIn& operator=(const SceneStandIn&) = delete;
 
   HWND window() const { return scene_; }
-  UINT songDevice = 0;
   std::vector<WPARAM> notifications;
   std::vector<std::string> playedAfterNotification;
 

@@ -66,7 +66,7 @@ class SongsTest : public ::testing::Test {
     return path;
   }
   void Start(SceneStandIn& window) {
-    music::StartSongs(window.window(), folder.File("Saver.dat").c_str(), title.c_str(), window.songDevice);
+    music::StartSongs(window.window(), folder.File("Saver.dat").c_str(), title.c_str());
   }
 
   const std::string title = TestTitle();
@@ -76,7 +76,7 @@ class SongsTest : public ::testing::Test {
 
 TEST_F(SongsTest, TheListIsAHiddenChildListBoxAndTheOperationsNeedIt) {
   EXPECT_FALSE(music::AddSong("C:\\songs\\jukaaaaa.wav"));
-  EXPECT_FALSE(music::PlayNextSong(scene.songDevice));
+  EXPECT_FALSE(music::PlayNextSong());
   EXPECT_FALSE(music::DestroySongList());
   EXPECT_EQ(music::SongListWindow(), nullptr);
 
@@ -150,10 +150,10 @@ TEST_F(SongsTest, SoundZeroSilencesWhileAMissingKeyOrValueLeavesTheMusicOn) {
       if (c.storeSound) key->SetDword(package::kSoundValue, c.sound);
       Start(scene);
     }
-    EXPECT_EQ(PlayingFile(scene.songDevice), c.plays ? song : "");
+    EXPECT_EQ(PlayingFile(music::PlayingSongDevice()), c.plays ? song : "");
     EXPECT_EQ(music::SongListWindow() != nullptr, c.plays);
     EXPECT_EQ(OpenDeviceCount(), c.plays ? 1 : 0);
-    music::StopSongs(scene.songDevice);
+    music::StopSongs();
   }
 }
 
@@ -161,7 +161,7 @@ TEST_F(SongsTest, ThePreviewNeverOpensADevice) {
   Song("jukaaaaa.wav");
   SceneStandIn preview(true);
   Start(preview);
-  EXPECT_EQ(preview.songDevice, 0u);
+  EXPECT_EQ(music::PlayingSongDevice(), 0u);
   EXPECT_EQ(music::SongListWindow(), nullptr);
   EXPECT_EQ(OpenDeviceCount(), 0);
 }
@@ -170,11 +170,11 @@ TEST_F(SongsTest, NoSongFileOrNoFolderInThePackagePathIsSilence) {
   Song("music.wav");
   Song("tune.wav");
   Start(scene);
-  EXPECT_EQ(scene.songDevice, 0u);
+  EXPECT_EQ(music::PlayingSongDevice(), 0u);
   EXPECT_EQ(music::SongListWindow(), nullptr);
 
-  music::StartSongs(scene.window(), "Saver.dat", title.c_str(), scene.songDevice);
-  EXPECT_EQ(scene.songDevice, 0u);
+  music::StartSongs(scene.window(), "Saver.dat", title.c_str());
+  EXPECT_EQ(music::PlayingSongDevice(), 0u);
   EXPECT_EQ(music::SongListWindow(), nullptr);
   EXPECT_EQ(OpenDeviceCount(), 0);
 }
@@ -185,7 +185,7 @@ TEST_F(SongsTest, TheFolderSongsAreListedAlphabeticallyIgnoringCaseAndTheFirstPl
   Song("tune.wav");
   Start(scene);
   EXPECT_EQ(SongListEntries(), sorted);
-  EXPECT_EQ(PlayingFile(scene.songDevice), sorted.front());
+  EXPECT_EQ(PlayingFile(music::PlayingSongDevice()), sorted.front());
 }
 
 // The first name the platform's search returns, as StartSongs sees it.
@@ -233,13 +233,13 @@ TEST_F(SongsTest, OnlyTheFirstNameTheSearchReturnsDecidesTheShuffle) {
     unsigned reordered = 0;
     for (unsigned seed = 1; seed <= kSeeds; ++seed) {
       std::srand(seed);
-      music::StartSongs(scene.window(), songs.File("Saver.dat").c_str(), title.c_str(), scene.songDevice);
+      music::StartSongs(scene.window(), songs.File("Saver.dat").c_str(), title.c_str());
       const std::vector<std::string> entries = SongListEntries();
       ASSERT_TRUE(
           std::is_permutation(entries.begin(), entries.end(), alphabetical.begin(), alphabetical.end()));
-      EXPECT_EQ(PlayingFile(scene.songDevice), entries.front());
+      EXPECT_EQ(PlayingFile(music::PlayingSongDevice()), entries.front());
       if (entries != alphabetical) ++reordered;
-      music::StopSongs(scene.songDevice);
+      music::StopSongs();
     }
     if (c.shuffled) {
       EXPECT_GT(reordered, 0u) << "never shuffled";
@@ -256,11 +256,11 @@ TEST_F(SongsTest, ASingleSongPlaysAgainAtEveryPass) {
     ASSERT_TRUE(music::CreateSongList(shuffle, scene.window(), music::kSongListControlId, true));
     ASSERT_TRUE(music::AddSong(song.c_str()));
     for (int pass = 0; pass < 3; ++pass) {
-      ASSERT_TRUE(music::PlayNextSong(scene.songDevice));
-      EXPECT_EQ(PlayingFile(scene.songDevice), song);
+      ASSERT_TRUE(music::PlayNextSong());
+      EXPECT_EQ(PlayingFile(music::PlayingSongDevice()), song);
       EXPECT_EQ(OpenDeviceCount(), 1);
     }
-    music::StopSongs(scene.songDevice);
+    music::StopSongs();
   }
 }
 
@@ -275,11 +275,11 @@ TEST_F(SongsTest, TwoShuffledSongsStrictlyAlternateFromPassToPass) {
     music::AddSong(second.c_str());
     std::vector<std::string> heard;
     for (int song = 0; song < 10; ++song) {
-      ASSERT_TRUE(music::PlayNextSong(scene.songDevice));
-      heard.push_back(PlayingFile(scene.songDevice));
+      ASSERT_TRUE(music::PlayNextSong());
+      heard.push_back(PlayingFile(music::PlayingSongDevice()));
     }
     for (std::size_t i = 1; i < heard.size(); ++i) EXPECT_NE(heard[i], heard[i - 1]) << "at song " << i;
-    music::StopSongs(scene.songDevice);
+    music::StopSongs();
   }
 }
 
@@ -288,10 +288,10 @@ TEST_F(SongsTest, AnUnplayableFirstSongEndsTheMusic) {
                               {'n', 'o', 't', ' ', 'a', ' ', 's', 'o', 'n', 'g'});
   Song("jukbbbbb.wav");
   Start(scene);
-  EXPECT_EQ(scene.songDevice, 0u);
+  EXPECT_EQ(music::PlayingSongDevice(), 0u);
   EXPECT_NE(music::SongListWindow(), nullptr) << "the list stays until the scene goes";
   EXPECT_FALSE(scene.WaitForNotifications(1, 300));
-  EXPECT_EQ(scene.songDevice, 0u);
+  EXPECT_EQ(music::PlayingSongDevice(), 0u);
   EXPECT_EQ(OpenDeviceCount(), 0);
 }
 
@@ -314,8 +314,8 @@ TEST_F(SongsTest, EachSuccessfulNotificationMovesToTheNextSongAndTheListWrapsAro
     WriteSong(first);
     WriteSong(second);
     SceneStandIn player(false);
-    music::StartSongs(player.window(), songs.File("Saver.dat").c_str(), title.c_str(), player.songDevice);
-    EXPECT_EQ(PlayingFile(player.songDevice), first);
+    music::StartSongs(player.window(), songs.File("Saver.dat").c_str(), title.c_str());
+    EXPECT_EQ(PlayingFile(music::PlayingSongDevice()), first);
     ASSERT_TRUE(player.WaitForNotifications(3, kNotifyTimeoutMs));
     EXPECT_EQ(player.notifications,
               (std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL, MCI_NOTIFY_SUCCESSFUL}));
@@ -328,7 +328,7 @@ TEST_F(SongsTest, AnMp3WhoseExtensionMciDoesNotKnowPlaysThroughTheFallbackDevice
   const std::string song = folder.File("jukaaaaa.tune");
   WriteMp3Song(song);
   Start(scene);
-  EXPECT_EQ(PlayingFile(scene.songDevice), song);
+  EXPECT_EQ(PlayingFile(music::PlayingSongDevice()), song);
   ASSERT_TRUE(scene.WaitForNotifications(1, kNotifyTimeoutMs));
   EXPECT_EQ(scene.notifications, std::vector<WPARAM>{MCI_NOTIFY_SUCCESSFUL});
   EXPECT_EQ(scene.playedAfterNotification, std::vector<std::string>{song}) << "a single song plays again";
@@ -338,11 +338,11 @@ TEST_F(SongsTest, OtherNotificationCodesAreIgnored) {
   const std::string first = Song("jukaaaaa.wav");
   Song("jukbbbbb.wav");
   Start(scene);
-  const UINT device = scene.songDevice;
+  const UINT device = music::PlayingSongDevice();
   for (WPARAM code : {MCI_NOTIFY_ABORTED, MCI_NOTIFY_SUPERSEDED, MCI_NOTIFY_FAILURE}) {
-    music::SongFinished(code, scene.songDevice);
-    EXPECT_EQ(scene.songDevice, device);
-    EXPECT_EQ(PlayingFile(scene.songDevice), first);
+    music::SongFinished(code);
+    EXPECT_EQ(music::PlayingSongDevice(), device);
+    EXPECT_EQ(PlayingFile(music::PlayingSongDevice()), first);
   }
 }
 
@@ -350,20 +350,20 @@ TEST_F(SongsTest, StopSongsClosesTheDeviceAndTheNextStartBeginsAfresh) {
   const std::string first = Song("jukaaaaa.wav", 2000);
   const std::string second = Song("jukbbbbb.wav", 2000);
   Start(scene);
-  music::SongFinished(MCI_NOTIFY_SUCCESSFUL, scene.songDevice);
-  ASSERT_EQ(PlayingFile(scene.songDevice), second);
+  music::SongFinished(MCI_NOTIFY_SUCCESSFUL);
+  ASSERT_EQ(PlayingFile(music::PlayingSongDevice()), second);
   const HWND list = music::SongListWindow();
 
-  music::StopSongs(scene.songDevice);
-  EXPECT_EQ(scene.songDevice, 0u);
+  music::StopSongs();
+  EXPECT_EQ(music::PlayingSongDevice(), 0u);
   EXPECT_EQ(music::SongListWindow(), nullptr);
   EXPECT_FALSE(IsWindow(list));
   EXPECT_EQ(OpenDeviceCount(), 0);
-  music::SongFinished(MCI_NOTIFY_SUCCESSFUL, scene.songDevice);
+  music::SongFinished(MCI_NOTIFY_SUCCESSFUL);
   EXPECT_EQ(OpenDeviceCount(), 0) << "a late notification finds no list";
 
   Start(scene);
-  EXPECT_EQ(PlayingFile(scene.songDevice), first);
+  EXPECT_EQ(PlayingFile(music::PlayingSongDevice()), first);
 }
 
 }  // namespace

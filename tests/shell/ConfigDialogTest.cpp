@@ -306,10 +306,9 @@ TEST_F(ConfigDialogTest, SoundBoxStartsFromSettingsAndOnlyOkStoresIt) {
 bool SaverPlays(const std::string& packagePath, const std::string& title) {
   const HWND saver = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   const HWND scene = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 0, 0, saver, nullptr, nullptr, nullptr);
-  UINT device = 0;
-  music::StartSongs(scene, packagePath.c_str(), title.c_str(), device);
+  music::StartSongs(scene, packagePath.c_str(), title.c_str());
   const bool plays = music::SongListWindow() != nullptr;
-  music::StopSongs(device);
+  music::StopSongs();
   DestroyWindow(saver);
   return plays;
 }
