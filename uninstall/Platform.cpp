@@ -2,11 +2,72 @@
 
 namespace uninstall {
 
-std::optional<std::string> UninstallerPath() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+namespace {
+
+std::optional<std::wstring> WideInCodePage(std::string_view text, UINT codePage) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (length == 0) return std::nullopt;
+  std::wstring wide(length, L'\0');
+  MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// Names that differ only in case name the same file.
+bool SameFileName(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+using PathConversion = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+
+std::optional<std::wstring> ConvertedPath(PathConversion convert, const std::wstring& path) {
+  wchar_t converted[MAX_PATH] = {};
+  const DWORD length = convert(path.c_str(), converted, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return std::nullopt;
-  return std::string(path, length);
+  return std::wstring(converted, length);
+}
+
+}  // namespace
+
+std::optional<std::wstring> UninstallerPathWide() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return std::wstring(path, length);
+}
+
+// The conversion may fall back on a look-alike or a default character, depending on the
+// code page and the flags it accepts; reading the result back catches every such loss.
+std::optional<std::string> ExactlyInCodePage(std::wstring_view text, UINT codePage) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length == 0) return std::nullopt;
+  std::string converted(length, '\0');
+  WideCharToMultiByte(codePage, 0, text.data(), size, converted.data(), length, nullptr, nullptr);
+  if (WideInCodePage(converted, codePage) != text) return std::nullopt;
+  return converted;
+}
+
+// A file system may make short names from a hash of the long one (Wine does), and two
+// long names can share a hash: the short form counts only when it leads back here.
+std::optional<std::wstring> ShortFormOf(const std::wstring& path) {
+  const auto shortForm = ConvertedPath(GetShortPathNameW, path);
+  if (!shortForm) return std::nullopt;
+  const auto longForm = ConvertedPath(GetLongPathNameW, path);
+  const auto shortLeadsTo = ConvertedPath(GetLongPathNameW, *shortForm);
+  if (!longForm || !shortLeadsTo || !SameFileName(*longForm, *shortLeadsTo)) return std::nullopt;
+  return shortForm;
+}
+
+std::optional<std::string> UninstallerPath() {
+  const auto path = UninstallerPathWide();
+  if (!path) return std::nullopt;
+  auto ansi = ExactlyInCodePage(*path, CP_ACP);
+  if (!ansi || ansi->size() >= MAX_PATH) return std::nullopt;
+  return ansi;
 }
 
 bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByteEx(CP_ACP, byte) != 0; }

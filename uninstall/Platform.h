@@ -1,16 +1,29 @@
 // What the uninstaller takes from the platform beyond single calls: the path of its own
-// file, the lead-byte tests of the ANSI and OEM code pages, and a scoped file handle.
+// file in the forms it uses, the lead-byte tests of the ANSI and OEM code pages, and a
+// scoped file handle.
 #pragma once
 
 #include <windows.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace uninstall {
 
-// The uninstaller's full path; nothing when it cannot be had or does not fit in 259
-// characters (a cut path would name another folder).
+// The uninstaller's full path as the file system holds it; nothing when it cannot be had
+// or does not fit in 259 characters (a cut path would name another folder).
+std::optional<std::wstring> UninstallerPathWide();
+
+// `text` in `codePage`, only when it reads back as exactly `text`: a character that the
+// code page lacks or holds only as a look-alike ("S" for "Š") gives nothing.
+std::optional<std::string> ExactlyInCodePage(std::wstring_view text, UINT codePage);
+
+// The short (8.3) form of an existing `path`, only when it leads back to `path` itself.
+std::optional<std::wstring> ShortFormOf(const std::wstring& path);
+
+// The uninstaller's full path in the ANSI code page; nothing when it is not exactly
+// representable there, since a look-alike path would name another program's folder.
 std::optional<std::string> UninstallerPath();
 
 bool IsAnsiLeadByte(unsigned char byte);

@@ -14,13 +14,17 @@ namespace {
 
 constexpr DWORD kScriptCreationFlags = CREATE_SUSPENDED | IDLE_PRIORITY_CLASS;
 
-// The command interpreter reads a batch file in the OEM code page.
-std::optional<std::string> UninstallerPathInOemCodePage() {
-  const auto path = UninstallerPath();
+// The command interpreter reads a batch file in the OEM code page. A look-alike there
+// ("Skoda" for "Škoda") would delete another program's file, and a "?" for a missing
+// character is a wildcard, so the path goes in only when it survives exactly: as it is,
+// or else in its short form, which the OEM code page may hold where it lacks the long one.
+std::optional<std::string> UninstallerPathForScript() {
+  const auto path = UninstallerPathWide();
   if (!path) return std::nullopt;
-  std::string oem = *path;
-  CharToOemA(oem.data(), oem.data());
-  return oem;
+  if (auto oem = ExactlyInCodePage(*path, CP_OEMCP)) return oem;
+  const auto shortForm = ShortFormOf(*path);
+  if (!shortForm) return std::nullopt;
+  return ExactlyInCodePage(*shortForm, CP_OEMCP);
 }
 
 bool WriteScript(std::string_view text) {
@@ -52,11 +56,11 @@ void RaiseSelfAboveScript(HANDLE scriptThread) {
 }  // namespace
 
 void ScheduleSelfRemoval() {
-  const auto path = UninstallerPathInOemCodePage();
+  const auto path = UninstallerPathForScript();
   if (!path) return;
   const auto folder = FolderOfPath(*path, IsOemLeadByte);
   if (!folder) return;
-  if (!WriteScript(SelfRemovalScript(*path, *folder))) return;
+  if (!WriteScript(SelfRemovalScript(*path, *folder, SelfRemovalTries()))) return;
 
   PROCESS_INFORMATION script = {};
   if (!StartScriptSuspended(script)) return;

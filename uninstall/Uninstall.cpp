@@ -61,11 +61,17 @@ std::optional<std::string> LogPath() {
   return std::string(*folder) + "\\" + std::string(kLogFileName);
 }
 
+// A cut token (-1) names a file nobody listed: its 259 characters are only the start of
+// the path that was meant.
+constexpr bool IsWholeToken(int readResult) { return readResult > 0; }
+
+// A cut first token gives nothing as well: the saver's name, and with it the keys to
+// delete, would come from a path nobody listed.
 std::optional<std::string> ReadFirstToken(const std::string& logPath) {
   const ScopedFile log = OpenLog(logPath);
   if (!log.IsOpen()) return std::nullopt;
   std::array<char, kLogTokenBufferSize> token;
-  if (ReadLogToken(log.get(), token) == 0) return std::nullopt;
+  if (!IsWholeToken(ReadLogToken(log.get(), token))) return std::nullopt;
   return std::string(token.data());
 }
 
@@ -88,7 +94,9 @@ void DeleteListedFiles(const std::string& logPath) {
     const ScopedFile log = OpenLog(logPath);
     if (!log.IsOpen()) return;
     std::array<char, kLogTokenBufferSize> token;
-    while (ReadLogToken(log.get(), token) != 0) DeleteFileA(token.data());
+    for (int read = ReadLogToken(log.get(), token); read != 0; read = ReadLogToken(log.get(), token)) {
+      if (IsWholeToken(read) && IsFullPath(token.data(), IsAnsiLeadByte)) DeleteFileA(token.data());
+    }
   }
   DeleteFileA(logPath.c_str());
 }

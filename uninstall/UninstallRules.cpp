@@ -4,6 +4,10 @@ namespace uninstall {
 
 namespace {
 
+// The second of two echoes to this machine comes about a second after the first: a wait
+// that cmd has on Windows and under Wine alike (Wine has no "timeout").
+constexpr std::string_view kOneSecondWait = "ping -n 2 127.0.0.1 >nul";
+
 constexpr bool IsLetterS(char c) { return c == 'S' || c == 's'; }
 
 RunMode ModeAfterSwitch(std::string_view arguments, std::size_t switchAt) {
@@ -20,6 +24,30 @@ bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) 
     if (ToLowerAscii(text[i]) != lowerCase[i]) return false;
   }
   return true;
+}
+
+constexpr bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::size_t FindFirstCharacter(std::string_view text, char wanted, LeadByteTest isLeadByte) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == wanted) return i;
+    if (isLeadByte(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  return std::string_view::npos;
+}
+
+bool IsDrivePath(std::string_view token) {
+  return token.size() >= 3 && IsAsciiLetter(token[0]) && token[1] == ':' && token[2] == '\\';
+}
+
+// "\\server\share", both parts non-empty; the server name may hold double-byte characters.
+bool IsNetworkPath(std::string_view token, LeadByteTest isLeadByte) {
+  if (!token.starts_with("\\\\")) return false;
+  const std::string_view afterSlashes = token.substr(2);
+  const auto serverEnd = FindFirstCharacter(afterSlashes, '\\', isLeadByte);
+  if (serverEnd == 0 || serverEnd == std::string_view::npos) return false;
+  const std::string_view share = afterSlashes.substr(serverEnd + 1);
+  return !share.empty() && share.front() != '\\';
 }
 
 }  // namespace
@@ -46,6 +74,10 @@ std::size_t FindLastCharacter(std::string_view text, char wanted, LeadByteTest i
   return found;
 }
 
+bool IsFullPath(std::string_view token, LeadByteTest isLeadByte) {
+  return IsDrivePath(token) || IsNetworkPath(token, isLeadByte);
+}
+
 std::optional<std::string_view> FolderOfPath(std::string_view path, LeadByteTest isLeadByte) {
   const auto backslash = FindLastCharacter(path, '\\', isLeadByte);
   if (backslash == std::string_view::npos) return std::nullopt;
@@ -53,13 +85,13 @@ std::optional<std::string_view> FolderOfPath(std::string_view path, LeadByteTest
 }
 
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte) {
-  const auto dot = FindLastCharacter(token, '.', isLeadByte);
-  if (dot == std::string_view::npos) return std::nullopt;
-  const std::string_view stem = token.substr(0, dot);
-  const auto backslash = FindLastCharacter(stem, '\\', isLeadByte);
-  if (backslash == std::string_view::npos || backslash + 1 == stem.size()) return std::nullopt;
-  return SaverFile{std::string(stem.substr(backslash + 1)),
-                   EqualsIgnoringAsciiCase(token.substr(dot), kScreenSaverExtension)};
+  const auto backslash = FindLastCharacter(token, '\\', isLeadByte);
+  if (backslash == std::string_view::npos) return std::nullopt;
+  const std::string_view fileName = token.substr(backslash + 1);
+  const auto dot = FindLastCharacter(fileName, '.', isLeadByte);
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return SaverFile{std::string(fileName.substr(0, dot)),
+                   EqualsIgnoringAsciiCase(fileName.substr(dot), kScreenSaverExtension)};
 }
 
 std::string UninstallEntryPath(const SaverFile& saver) {
@@ -80,15 +112,35 @@ std::string EscapeForBatch(std::string_view path) {
   return escaped;
 }
 
-std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view uninstallerFolder) {
-  const std::string file = EscapeForBatch(uninstallerPath);
-  const std::string folder = EscapeForBatch(uninstallerFolder);
+// A path in double quotes, in which only "%" still means something to the interpreter.
+std::string QuotedForBatch(std::string_view path) {
+  std::string quoted(1, '"');
+  quoted += EscapeForBatch(path);
+  quoted += '"';
+  return quoted;
+}
+
+// Delayed expansion, when the user's settings turn it on, would read a "!" of a path as
+// part of a variable name; the counter stays local to the script.
+std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view uninstallerFolder,
+                              int tries) {
+  const std::string file = QuotedForBatch(uninstallerPath);
+  const std::string folder = QuotedForBatch(uninstallerFolder);
   std::string script;
-  script += ":Repeat\r\n";
-  script += "del \"" + file + "\"\r\n";
-  script += "if exist \"" + file + "\" goto Repeat\r\n";
-  script += "rmdir \"" + folder + "\"\r\n";
-  script += "del \"" + std::string(kScriptPath) + "\"\r\n";
+  const auto line = [&script](const std::string& text) { script += text + "\r\n"; };
+  line("setlocal DisableDelayedExpansion");
+  line("attrib -r " + file);
+  line("set tries=0");
+  line(":Repeat");
+  line("del " + file);
+  line("if not exist " + file + " goto RemoveFolder");
+  line("set /a tries+=1");
+  line("if %tries% geq " + std::to_string(tries) + " goto RemoveFolder");
+  line(std::string(kOneSecondWait));
+  line("goto Repeat");
+  line(":RemoveFolder");
+  line("rmdir " + folder);
+  line("del \"" + std::string(kScriptPath) + "\"");
   return script;
 }
 

@@ -1,6 +1,7 @@
 // The uninstaller's pure rules, free of Win32 so that tables can test them:
 //   - the run mode that the command-line arguments ask for,
-//   - the tokens of the installation log (runs of control characters separate them),
+//   - the tokens of the installation log (runs of control characters separate them) and
+//     which of them may be deleted,
 //   - the saver file named by the log's first token and the two registry key paths
 //     derived from its name,
 //   - the folder of a path and the text of the self-removal script.
@@ -31,6 +32,10 @@ using LeadByteTest = bool (*)(unsigned char byte);
 // double-byte character), or npos.
 std::size_t FindLastCharacter(std::string_view text, char wanted, LeadByteTest isLeadByte);
 
+// A drive path ("C:\...") or a network path ("\\server\share..."). Only such a token is
+// deleted: anything else would be taken relative to wherever the uninstaller was started.
+bool IsFullPath(std::string_view token, LeadByteTest isLeadByte);
+
 // The text before the last "\" of `path`; nothing when it holds no "\".
 std::optional<std::string_view> FolderOfPath(std::string_view path, LeadByteTest isLeadByte);
 
@@ -40,13 +45,14 @@ inline constexpr std::string_view kScreenSaverExtension = ".scr";
 // The installed saver as the log's first token names it: "C:\Savers\Night Sky.scr" is
 // the screen saver "Night Sky".
 struct SaverFile {
-  std::string name;    // between the last "\" and the last "."
+  std::string name;    // the file name (after the last "\") up to its last "."
   bool isScreenSaver;  // the extension is ".scr", in any case
   bool operator==(const SaverFile&) const = default;
 };
 
-// Nothing when the token holds no ".", no "\" before its last ".", or no name between
-// them (an empty name would make the key paths those of the parent keys).
+// Nothing when the token holds no "\", its file name no "." (a dot of a folder is no
+// extension), or the name before that "." is empty (an empty name would make the key
+// paths those of the parent keys).
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte);
 
 inline constexpr std::string_view kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -70,8 +76,11 @@ inline constexpr char kScriptPath[] = "\\DelUS.bat";
 // "%" doubled: "C:\100%\x" would otherwise name another file, or none.
 std::string EscapeForBatch(std::string_view path);
 
-// Deletes the uninstaller's file as soon as it can be deleted, then its folder (when
-// empty), then the script itself. Both paths are in the code page the script is read in.
-std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view uninstallerFolder);
+// Makes the uninstaller's file writable and deletes it as soon as it can be deleted,
+// trying `tries` times about a second apart, then removes its folder (when empty) and
+// the script itself. Both paths are in the code page the script is read in and must name
+// exactly the uninstaller's file and folder there.
+std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view uninstallerFolder,
+                              int tries);
 
 }  // namespace uninstall

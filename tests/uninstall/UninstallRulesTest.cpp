@@ -52,8 +52,11 @@ TEST(SaverFile, NameAndScreenSaverRuleOfTheFirstToken) {
                  true}},
       // "C:\Savers\<one double-byte character ending in 0x5C>.scr"
       {"C:\\Savers\\\x95\x5c.scr", JapaneseLeadBytes, SaverFile{"\x95\x5c", true}},
+      {"C:\\Apps\\Saver.Pack\\Night Sky.scr", NoLeadBytes, SaverFile{"Night Sky", true}},
       {"Saver.scr", NoLeadBytes, std::nullopt},
       {"C:\\Savers\\Saver", NoLeadBytes, std::nullopt},
+      {"C:\\Apps\\Saver.Pack\\Night Sky", NoLeadBytes, std::nullopt},  // the dot is a folder's
+      {"C:\\Apps\\Saver.scr\\", NoLeadBytes, std::nullopt},
       {"C:\\Savers\\.scr", NoLeadBytes, std::nullopt},  // no name: the keys would be the parents
       {"C:\\Savers\\\x95\x5c.scr", NoLeadBytes, std::nullopt},
       {"", NoLeadBytes, std::nullopt},
@@ -75,6 +78,38 @@ TEST(SaverFile, KeyPathsCarryTheNameAndOnlyTheEntryTakesP) {
   }
 }
 
+TEST(IsFullPath, OnlyDriveAndNetworkPathsAreFull) {
+  struct Case {
+    const char* token;
+    uninstall::LeadByteTest leadBytes;
+    bool full;
+  };
+  const Case cases[] = {
+      {"C:\\Savers\\Night Sky.scr", NoLeadBytes, true},
+      {"z:\\x", NoLeadBytes, true},
+      {"C:\\", NoLeadBytes, true},
+      {"\\\\server\\share\\x.dat", NoLeadBytes, true},
+      {"\\\\server\\share", NoLeadBytes, true},
+      {"\\\\\x95\x5c\\share\\x", JapaneseLeadBytes, true},  // a server name ending in trail byte 0x5C
+      {"sentinel.txt", NoLeadBytes, false},
+      {"windows\\x.txt", NoLeadBytes, false},
+      {"..\\x", NoLeadBytes, false},
+      {".\\x", NoLeadBytes, false},
+      {"\\x.txt", NoLeadBytes, false},  // the root of whatever drive is current
+      {"C:x.txt", NoLeadBytes, false},  // the current folder of drive C:
+      {"C:", NoLeadBytes, false},
+      {"1:\\x", NoLeadBytes, false},
+      {"C:/x.txt", NoLeadBytes, false},
+      {"\\\\server", NoLeadBytes, false},
+      {"\\\\server\\", NoLeadBytes, false},
+      {"\\\\\\share\\x", NoLeadBytes, false},
+      {"\\\\server\\\\x", NoLeadBytes, false},
+      {"\\\\\x95\x5c\\", JapaneseLeadBytes, false},
+      {"", NoLeadBytes, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uninstall::IsFullPath(c.token, c.leadBytes), c.full) << c.token;
+}
+
 TEST(FolderOfPath, CutsAtTheLastBackslashThatIsACharacter) {
   struct Case {
     const char* path;
@@ -92,12 +127,20 @@ TEST(FolderOfPath, CutsAtTheLastBackslashThatIsACharacter) {
   for (const Case& c : cases) EXPECT_EQ(uninstall::FolderOfPath(c.path, c.leadBytes), c.folder) << c.path;
 }
 
-TEST(SelfRemovalScript, FiveLinesRetryingTheDeletionThenFolderThenItself) {
+TEST(SelfRemovalScript, TriesABoundedNumberOfTimesThenRemovesFolderAndItself) {
   EXPECT_EQ(uninstall::SelfRemovalScript("C:\\Program Files\\Night Sky\\Volusweep.exe",
-                                         "C:\\Program Files\\Night Sky"),
+                                         "C:\\Program Files\\Night Sky", 60),
+            "setlocal DisableDelayedExpansion\r\n"
+            "attrib -r \"C:\\Program Files\\Night Sky\\Volusweep.exe\"\r\n"
+            "set tries=0\r\n"
             ":Repeat\r\n"
             "del \"C:\\Program Files\\Night Sky\\Volusweep.exe\"\r\n"
-            "if exist \"C:\\Program Files\\Night Sky\\Volusweep.exe\" goto Repeat\r\n"
+            "if not exist \"C:\\Program Files\\Night Sky\\Volusweep.exe\" goto RemoveFolder\r\n"
+            "set /a tries+=1\r\n"
+            "if %tries% geq 60 goto RemoveFolder\r\n"
+            "ping -n 2 127.0.0.1 >nul\r\n"
+            "goto Repeat\r\n"
+            ":RemoveFolder\r\n"
             "rmdir \"C:\\Program Files\\Night Sky\"\r\n"
             "del \"\\DelUS.bat\"\r\n");
 }
@@ -110,12 +153,12 @@ TEST(SelfRemovalScript, EveryPercentOfAPathIsDoubled) {
                        Case{"C:\\%OS%\\100%", "C:\\%%OS%%\\100%%"}, Case{"%%1", "%%%%1"}}) {
     EXPECT_EQ(uninstall::EscapeForBatch(c.path), c.escaped) << c.path;
   }
-  EXPECT_EQ(uninstall::SelfRemovalScript("C:\\%OS%\\Volusweep.exe", "C:\\%OS%"),
-            ":Repeat\r\n"
-            "del \"C:\\%%OS%%\\Volusweep.exe\"\r\n"
-            "if exist \"C:\\%%OS%%\\Volusweep.exe\" goto Repeat\r\n"
-            "rmdir \"C:\\%%OS%%\"\r\n"
-            "del \"\\DelUS.bat\"\r\n");
+  const std::string script = uninstall::SelfRemovalScript("C:\\%OS%\\Volusweep.exe", "C:\\%OS%", 3);
+  for (const char* line :
+       {"attrib -r \"C:\\%%OS%%\\Volusweep.exe\"\r\n", "del \"C:\\%%OS%%\\Volusweep.exe\"\r\n",
+        "if not exist \"C:\\%%OS%%\\Volusweep.exe\" goto", "rmdir \"C:\\%%OS%%\"\r\n"}) {
+    EXPECT_NE(script.find(line), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -66,24 +66,57 @@ def test_normal_run_yes_reports_leftovers_then_removal_and_goes(installed):
 
 def test_silent_run_removes_exactly_what_is_listed_and_then_itself(installed):
     saver = installed()
-    # A 300-character token is cut to the 259 characters that name this file, and the
-    # token after it is still read.
+    # A 300-character token is cut to 259 characters that name this file, which nobody
+    # listed: it stays, and the token after the cut one is still read and deleted.
     stem = winedesk.windows_path(saver.system) + "\\"
     cut = saver.system / ("L" * (259 - len(stem)))
     cut.write_bytes(b"long")
-    untouched_twin = saver.system / (cut.name[:-1] + "M")
-    untouched_twin.write_bytes(b"not listed")
     long_token = (stem + cut.name + "X" * (300 - 259)).encode()
     last = saver.folder / "juk00003.wav"
     last.write_bytes(b"song")
     saver.write_log([saver.saver, saver.package, *saver.songs],
                     tail=long_token + b"\r\n" + winedesk.windows_path(last).encode() + b"\r\n")
     assert saver.run("/S") == (0, "")
-    assert_removed(saver, also_gone=[cut, last])
-    assert untouched_twin.exists()
+    assert_removed(saver, also_gone=[last])
+    assert cut.exists()
     assert removed_by_script(saver)
     assert wait_until(lambda: not saver.folder.exists())
     assert saver.folder.parent.exists()
+
+
+def test_tokens_that_are_no_full_paths_are_never_deleted(installed):
+    saver = installed()
+    # Each names an existing file relative to the uninstaller's current folder, the root.
+    relative = {"sentinel.txt": saver.root / "sentinel.txt",
+                r"windows\x.txt": saver.system / "x.txt",
+                rf"..\{saver.root.name}\up-and-back.txt": saver.root / "up-and-back.txt",
+                "C:on-drive.txt": saver.root / "on-drive.txt",
+                rf"\{saver.root.parent.name}\{saver.root.name}\rooted.txt": saver.root / "rooted.txt"}
+    for path in relative.values():
+        path.write_bytes(b"not a listed full path")
+    saver.write_log([saver.saver, saver.package, *saver.songs],
+                    tail=b"".join(token.encode() + b"\r\n" for token in relative))
+    assert saver.run("/S") == (0, "")
+    assert_removed(saver)
+    for token, path in relative.items():
+        assert path.exists(), token
+    assert removed_by_script(saver)
+
+
+def test_folder_the_ansi_code_page_lacks_is_not_read_as_its_look_alike(installed):
+    """The code page holds "Łódź" only as "Lódz": the uninstaller in the first folder must
+    not take the log of the saver installed in the second."""
+    other = installed(install_folder="Savers/Lódz")
+    ours = other.root / "Savers" / "Łódź"
+    ours.mkdir()
+    (ours / "Volusweep.exe").write_bytes(other.uninstaller.read_bytes())
+    files, registry = other.files(), other.registry()
+    run = winedesk.start(winedesk.windows_path(ours / "Volusweep.exe"), "/S", cwd=other.root)
+    other.processes.append(run)
+    assert answer("Error!!!", "Return") == NOT_REMOVED
+    assert winedesk.wait_exit(run) == 0
+    assert other.files() == files and other.registry() == registry
+    assert not SCRIPT.exists()
 
 
 def test_non_screen_saver_entry_takes_p_and_settings_do_not(installed):
@@ -111,7 +144,17 @@ def test_leftovers_give_one_message_and_the_folder_stays(installed, extras, mess
     assert sorted(p.name for p in saver.folder.iterdir()) == sorted(e.rstrip("/") for e in extras)
 
 
-# (log content or None for no log, whether the listed files follow it)
+def cut_saver_token(saver):
+    """A 300-character first token whose first 259 characters would name an installed
+    saver of their own, "LLL...L.scr", that nobody listed."""
+    stem = winedesk.windows_path(saver.system) + "\\"
+    cut = saver.system / ("L" * (259 - len(stem) - len(".scr")) + ".scr")
+    cut.write_bytes(b"not listed")
+    return (stem + cut.name + "X" * (300 - 259)).encode() + b"\r\n"
+
+
+# (log content, a function of the saver making it, or None for no log; whether the
+# listed files follow it)
 BAD_LOGS = {
     "missing": (None, False),
     "empty": (b"", False),
@@ -120,6 +163,8 @@ BAD_LOGS = {
     "bare-file-name": (b"Night Sky.scr\r\n", True),
     "no-extension": (b"C:\\Savers\\Night Sky\r\n", True),
     "no-name": (b"C:\\Savers\\.scr\r\n", True),
+    "dot-only-in-a-folder": (b"C:\\Apps\\Saver.Pack\\Night Sky\r\n", True),
+    "cut-first-token": (cut_saver_token, True),
 }
 
 
@@ -130,6 +175,7 @@ def test_unusable_log_shows_not_removed_and_changes_nothing(installed, first, li
         saver.log.unlink()
     else:
         saver.write_log([saver.saver, saver.package] if listed_after else [])
+        first = first(saver) if callable(first) else first
         saver.log.write_bytes(first + saver.log.read_bytes())
     files, registry = saver.files(), saver.registry()
     run = saver.start("/S")
