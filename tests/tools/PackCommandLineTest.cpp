@@ -109,7 +109,7 @@ TEST(PackCommandLine, HelpNeedsNoOutputFile) {
   for (const char* help : {"--help", "-h", "/?"}) {
     const auto parsed = ParsePackCommandLine({help});
     EXPECT_EQ(parsed.error, "") << help;
-    EXPECT_TRUE(parsed.command.showHelp) << help;
+    EXPECT_EQ(parsed.command.action, packwriter::PackAction::kHelp) << help;
   }
 }
 
