@@ -92,21 +92,9 @@ std::string SetText(PackCommand& command, std::string_view, std::string_view val
   return {};
 }
 
-struct NamedShape {
-  std::string_view name;
-  int shape;
-};
-
-constexpr NamedShape kShapes[] = {
-    {"slideshow", package::kSlideshow},
-    {"panel", package::kPanel},
-    {"pyramid", package::kPyramid},
-    {"cube", package::kCube},
-};
-
 std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
-  for (const auto& known : kShapes) {
-    if (known.name == value) {
+  for (const auto& known : kShapeNames) {
+    if (std::string_view(known.name) == value) {
       command.package.settings.shape = known.shape;
       return {};
     }

@@ -84,33 +84,19 @@ std::optional<std::size_t> EntryCount(const package::SceneSettings& settings,
   }
 }
 
-const char* ShapeName(int shape) {
-  switch (shape) {
-    case package::kSlideshow:
-      return "slideshow";
-    case package::kPanel:
-      return "panel";
-    case package::kPyramid:
-      return "pyramid";
-    case package::kCube:
-      return "cube";
-    default:
-      return "unknown";
-  }
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
 void Line(std::string& out, const char* name, const std::string& value) {
   char label[32];
   std::snprintf(label, sizeof label, "  %-15s ", name);
-  out += label + value + "\n";
+  out.append(label).append(value).append("\n");
 }
 
 void DescribeSettings(std::string& out, const package::SceneSettings& s) {
   out += "Settings\n";
-  Line(out, "shape", std::string(ShapeName(s.shape)) + " (" + std::to_string(s.shape) + ")");
+  const char* name = NameOfShape(s.shape);
+  Line(out, "shape", std::string(name ? name : "unknown") + " (" + std::to_string(s.shape) + ")");
   Line(out, "imageCount", std::to_string(s.imageCount));
   Line(out, "cloneCount", std::to_string(s.cloneCount));
   Line(out, "distanceIndex", std::to_string(s.distanceIndex));
@@ -138,7 +124,9 @@ void DescribeTexts(std::string& out, const PackageView& view) {
   bool any = false;
   for (int k = 0; k < package::kFunctionKeyCount; ++k) {
     if (view.functionKeyLinks[k].empty()) continue;
-    Line(out, ("F" + std::to_string(k + 1)).c_str(), view.functionKeyLinks[k]);
+    char key[8];
+    std::snprintf(key, sizeof key, "F%d", k + 1);
+    Line(out, key, view.functionKeyLinks[k]);
     any = true;
   }
   if (!any) out += "  none\n";

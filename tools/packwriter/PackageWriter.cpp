@@ -76,25 +76,6 @@ constexpr FlagSetting kFlagSettings[] = {
     {&SceneSettings::fixedFirst, package::kFixedFirstAt},
 };
 
-struct ShapeName {
-  int shape;
-  const char* name;
-};
-
-constexpr ShapeName kShapeNames[] = {
-    {package::kSlideshow, "slideshow"},
-    {package::kPanel, "panel"},
-    {package::kPyramid, "pyramid"},
-    {package::kCube, "cube"},
-};
-
-const char* NameOfShape(int shape) {
-  for (const auto& known : kShapeNames) {
-    if (known.shape == shape) return known.name;
-  }
-  return nullptr;
-}
-
 // Image extraction takes a stream's offset as a signed 32-bit value.
 constexpr std::uint64_t kMaxPackageSize =
     static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
@@ -228,6 +209,13 @@ std::vector<std::uint8_t> ComposeHead(const Package& pkg, const std::vector<Dire
 }
 
 }  // namespace
+
+const char* NameOfShape(int shape) {
+  for (const auto& known : kShapeNames) {
+    if (known.shape == shape) return known.name;
+  }
+  return nullptr;
+}
 
 std::optional<std::string> CheckJpegStream(const std::vector<std::uint8_t>& stream) {
   if (stream.empty()) return "the stream is empty";

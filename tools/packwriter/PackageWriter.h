@@ -41,6 +41,22 @@ struct SceneSettings {
   bool fixedFirst = false;
 };
 
+struct ShapeName {
+  int shape;
+  const char* name;
+};
+
+// The shapes a package may have, by the names the command line and the viewer use.
+inline constexpr ShapeName kShapeNames[] = {
+    {package::kSlideshow, "slideshow"},
+    {package::kPanel, "panel"},
+    {package::kPyramid, "pyramid"},
+    {package::kCube, "cube"},
+};
+
+// "slideshow", "panel", "pyramid", "cube", or null for any other value.
+const char* NameOfShape(int shape);
+
 struct Package {
   std::string linkCaption;
   std::string linkTarget;

@@ -68,11 +68,11 @@ PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions&
   return prepared;
 }
 
-PreparedPicture StoredAsItIs(const Stream& file, const JpegHeader& header, std::string what) {
-  if (auto why = CheckJpegDecodes(file)) return Refused(*why);
+PreparedPicture Stored(const Stream& stream, PictureSize size, std::string what) {
+  if (auto why = CheckJpegDecodes(stream)) return Refused(*why);
   PreparedPicture prepared;
-  prepared.stream = file;
-  prepared.size = {header.width, header.height};
+  prepared.stream = stream;
+  prepared.size = size;
   prepared.what = std::move(what);
   return prepared;
 }
@@ -85,12 +85,9 @@ PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
   const bool tooLarge = TooLarge(Upright(header), options);
   if (showable && !tooLarge) {
     if (auto why = CheckSaverTakes(Upright(header))) return Refused(*why);
-    if (header.orientation == kUpright) return StoredAsItIs(file, header, kind + ", stored as it is");
-    if (auto turned = TransformLosslessly(file, header.orientation)) {
-      PreparedPicture prepared = StoredAsItIs(*turned, header, kind + ", turned upright losslessly");
-      prepared.size = Upright(header);
-      return prepared;
-    }
+    if (header.orientation == kUpright) return Stored(file, Upright(header), kind + ", stored as it is");
+    if (auto turned = TransformLosslessly(file, header.orientation))
+      return Stored(*turned, Upright(header), kind + ", turned upright losslessly");
   }
   RgbImage image;
   if (auto why = DecodeJpeg(file, image)) return Refused(*why);
