@@ -52,7 +52,7 @@ PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions&
                              const PrepareOptions& options, std::string what) {
   if (orientation != kUpright) {
     image = Orient(image, orientation);
-    what = Joined(what, "turned upright (EXIF orientation " + std::to_string(orientation) + ")");
+    what = Joined(what, "turned upright");
   }
   const PictureSize size{image.width, image.height};
   if (TooLarge(size, options)) {
