@@ -10,6 +10,7 @@ namespace packwriter {
 namespace {
 
 constexpr int kBitmapBytesPerPixel = 3;
+constexpr int kMaxJpegSide = 65500;  // the largest side libjpeg encodes
 
 PreparedPicture Refused(std::string why) {
   PreparedPicture refused;
@@ -17,10 +18,12 @@ PreparedPicture Refused(std::string why) {
   return refused;
 }
 
-// The saver decodes each picture into a 24-bit bitmap and takes none beyond its limit.
+// The saver decodes each picture into a 24-bit bitmap and takes none beyond its limit;
+// a JPEG stream has no side longer than libjpeg's.
 std::optional<std::string> CheckSaverTakes(PictureSize size) {
   const std::uint64_t rowBytes = (static_cast<std::uint64_t>(size.width) * kBitmapBytesPerPixel + 3) & ~3ull;
-  if (rowBytes * size.height <= package::kMaxPixelBytes) return std::nullopt;
+  const bool fitsJpeg = size.width <= kMaxJpegSide && size.height <= kMaxJpegSide;
+  if (fitsJpeg && rowBytes * size.height <= package::kMaxPixelBytes) return std::nullopt;
   return std::to_string(size.width) + "x" + std::to_string(size.height) +
          " is more than the saver decodes; --max-size shrinks it";
 }
