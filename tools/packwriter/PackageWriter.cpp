@@ -275,14 +275,29 @@ ComposedPackage ComposePackage(const Package& pkg, const DirectoryOverrides& ove
   return composed;
 }
 
+namespace {
+
+// Everything of `pkg` but its pictures, which may be many megabytes.
+Package HeadOf(const Package& pkg) {
+  Package head;
+  head.linkCaption = pkg.linkCaption;
+  head.linkTarget = pkg.linkTarget;
+  head.functionKeyLinks = pkg.functionKeyLinks;
+  head.bannerText = pkg.bannerText;
+  head.title = pkg.title;
+  head.description = pkg.description;
+  head.settings = pkg.settings;
+  return head;
+}
+
+}  // namespace
+
 PackageFileWriter::PackageFileWriter(const std::string& path, const Package& head, std::size_t maxEntries)
     : path_(path),
-      head_(head),
+      head_(HeadOf(head)),
       file_(std::make_unique<ReplacingFile>(path)),
       streamsAt_(DirectoryPositionOf(head) + maxEntries * package::kDirectoryEntrySize),
-      end_(streamsAt_) {
-  head_.pictures.clear();
-}
+      end_(streamsAt_) {}
 
 PackageFileWriter::~PackageFileWriter() = default;
 
