@@ -190,13 +190,25 @@ TEST(PreparePicture, ShrinkingAveragesFineDetail) {
 TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
   const Stream jpeg = EncodeJpeg(picture_fixtures::Gradient(256, 256));
   const Stream png = PngBytes(CornerMarkers(16, 16, kTopLeft, kTopRight));
+  // A frame header that claims 20000 x 20000 pixels, which nothing decodes in memory.
+  Stream huge = jpeg;
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+      huge[i + 5] = huge[i + 7] = 20000 >> 8;
+      huge[i + 6] = huge[i + 8] = 20000 & 0xFF;
+      break;
+    }
+  }
   struct Case {
     const char* name;
     Stream file;
     const char* reason;
+    packwriter::PrepareOptions options = {};
   };
   const Case cases[] = {
       {"empty", {}, "the file is empty"},
+      {"more than the saver decodes", huge, "20000x20000 is more than the saver decodes"},
+      {"too large to shrink", huge, "20000x20000 is too large to decode here", {PictureSize{1000, 1000}}},
       {"text", {'h', 'e', 'l', 'l', 'o'}, "not a JPEG, PNG or BMP picture"},
       {"cut-off JPEG", Stream(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "ends before the picture does"},
       {"JPEG header only", Stream(jpeg.begin(), jpeg.begin() + 30), "not a readable JPEG file"},
@@ -204,7 +216,7 @@ TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
       {"damaged BMP", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, "BMP: the imaging component cannot"},
   };
   for (const Case& c : cases) {
-    const auto prepared = PreparePicture(c.file, {});
+    const auto prepared = PreparePicture(c.file, c.options);
     ASSERT_TRUE(prepared.error) << c.name;
     EXPECT_NE(prepared.error->find(c.reason), std::string::npos) << c.name << ": " << *prepared.error;
     EXPECT_TRUE(prepared.stream.empty()) << c.name;

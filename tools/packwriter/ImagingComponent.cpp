@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "tools/packwriter/PictureGeometry.h"
+
 namespace packwriter {
 
 namespace {
@@ -85,8 +87,8 @@ std::optional<std::string> DecodeWithImagingComponent(const Stream& bytes, RgbIm
   UINT width = 0, height = 0;
   hr = converter->GetSize(&width, &height);
   if (FAILED(hr) || width == 0 || height == 0) return Failed("size", hr);
+  if (auto why = CheckDecodable({static_cast<int>(width), static_cast<int>(height)})) return why;
   const std::uint64_t stride = std::uint64_t{width} * kPbgraBytes;
-  if (stride * height > std::numeric_limits<UINT>::max()) return std::string("the picture is too large");
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride * height));
   hr = converter->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(pixels.size()),
                              pixels.data());

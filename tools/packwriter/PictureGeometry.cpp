@@ -90,6 +90,12 @@ RgbImage Orient(const RgbImage& image, int orientation) {
   return upright;
 }
 
+std::optional<std::string> CheckDecodable(PictureSize size) {
+  if (static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) <= kMaxDecodedPixels)
+    return std::nullopt;
+  return std::to_string(size.width) + "x" + std::to_string(size.height) + " is too large to decode here";
+}
+
 PictureSize FitWithin(PictureSize size, PictureSize box) {
   if (size.width <= box.width && size.height <= box.height) return size;
   // Scale by the tighter side; the other side rounds and stays at least one pixel.

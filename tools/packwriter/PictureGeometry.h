@@ -2,6 +2,9 @@
 // when its stream cannot be turned losslessly, and of fitting it into a largest size.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "tools/packwriter/JpegEncoder.h"
 
 namespace packwriter {
@@ -15,6 +18,13 @@ struct PictureSize {
 
   bool operator==(const PictureSize&) const = default;
 };
+
+// The most pixels a picture may have to be decoded here at all (16384 x 16384): its
+// RGB pixels then take at most 768 MiB, and its shrunk copy less.
+inline constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 28;
+
+// Why a picture of `size` is not decoded here, or nothing.
+std::optional<std::string> CheckDecodable(PictureSize size);
 
 // The largest size within `box` of the picture's aspect; the size itself when it fits.
 // No side becomes smaller than one pixel.

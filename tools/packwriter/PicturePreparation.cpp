@@ -92,6 +92,7 @@ PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
     if (auto turned = TransformLosslessly(file, header.orientation))
       return Stored(*turned, Upright(header), kind + ", turned upright losslessly");
   }
+  if (auto why = CheckDecodable({header.width, header.height})) return Refused(*why);
   RgbImage image;
   if (auto why = DecodeJpeg(file, image)) return Refused(*why);
   JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = header.chromaSubsampled};
