@@ -26,7 +26,7 @@ const char kPackUsage[] =
     "  --pause N           seconds of rest between page turns, 0..255 (pauseSeconds, default 3)\n"
     "  --turn-step N       page-turn degrees per tick, -128..127 (turnStep, default -5): negative\n"
     "                      turns the page towards the viewer, positive away from it, 0 in one\n"
-    "                      tick; a step that does not divide 180 ends its last tick at 180\n"
+    "                      tick; a step whose ticks miss 180 stops the page at 180\n"
     "Texts:\n"
     "  --title T           the saver's name (also names its settings key)\n"
     "  --description D     free text of the configuration dialog\n"
