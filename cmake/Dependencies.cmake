@@ -8,6 +8,15 @@ add_library(JPEG::jpeg STATIC IMPORTED GLOBAL)
 set_target_properties(JPEG::jpeg PROPERTIES
   IMPORTED_LOCATION ${_jpeg}/lib/libjpeg.a
   INTERFACE_INCLUDE_DIRECTORIES ${_jpeg}/include)
+# TurboJPEG (the package writer's lossless transforms). Its archive holds a libjpeg of
+# its own, built from the same sources as libjpeg.a, so either serves the jpeg_ calls.
+if(NOT EXISTS ${_jpeg}/lib/libturbojpeg.a)
+  message(FATAL_ERROR "TurboJPEG is not built at ${_jpeg}: run cmake/setup.sh (./dev build does)")
+endif()
+add_library(JPEG::turbojpeg STATIC IMPORTED GLOBAL)
+set_target_properties(JPEG::turbojpeg PROPERTIES
+  IMPORTED_LOCATION ${_jpeg}/lib/libturbojpeg.a
+  INTERFACE_INCLUDE_DIRECTORIES ${_jpeg}/include)
 
 # GoogleTest from the sources of Debian's googletest package, built with our toolchain.
 set(GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need from Debian's archive, then
-# cross-builds the two libraries Debian ships no MinGW build of (libjpeg-turbo from
-# its Debian source package; GoogleTest is built from /usr/src by the project itself).
+# cross-builds the two libraries Debian ships no MinGW build of (libjpeg-turbo, with its
+# TurboJPEG interface, from its Debian source package; GoogleTest is built from /usr/src
+# by the project itself).
 # Idempotent: every step is skipped when its result is already there.
 set -euo pipefail
 
@@ -16,6 +17,8 @@ packages=(
   dpkg-dev libasound2
   # MP3 songs: MCI's MPEGVideo device decodes through GStreamer; lame makes the test song.
   gstreamer1.0-plugins-good gstreamer1.0-libav lame
+  # EXIF orientation tags on the package writer's test photos.
+  libimage-exiftool-perl
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -54,22 +57,28 @@ ensure_source_entry() {
   as_root apt-get update -q
 }
 
+# The options the library is built with. The marker file holds them, so a cached build
+# made with other options (an older checkout's, without TurboJPEG) is built again.
+libjpeg_options=(
+  -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON
+  -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_POSITION_INDEPENDENT_CODE=OFF
+)
+
 build_libjpeg() {
   local prefix=$deps/libjpeg
-  [ -f "$prefix/.built" ] && return
+  local marker=$prefix/.built
+  [ -f "$marker" ] && [ "$(cat "$marker")" = "${libjpeg_options[*]}" ] && return
   ensure_source_entry
-  rm -rf "$deps/src" "$prefix"
+  rm -rf "$deps/src" "$deps/libjpeg-build" "$prefix"
   mkdir -p "$deps/src"
   (cd "$deps/src" && apt-get source -q --download-only libjpeg-turbo >/dev/null &&
      dpkg-source -x ./*.dsc libjpeg-turbo >/dev/null)
   cmake -S "$deps/src/libjpeg-turbo" -B "$deps/libjpeg-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
-    -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_POSITION_INDEPENDENT_CODE=OFF >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$prefix" "${libjpeg_options[@]}" >/dev/null
   cmake --build "$deps/libjpeg-build" >/dev/null
   cmake --install "$deps/libjpeg-build" >/dev/null
-  touch "$prefix/.built"
+  echo "${libjpeg_options[*]}" >"$marker"
   echo "setup: libjpeg-turbo built into $prefix"
 }
 

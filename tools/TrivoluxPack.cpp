@@ -1,7 +1,10 @@
-// TrivoluxPack.exe: writes a saver package from settings, texts and JPEG files, for
-// anyone who wants a saver without the authoring tool (and for the demo and the tests).
-// Every picture is checked before anything is written; a package with any error is not
-// written at all. Run it with --help for the options.
+// TrivoluxPack.exe: writes a saver package from settings, texts and picture files, for
+// anyone who wants a saver without the authoring tool (and for the demo and the tests);
+// shows what any package holds and extracts its pictures. A package is written only when
+// every picture could be taken (or --skip-bad leaves the others out), and only ever
+// replaces an existing file whole. Run it with --help for the options.
+#include <windows.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,59 +14,196 @@
 #include "tools/packwriter/DemoPictures.h"
 #include "tools/packwriter/JpegEncoder.h"
 #include "tools/packwriter/PackCommandLine.h"
+#include "tools/packwriter/PackageView.h"
 #include "tools/packwriter/PackageWriter.h"
+#include "tools/packwriter/PictureFolder.h"
+#include "tools/packwriter/PicturePreparation.h"
+#include "tools/packwriter/ReplacingFile.h"
 
 namespace {
 
+using packwriter::PictureSource;
+using packwriter::Stream;
+using Kind = PictureSource::Kind;
+
 enum ExitCode : int {
-  kWritten = 0,
+  kDone = 0,
   kBadInput = 1,
   kBadCommandLine = 2,
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+constexpr char kToolName[] = "TrivoluxPack";
+
+// Progress goes out line by line, also into a pipe.
+void Say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void Complain(const std::string& line) { std::fprintf(stderr, "%s: %s\n", kToolName, line.c_str()); }
+
+int ReportErrors(const std::vector<std::string>& errors, const char* outcome) {
+  for (const auto& error : errors) Complain(error);
+  Complain(outcome);
+  return kBadInput;
+}
+
+bool ReadWholeFile(const std::string& path, Stream& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
 
-std::vector<std::uint8_t> LoadPictureFile(const std::string& path, std::vector<std::string>& errors) {
-  std::vector<std::uint8_t> stream;
-  if (!ReadWholeFile(path, stream)) {
-    errors.push_back(path + ": cannot read the file");
-  } else if (const auto why = packwriter::CheckJpegStream(stream)) {
-    errors.push_back(path + ": " + *why);
-  }
-  return stream;
+std::string SizeText(packwriter::PictureSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-std::vector<std::vector<std::uint8_t>> LoadPictures(const packwriter::PackCommand& command,
-                                                    std::vector<std::string>& errors) {
-  using Kind = packwriter::PictureSource::Kind;
-  std::vector<std::vector<std::uint8_t>> pictures;
-  for (const auto& source : command.pictures) {
-    const int index = static_cast<int>(pictures.size());
-    switch (source.kind) {
-      case Kind::kFile:
-        pictures.push_back(LoadPictureFile(source.path, errors));
-        break;
-      case Kind::kNone:
-        pictures.emplace_back();
-        break;
-      case Kind::kDemo:
-        pictures.push_back(
-            packwriter::EncodeJpeg(packwriter::DemoPicture(index, command.demoWidth, command.demoHeight)));
-        break;
+// Folders stand for their picture files, in name order.
+std::vector<PictureSource> ExpandFolders(const std::vector<PictureSource>& sources,
+                                         std::vector<std::string>& errors) {
+  std::vector<PictureSource> expanded;
+  for (const auto& source : sources) {
+    if (source.kind != Kind::kFolder) {
+      expanded.push_back(source);
+      continue;
+    }
+    const auto listing = packwriter::ListPictureFiles(source.path);
+    if (listing.error) {
+      errors.push_back(source.path + ": " + *listing.error);
+    } else if (listing.paths.empty()) {
+      errors.push_back(source.path + ": the folder holds no JPEG, PNG or BMP file");
+    }
+    for (const auto& path : listing.paths) expanded.push_back({Kind::kFile, path});
+  }
+  return expanded;
+}
+
+struct PackRun {
+  const packwriter::PackCommand& command;
+  packwriter::PackageFileWriter& writer;
+  std::size_t sourceCount;
+  std::vector<std::string> bad;  // pictures that cannot be taken, with the reason
+  int pictures = 0;
+  int leftOut = 0;
+};
+
+std::string Counter(const PackRun& run, std::size_t k) {
+  return "  " + std::to_string(k + 1) + "/" + std::to_string(run.sourceCount) + " ";
+}
+
+void AddStream(PackRun& run, const Stream& stream) {
+  if (!run.writer.Add(stream)) run.bad.push_back("cannot write the package's temporary file");
+  if (!stream.empty()) ++run.pictures;
+}
+
+void PackFile(PackRun& run, std::size_t k, const std::string& path) {
+  Stream file;
+  packwriter::PreparedPicture prepared;
+  if (!ReadWholeFile(path, file)) {
+    prepared.error = "cannot read the file";
+  } else {
+    prepared = packwriter::PreparePicture(file, {run.command.maxSize});
+  }
+  if (prepared.error) {
+    run.bad.push_back(path + ": " + *prepared.error);
+    Say(Counter(run, k) + path + ": cannot be taken: " + *prepared.error);
+    if (!run.command.skipBad) return;
+    ++run.leftOut;
+    // A shape's faces keep their places: the face stays empty. A slideshow goes without it.
+    if (run.command.package.settings.shape != package::kSlideshow) AddStream(run, {});
+    return;
+  }
+  AddStream(run, prepared.stream);
+  Say(Counter(run, k) + path + ": " + SizeText(prepared.size) + ", " +
+      std::to_string(prepared.stream.size()) + " bytes, " + prepared.what);
+}
+
+void PackSource(PackRun& run, std::size_t k, const PictureSource& source) {
+  switch (source.kind) {
+    case Kind::kFile:
+    case Kind::kFolder:
+      PackFile(run, k, source.path);
+      return;
+    case Kind::kNone:
+      AddStream(run, {});
+      Say(Counter(run, k) + "no picture");
+      return;
+    case Kind::kDemo: {
+      const int index = static_cast<int>(k);
+      const Stream stream = packwriter::EncodeJpeg(
+          packwriter::DemoPicture(index, run.command.demoWidth, run.command.demoHeight));
+      AddStream(run, stream);
+      Say(Counter(run, k) + "demo picture " + std::to_string(index) + ": " +
+          SizeText({run.command.demoWidth, run.command.demoHeight}) + ", " + std::to_string(stream.size()) +
+          " bytes");
+      return;
     }
   }
-  return pictures;
 }
 
-int ReportErrors(const std::vector<std::string>& errors) {
-  for (const auto& error : errors) std::fprintf(stderr, "TrivoluxPack: %s\n", error.c_str());
-  std::fprintf(stderr, "TrivoluxPack: nothing was written\n");
-  return kBadInput;
+int WritePackage(const packwriter::PackCommand& command) {
+  std::vector<std::string> errors;
+  const std::vector<PictureSource> sources = ExpandFolders(command.pictures, errors);
+  if (errors.empty()) errors = packwriter::CheckPackageHead(command.package, sources.size());
+  if (!errors.empty()) return ReportErrors(errors, "nothing was written");
+
+  packwriter::PackageFileWriter writer(command.outputPath, command.package, sources.size());
+  if (!writer.IsOpen())
+    return ReportErrors({"cannot create a file beside " + command.outputPath}, "nothing was written");
+  PackRun run{command, writer, sources.size(), {}};
+  for (std::size_t k = 0; k < sources.size(); ++k) PackSource(run, k, sources[k]);
+  if (!run.bad.empty() && !command.skipBad) {
+    return ReportErrors(run.bad, "nothing was written (--skip-bad leaves such pictures out)");
+  }
+  for (const auto& why : run.bad) Complain("left out " + why);
+  errors = writer.Finish();
+  if (!errors.empty()) return ReportErrors(errors, "nothing was written");
+  std::string summary = std::string(kToolName) + ": wrote " + command.outputPath + " with " +
+                        std::to_string(run.pictures) + " pictures, " + std::to_string(writer.Size()) +
+                        " bytes";
+  if (run.leftOut > 0) summary += "; " + std::to_string(run.leftOut) + " left out";
+  Say(summary);
+  return kDone;
+}
+
+int ShowPackage(const std::string& path) {
+  packwriter::PackageView view;
+  if (const auto why = packwriter::ReadPackageView(path, view))
+    return ReportErrors({path + ": " + *why}, "nothing to show");
+  std::fputs(packwriter::DescribePackage(path, view).c_str(), stdout);
+  return kDone;
+}
+
+int ExtractPictures(const std::string& path, const std::string& folder) {
+  packwriter::PackageView view;
+  if (const auto why = packwriter::ReadPackageView(path, view))
+    return ReportErrors({path + ": " + *why}, "nothing was extracted");
+  if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return ReportErrors({folder + ": cannot create the folder"}, "nothing was extracted");
+  std::vector<std::string> errors;
+  int written = 0;
+  for (std::size_t k = 0; k < view.directory.size(); ++k) {
+    if (view.directory[k].offset == 0) continue;
+    const Stream stream = packwriter::ReadPictureStream(path, view, view.directory[k]);
+    const packwriter::JpegHeader header = packwriter::InspectJpeg(stream);
+    const std::string target = folder + "\\" + packwriter::ExtractedName(k);
+    if (!header.readable) {
+      errors.push_back("picture " + std::to_string(k) + " is not a readable JPEG stream; not extracted");
+      continue;
+    }
+    packwriter::ReplacingFile file(target);
+    if (!file.WriteAt(0, stream.data(), stream.size()) || !file.Commit()) {
+      errors.push_back("cannot write " + target);
+      continue;
+    }
+    ++written;
+    Say("  " + target + ": " + SizeText({header.width, header.height}) + ", " +
+        std::to_string(stream.size()) + " bytes");
+  }
+  Say(std::string(kToolName) + ": extracted " + std::to_string(written) + " pictures to " + folder);
+  if (!errors.empty()) return ReportErrors(errors, "some pictures were not extracted");
+  return kDone;
 }
 
 }  // namespace
@@ -71,23 +211,21 @@ int ReportErrors(const std::vector<std::string>& errors) {
 int main(int argc, char** argv) {
   const auto parsed = packwriter::ParsePackCommandLine({argv + 1, argv + argc});
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "TrivoluxPack: %s\nRun TrivoluxPack.exe --help for the options.\n",
+    std::fprintf(stderr, "%s: %s\nRun TrivoluxPack.exe --help for the options.\n", kToolName,
                  parsed.error.c_str());
     return kBadCommandLine;
   }
   const auto& command = parsed.command;
-  if (command.showHelp) {
-    std::fputs(packwriter::kPackUsage, stdout);
-    return kWritten;
+  switch (command.action) {
+    case packwriter::PackAction::kHelp:
+      std::fputs(packwriter::kPackUsage, stdout);
+      return kDone;
+    case packwriter::PackAction::kShow:
+      return ShowPackage(command.packagePath);
+    case packwriter::PackAction::kExtract:
+      return ExtractPictures(command.packagePath, command.outputPath);
+    case packwriter::PackAction::kWrite:
+      break;
   }
-
-  std::vector<std::string> errors;
-  packwriter::Package pkg = command.package;
-  pkg.pictures = LoadPictures(command, errors);
-  if (!errors.empty()) return ReportErrors(errors);
-  errors = packwriter::WritePackageFile(pkg, command.outputPath);
-  if (!errors.empty()) return ReportErrors(errors);
-  std::printf("TrivoluxPack: wrote %s with %s pictures\n", command.outputPath.c_str(),
-              std::to_string(pkg.pictures.size()).c_str());
-  return kWritten;
+  return WritePackage(command);
 }

@@ -71,6 +71,11 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
                                             "2",
                                             "--demo-size",
                                             "640x400",
+                                            "--pictures",
+                                            "C:\\Photos",
+                                            "--max-size",
+                                            "1920x1080",
+                                            "--skip-bad",
                                             "p.dat"});
   ASSERT_EQ(parsed.error, "");
   const auto& c = parsed.command;
@@ -98,19 +103,37 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(s.pauseSeconds, 9);
   EXPECT_EQ(s.turnStep, -9);
   EXPECT_TRUE(s.fixedFirst);
-  EXPECT_EQ(c.pictures,
-            (std::vector<PictureSource>{
-                {Kind::kFile, "a.jpg"}, {Kind::kNone, {}}, {Kind::kDemo, {}}, {Kind::kDemo, {}}}));
+  EXPECT_EQ(c.pictures, (std::vector<PictureSource>{{Kind::kFile, "a.jpg"},
+                                                    {Kind::kNone, {}},
+                                                    {Kind::kDemo, {}},
+                                                    {Kind::kDemo, {}},
+                                                    {Kind::kFolder, "C:\\Photos"}}));
   EXPECT_EQ(c.demoWidth, 640);
   EXPECT_EQ(c.demoHeight, 400);
+  EXPECT_EQ(c.maxSize, (packwriter::PictureSize{1920, 1080}));
+  EXPECT_TRUE(c.skipBad);
+  EXPECT_EQ(c.action, packwriter::PackAction::kWrite);
 }
 
 TEST(PackCommandLine, HelpNeedsNoOutputFile) {
   for (const char* help : {"--help", "-h", "/?"}) {
     const auto parsed = ParsePackCommandLine({help});
     EXPECT_EQ(parsed.error, "") << help;
-    EXPECT_TRUE(parsed.command.showHelp) << help;
+    EXPECT_EQ(parsed.command.action, packwriter::PackAction::kHelp) << help;
   }
+}
+
+TEST(PackCommandLine, ShowAndExtractReadAPackage) {
+  const auto show = ParsePackCommandLine({"--show", "a.dat"});
+  ASSERT_EQ(show.error, "");
+  EXPECT_EQ(show.command.action, packwriter::PackAction::kShow);
+  EXPECT_EQ(show.command.packagePath, "a.dat");
+  const auto extract = ParsePackCommandLine({"--extract", "a.dat", "out"});
+  ASSERT_EQ(extract.error, "");
+  EXPECT_EQ(extract.command.action, packwriter::PackAction::kExtract);
+  EXPECT_EQ(extract.command.packagePath, "a.dat");
+  EXPECT_EQ(extract.command.outputPath, "out");
+  EXPECT_EQ(ParsePackCommandLine({"o.dat"}).command.maxSize, std::nullopt) << "no shrinking unless asked";
 }
 
 TEST(PackCommandLine, BadCommandLinesAreNamed) {
@@ -135,6 +158,10 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--demo-pictures", "0"}, "outside 1..1024"},
       {{"o.dat", "--demo-size", "0x5"}, "--demo-size: '0x5' is not WxH"},
       {{"o.dat", "--demo-size", "64"}, "is not WxH"},
+      {{"o.dat", "--max-size", "0x1080"}, "--max-size: '0x1080' is not WxH with sides from 1 to 65500"},
+      {{"o.dat", "--max-size", "1920"}, "is not WxH"},
+      {{"--show", "a.dat", "b.dat"}, "--show takes no output file: b.dat"},
+      {{"--extract", "a.dat"}, "--extract needs a folder for the pictures"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParsePackCommandLine(c.args);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "package/PackageReader.h"
+#include "scene/PageTurn.h"
 #include "tests/support/TestFiles.h"
 #include "tools/packwriter/JpegEncoder.h"
 
@@ -230,12 +231,17 @@ TEST(PackageWriter, CheckNamesEveryBrokenRule) {
       {"spin beyond a byte", [](Package& p) { p.settings.spinStepX = 128; },
        "spinStepX 128 is outside -128..127"},
       {"turn at the byte's end", [](Package& p) { p.settings.turnStep = -128; }, ""},
-      {"pause beyond a byte", [](Package& p) { p.settings.pauseSeconds = 200; }, "pauseSeconds 200"},
-      {"greyscale", [&](Package& p) { p.pictures[2] = SmallJpeg(grey); }, "picture 2: 1-component JPEG"},
+      // The saver takes the pause's byte as 0..255 seconds.
+      {"pause at the byte's end", [](Package& p) { p.settings.pauseSeconds = 255; }, ""},
+      {"pause beyond a byte", [](Package& p) { p.settings.pauseSeconds = 256; },
+       "pauseSeconds 256 is outside 0..255"},
+      {"negative pause", [](Package& p) { p.settings.pauseSeconds = -1; },
+       "pauseSeconds -1 is outside 0..255"},
+      // The saver decodes these as they are.
+      {"greyscale", [&](Package& p) { p.pictures[2] = SmallJpeg(grey); }, ""},
+      {"progressive", [&](Package& p) { p.pictures[5] = SmallJpeg(progressive); }, ""},
+      {"arithmetic", [&](Package& p) { p.pictures[1] = SmallJpeg(arithmetic); }, ""},
       {"cmyk", [&](Package& p) { p.pictures[0] = SmallJpeg(cmyk); }, "picture 0: 4-component JPEG"},
-      {"progressive", [&](Package& p) { p.pictures[5] = SmallJpeg(progressive); }, "picture 5: progressive"},
-      {"arithmetic", [&](Package& p) { p.pictures[1] = SmallJpeg(arithmetic); },
-       "picture 1: arithmetic-coded"},
       {"not a JPEG", [](Package& p) { p.pictures[3] = {'G', 'I', 'F', '8', '9', 'a', 0, 0}; },
        "picture 3: not a readable JPEG stream"},
       {"header cut short", [&](Package& p) { p.pictures[4].assign(jpeg.begin(), jpeg.begin() + 30); },
@@ -266,6 +272,106 @@ TEST(PackageWriter, NothingIsWrittenOnError) {
   const auto errors = packwriter::WritePackageFile(SoundCube(), unwritable);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("cannot write"), std::string::npos) << errors[0];
+}
+
+// The help promises turn steps of -128..127 and pauses of 0..255 seconds; the saver
+// must play every one of them: each turn ends, again after every pause, and the pause
+// lasts the seconds asked for.
+TEST(PackageWriter, EverySettingTheHelpAllowsIsOneTheSaverPlays) {
+  constexpr int kTickLimit = 1000;
+  const auto turnEnds = [](std::uint32_t angle, int step) {
+    for (int tick = 0; tick < kTickLimit; ++tick) {
+      const scene::TurnTick next = scene::StepTurnAngle(angle, step);
+      if (next.endsTurn) return true;
+      angle = next.angle;
+    }
+    return false;
+  };
+  ScratchFolder folder;
+  const std::string path = folder.File("show.dat");
+  for (const int step : {-128, -90, -9, -7, -1, 0, 1, 7, 90, 127}) {
+    for (const int pause : {0, 127, 128, 255}) {
+      Package pkg = SoundCube();
+      pkg.settings.shape = package::kSlideshow;
+      pkg.settings.turnStep = step;
+      pkg.settings.pauseSeconds = pause;
+      ASSERT_EQ(packwriter::WritePackageFile(pkg, path), std::vector<std::string>{}) << step << "/" << pause;
+      const package::SceneSettings read = package::PackageFile(path.c_str()).ReadSceneSettings();
+      EXPECT_EQ(scene::PauseMilliseconds(read.pauseSeconds), pause * 1000u) << "pause " << pause;
+      EXPECT_TRUE(turnEnds(0, read.turnStep)) << "first turn, step " << step;
+      EXPECT_TRUE(turnEnds(scene::RestartAngle(read.turnStep), read.turnStep))
+          << "later turns, step " << step;
+    }
+  }
+}
+
+std::vector<std::string> FolderNames(const ScratchFolder& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((folder.path() + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// A package is replaced whole or not at all: neither a writer dropped half way nor one
+// whose package breaks a rule touches the existing file, and neither leaves its
+// temporary file behind.
+TEST(PackageWriter, AnExistingPackageIsReplacedWholeOrNotAtAll) {
+  ScratchFolder folder;
+  const std::string path = folder.File("saver.dat");
+  Package old = SoundCube();
+  old.title = "Old";
+  ASSERT_EQ(packwriter::WritePackageFile(old, path), std::vector<std::string>{});
+  const Stream oldBytes = testing_support::ReadBytes(path);
+
+  Package next = SoundCube();
+  next.title = "New";
+  {
+    packwriter::PackageFileWriter dropped(path, next, 6);
+    ASSERT_TRUE(dropped.IsOpen());
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(dropped.Add(next.pictures[k]));
+    EXPECT_EQ(FolderNames(folder).size(), 2u) << "the temporary file lies beside the package";
+  }
+  EXPECT_EQ(testing_support::ReadBytes(path), oldBytes);
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"saver.dat"});
+
+  packwriter::PackageFileWriter shortOfAFace(path, next, 6);
+  for (int k = 0; k < 5; ++k) shortOfAFace.Add(next.pictures[k]);
+  const auto errors = shortOfAFace.Finish();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("a cube has 6 faces"), std::string::npos) << errors[0];
+  EXPECT_EQ(testing_support::ReadBytes(path), oldBytes);
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"saver.dat"});
+
+  ASSERT_EQ(packwriter::WritePackageFile(next, path), std::vector<std::string>{});
+  EXPECT_EQ(testing_support::ReadBytes(path), ComposePackage(next).bytes);
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"saver.dat"});
+}
+
+// Pictures left out after the writer made room for them leave the room unused; the
+// reader finds every stream by its offset all the same.
+TEST(PackageWriter, RoomLeftByPicturesLeftOutIsSkippedByTheReader) {
+  ScratchFolder folder;
+  const std::string path = folder.File("show.dat");
+  Package pkg;
+  pkg.title = "Show";
+  pkg.settings.shape = package::kSlideshow;
+  const std::vector<Stream> streams = {SmallJpeg({}, 10), SmallJpeg({}, 120), SmallJpeg({}, 250)};
+  packwriter::PackageFileWriter writer(path, pkg, 5);
+  for (const auto& stream : streams) ASSERT_TRUE(writer.Add(stream));
+  ASSERT_EQ(writer.Finish(), std::vector<std::string>{});
+
+  const Stream bytes = testing_support::ReadBytes(path);
+  EXPECT_EQ(writer.Size(), bytes.size());
+  package::PackageFile file(path.c_str());
+  EXPECT_EQ(file.ReadSceneSettings().imageCount, 3);
+  for (std::uint32_t k = 0; k < streams.size(); ++k)
+    EXPECT_EQ(BytesAt(bytes, ReadEntry(file, k)), streams[k]);
+  EXPECT_EQ(ReadEntry(file, 0).offset, file.DirectoryPosition() + 5 * package::kDirectoryEntrySize);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "package/PackageReader.h"
+#include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
+#include "tests/tools/PhotoFixtures.h"
+#include "tools/packwriter/JpegDecoder.h"
 #include "tools/packwriter/JpegEncoder.h"
 #include "tools/packwriter/PackageWriter.h"
 
@@ -40,35 +43,50 @@ struct Handle {
   }
 };
 
-ToolRun RunTool(const std::vector<std::string>& args) {
+// The tool started with its output in a pipe; the process and the pipe's read end are
+// owned here.
+struct RunningTool {
+  Handle process, thread, output;
+  bool started = false;
+};
+
+RunningTool StartTool(const std::vector<std::string>& args) {
   std::string commandLine;
   AppendQuoted(commandLine, ToolPath());
   for (const auto& arg : args) AppendQuoted(commandLine, arg);
 
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  Handle readEnd, writeEnd;
-  EXPECT_TRUE(CreatePipe(&readEnd.h, &writeEnd.h, &inherit, 0));
-  SetHandleInformation(readEnd.h, HANDLE_FLAG_INHERIT, 0);
+  RunningTool tool;
+  Handle writeEnd;
+  EXPECT_TRUE(CreatePipe(&tool.output.h, &writeEnd.h, &inherit, 0));
+  SetHandleInformation(tool.output.h, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = writeEnd.h;
   startup.hStdError = writeEnd.h;
   PROCESS_INFORMATION process{};
-  ToolRun run;
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
     ADD_FAILURE() << "cannot start " << commandLine;
-    return run;
+    return tool;
   }
-  Handle processHandle{process.hProcess}, threadHandle{process.hThread};
-  CloseHandle(writeEnd.h);
-  writeEnd.h = nullptr;
+  tool.process.h = process.hProcess;
+  tool.thread.h = process.hThread;
+  tool.started = true;
+  return tool;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args) {
+  RunningTool tool = StartTool(args);
+  ToolRun run;
+  if (!tool.started) return run;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(readEnd.h, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
-  WaitForSingleObject(process.hProcess, 60000);
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  while (ReadFile(tool.output.h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    run.output.append(buffer, got);
+  WaitForSingleObject(tool.process.h, 60000);
+  GetExitCodeProcess(tool.process.h, &run.exitCode);
   return run;
 }
 
@@ -134,10 +152,9 @@ TEST(TrivoluxPack, WithoutOptionsWritesACubeOfDemoPictures) {
 
 TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
   ScratchFolder folder;
-  const std::string grey = folder.File("grey.jpg");
-  packwriter::RgbImage image(8, 8);
-  testing_support::WriteBytes(grey,
-                              packwriter::EncodeJpeg(image, {.colour = packwriter::JpegColour::kGrayscale}));
+  const std::string cut = folder.File("cut.jpg");
+  const Stream whole = packwriter::EncodeJpeg(picture_fixtures::Gradient(256, 256));
+  testing_support::WriteBytes(cut, Stream(whole.begin(), whole.begin() + whole.size() / 2));
   std::vector<std::string> tooMany = {"--shape", "slideshow"};
   for (int k = 0; k < package::kMaxSlideshowImages + 1; ++k) tooMany.push_back("--no-picture");
 
@@ -147,8 +164,15 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--picture", folder.File("missing.jpg")}, 1, "missing.jpg: cannot read the file"},
-      {{"--shape", "panel", "--picture", grey, "--no-picture"}, 1, "grey.jpg: 1-component JPEG"},
+      {{"--shape", "panel", "--picture", folder.File("missing.jpg"), "--no-picture"},
+       1,
+       "missing.jpg: cannot read the file"},
+      {{"--picture", folder.File("missing.jpg")}, 1, "a cube has 6 faces"},
+      {{"--shape", "panel", "--picture", cut, "--no-picture"},
+       1,
+       "cut.jpg: the file ends before the picture does"},
+      {{"--pictures", folder.File("no such folder")}, 1, "no such folder: cannot read the folder"},
+      {{"--pause", "256"}, 1, "pauseSeconds 256 is outside 0..255"},
       {{"--banner", std::string(2049, 'b')}, 1, "bannerText is 2049 bytes long"},
       {tooMany, 1, "1025 pictures"},
       {{"--clones", "3"}, 1, "cloneCount 3 is outside 0..2"},
@@ -170,6 +194,128 @@ TEST(TrivoluxPack, HelpPrintsUsage) {
   const ToolRun run = RunTool({"--help"});
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_NE(run.output.find("Usage: TrivoluxPack.exe OUT.dat"), std::string::npos) << run.output;
+}
+
+int CountLines(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+int PictureWidth(const Stream& stream) { return packwriter::InspectJpeg(stream).width; }
+
+// A folder as people have one: pictures of several kinds, names that sort by number,
+// a file that is not a picture at all, and one picture file that is damaged.
+TEST(TrivoluxPack, FolderPicturesGoInNameOrderAndABadOneStopsTheWrite) {
+  ScratchFolder folder;
+  const std::string photos = folder.File("photos");
+  CreateDirectoryA(photos.c_str(), nullptr);
+  using photo_fixtures::CornerMarkers;
+  testing_support::WriteBytes(
+      photos + "\\10.png",
+      photo_fixtures::PngBytes(CornerMarkers(30, 20, photo_fixtures::kTopLeft, photo_fixtures::kTopRight)));
+  testing_support::WriteBytes(photos + "\\2.JPG", packwriter::EncodeJpeg(picture_fixtures::Gradient(20, 20)));
+  testing_support::WriteBytes(
+      photos + "\\1.jpeg", packwriter::EncodeJpeg(picture_fixtures::Gradient(40, 20), {.progressive = true}));
+  testing_support::WriteBytes(photos + "\\notes.txt", {'h', 'i'});
+  testing_support::WriteBytes(photos + "\\broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'});
+  const std::string out = folder.File("show.dat");
+  testing_support::WriteBytes(out, {'o', 'l', 'd'});
+
+  const ToolRun refused = RunTool({out, "--shape", "slideshow", "--pictures", photos});
+  EXPECT_EQ(refused.exitCode, 1u) << refused.output;
+  EXPECT_NE(refused.output.find("broken.jpg: not a readable JPEG file"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("nothing was written"), std::string::npos) << refused.output;
+  EXPECT_EQ(refused.output.find("notes.txt"), std::string::npos) << refused.output;
+  EXPECT_EQ(testing_support::ReadBytes(out), (Stream{'o', 'l', 'd'}));
+
+  const ToolRun skipped = RunTool({out, "--shape", "slideshow", "--pictures", photos, "--skip-bad"});
+  ASSERT_EQ(skipped.exitCode, 0u) << skipped.output;
+  EXPECT_EQ(CountLines(skipped.output, "/4 "), 4) << "one line per picture:\n" << skipped.output;
+  const Stream bytes = testing_support::ReadBytes(out);
+  EXPECT_NE(skipped.output.find("with 3 pictures, " + std::to_string(bytes.size()) + " bytes; 1 left out"),
+            std::string::npos)
+      << skipped.output;
+  package::PackageFile file(out.c_str());
+  ASSERT_EQ(file.ReadSceneSettings().imageCount, 3);
+  // 1.jpeg, 2.JPG, 10.png: numbers in the names sort as numbers.
+  EXPECT_EQ(PictureWidth(EntryBytes(bytes, file, 0)), 40);
+  EXPECT_EQ(PictureWidth(EntryBytes(bytes, file, 1)), 20);
+  EXPECT_EQ(PictureWidth(EntryBytes(bytes, file, 2)), 30);
+}
+
+// The run is stopped as hard as a power cut stops it, after its first picture went out:
+// the package it was to replace must still be the old one, whole.
+TEST(TrivoluxPack, AnInterruptedWriteLeavesTheOldPackage) {
+  ScratchFolder folder;
+  const std::string out = folder.File("saver.dat");
+  ASSERT_EQ(RunTool({out, "--title", "Old", "--demo-size", "32x32"}).exitCode, 0u);
+  const Stream old = testing_support::ReadBytes(out);
+
+  RunningTool tool = StartTool(
+      {out, "--shape", "slideshow", "--title", "New", "--demo-pictures", "1000", "--demo-size", "800x600"});
+  ASSERT_TRUE(tool.started);
+  std::string output;
+  char buffer[256];
+  DWORD got = 0;
+  while (output.find("2/1000") == std::string::npos &&
+         ReadFile(tool.output.h, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    output.append(buffer, got);
+  }
+  TerminateProcess(tool.process.h, 9);
+  WaitForSingleObject(tool.process.h, 30000);
+  ASSERT_NE(output.find("2/1000"), std::string::npos) << output;
+  EXPECT_EQ(output.find("wrote"), std::string::npos) << "the run ended before it was stopped";
+
+  EXPECT_EQ(testing_support::ReadBytes(out), old);
+  package::PackageFile file(out.c_str());
+  EXPECT_EQ(file.ReadTitle().text, "Old");
+}
+
+// The pictures come out as the JPEG files they were packed as, named so that --pictures
+// takes them back in the package's order.
+TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
+  ScratchFolder folder;
+  const std::string png = folder.File("drawing.png");
+  testing_support::WriteBytes(png, photo_fixtures::PngBytes(photo_fixtures::CornerMarkers(
+                                       36, 24, photo_fixtures::kTopLeft, photo_fixtures::kTopRight)));
+  const std::string cmyk = folder.File("print.jpg");
+  testing_support::WriteBytes(cmyk, packwriter::EncodeJpeg(picture_fixtures::Gradient(28, 20),
+                                                           {.colour = packwriter::JpegColour::kCmyk}));
+  const std::string out = folder.File("panel.dat");
+  ASSERT_EQ(RunTool({out, "--shape", "slideshow", "--picture", png, "--no-picture", "--picture", cmyk,
+                     "--demo-pictures", "1", "--demo-size", "16x12"})
+                .exitCode,
+            0u);
+  const Stream bytes = testing_support::ReadBytes(out);
+  package::PackageFile file(out.c_str());
+
+  const std::string extracted = folder.File("pictures");
+  const ToolRun run = RunTool({"--extract", out, extracted});
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("extracted 3 pictures"), std::string::npos) << run.output;
+  EXPECT_FALSE(testing_support::FileExists(extracted + "\\picture-0001.jpg")) << "entry 1 holds no picture";
+  struct Expected {
+    std::uint32_t entry;
+    int width, height;
+  };
+  for (const Expected e : {Expected{0, 36, 24}, Expected{2, 28, 20}, Expected{3, 16, 12}}) {
+    const Stream picture =
+        testing_support::ReadBytes(extracted + "\\picture-000" + std::to_string(e.entry) + ".jpg");
+    EXPECT_EQ(picture, EntryBytes(bytes, file, e.entry)) << "entry " << e.entry;
+    packwriter::RgbImage decoded;
+    EXPECT_EQ(packwriter::DecodeJpeg(picture, decoded), std::nullopt) << "entry " << e.entry;
+    EXPECT_EQ(decoded.width, e.width) << "entry " << e.entry;
+    EXPECT_EQ(decoded.height, e.height) << "entry " << e.entry;
+  }
+
+  const std::string again = folder.File("again.dat");
+  ASSERT_EQ(RunTool({again, "--shape", "slideshow", "--keep-order", "--pictures", extracted}).exitCode, 0u);
+  const Stream againBytes = testing_support::ReadBytes(again);
+  package::PackageFile againFile(again.c_str());
+  EXPECT_EQ(EntryBytes(againBytes, againFile, 0), EntryBytes(bytes, file, 0));
+  EXPECT_EQ(EntryBytes(againBytes, againFile, 1), EntryBytes(bytes, file, 2));
+  EXPECT_EQ(EntryBytes(againBytes, againFile, 2), EntryBytes(bytes, file, 3));
 }
 
 }  // namespace

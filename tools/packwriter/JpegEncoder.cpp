@@ -1,5 +1,6 @@
 #include "tools/packwriter/JpegEncoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@ J_COLOR_SPACE InputSpace(JpegColour colour) {
     case JpegColour::kGrayscale:
       return JCS_GRAYSCALE;
     case JpegColour::kCmyk:
+    case JpegColour::kYcck:
       return JCS_CMYK;
     case JpegColour::kYCbCr:
       break;
@@ -26,6 +28,7 @@ int ComponentsOf(JpegColour colour) {
     case JpegColour::kGrayscale:
       return 1;
     case JpegColour::kCmyk:
+    case JpegColour::kYcck:
       return 4;
     case JpegColour::kYCbCr:
       break;
@@ -42,11 +45,14 @@ void FillRow(const RgbImage& image, int y, JpegColour colour, std::vector<std::u
         row[x] = static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
         break;
       case JpegColour::kCmyk:
-        row[x * 4 + 0] = static_cast<std::uint8_t>(255 - p[0]);
-        row[x * 4 + 1] = static_cast<std::uint8_t>(255 - p[1]);
-        row[x * 4 + 2] = static_cast<std::uint8_t>(255 - p[2]);
-        row[x * 4 + 3] = 0;
+      case JpegColour::kYcck: {
+        // Inverted black: the brightest channel; each inverted ink: its channel against it.
+        const int black = std::max({p[0], p[1], p[2]});
+        for (int c = 0; c < 3; ++c)
+          row[x * 4 + c] = static_cast<std::uint8_t>(black == 0 ? 255 : (p[c] * 255 + black / 2) / black);
+        row[x * 4 + 3] = static_cast<std::uint8_t>(black);
         break;
+      }
       case JpegColour::kYCbCr:
         row[x * 3 + 0] = p[0];
         row[x * 3 + 1] = p[1];
@@ -73,11 +79,16 @@ std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& o
   cinfo.input_components = ComponentsOf(options.colour);
   cinfo.in_color_space = InputSpace(options.colour);
   jpeg_set_defaults(&cinfo);
+  if (options.colour == JpegColour::kYcck) jpeg_set_colorspace(&cinfo, JCS_YCCK);
   jpeg_set_quality(&cinfo, options.quality, TRUE);
   cinfo.density_unit = options.densityUnit;
   cinfo.X_density = options.xDensity;
   cinfo.Y_density = options.yDensity;
   cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
+  if (!options.subsampleChroma && options.colour == JpegColour::kYCbCr) {
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
+  }
   if (options.progressive) jpeg_simple_progression(&cinfo);
 
   jpeg_start_compress(&cinfo, TRUE);

@@ -18,7 +18,9 @@ struct RgbImage {
   const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
 };
 
-enum class JpegColour { kYCbCr, kGrayscale, kCmyk };
+// kCmyk and kYcck store inks as image editors do: inverted (255 is no ink), the black
+// taking what the three colours share.
+enum class JpegColour { kYCbCr, kGrayscale, kCmyk, kYcck };
 
 struct JpegOptions {
   int quality = 90;
@@ -29,6 +31,9 @@ struct JpegOptions {
   std::uint8_t densityUnit = 1;
   std::uint16_t xDensity = 72;
   std::uint16_t yDensity = 72;
+  // Half as many colour samples as brightness samples each way (the usual 4:2:0 of
+  // photos); off keeps every colour sample (4:4:4), for drawings and sharp edges.
+  bool subsampleChroma = true;
 };
 
 // The complete stream, from its start-of-image to its end-of-image marker.

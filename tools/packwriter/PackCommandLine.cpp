@@ -6,23 +6,27 @@
 namespace packwriter {
 
 const char kPackUsage[] =
-    "Usage: TrivoluxPack.exe OUT.dat [options]\n"
-    "Writes a saver package: settings, texts and JPEG pictures (baseline, colour).\n"
+    "Usage: TrivoluxPack.exe OUT.dat [options]     writes a saver package\n"
+    "       TrivoluxPack.exe --show PKG.dat         prints what a package holds\n"
+    "       TrivoluxPack.exe --extract PKG.dat DIR  writes its pictures to DIR as JPEG files\n"
     "\n"
     "Scene:\n"
     "  --shape slideshow|panel|pyramid|cube   what is shown (default cube)\n"
     "  --clones N          orbiting copies besides the shape, 0..2 (cloneCount, default 0)\n"
     "  --distance N        eye distance 0 (near) .. 3 (far) (distanceIndex, default 1)\n"
     "  --orbit             the shape itself moves on its orbit (orbitEnabled)\n"
-    "  --orbit-step N      orbit degrees per tick (orbitStep, default 1)\n"
-    "  --spin X,Y,Z        spin degrees per tick about each axis (spinStepX/Y/Z, default 1,2,0)\n"
+    "  --orbit-step N      orbit degrees per tick, -128..127 (orbitStep, default 1)\n"
+    "  --spin X,Y,Z        spin degrees per tick about each axis, -128..127 (spinStepX/Y/Z,\n"
+    "                      default 1,2,0)\n"
     "  --slow              one tick every 1.2 s instead of every 25 ms (slowTicks)\n"
     "Slideshow:\n"
     "  --keep-order        pictures in the given order, not shuffled (keepOrder)\n"
     "  --fixed-first       the first picture is shown first and only once (fixedFirst)\n"
-    "  --tilt N            tilt of the pages in degrees (tiltAngle, default 10)\n"
-    "  --pause N           seconds of rest between page turns (pauseSeconds, default 3)\n"
-    "  --turn-step N       page-turn degrees per tick, negative, dividing 180 (turnStep, default -5)\n"
+    "  --tilt N            tilt of the pages in degrees, -128..127 (tiltAngle, default 10)\n"
+    "  --pause N           seconds of rest between page turns, 0..255 (pauseSeconds, default 3)\n"
+    "  --turn-step N       page-turn degrees per tick, -128..127 (turnStep, default -5): negative\n"
+    "                      turns the page towards the viewer, positive away from it, 0 in one\n"
+    "                      tick; a step whose ticks miss 180 stops the page at 180\n"
     "Texts:\n"
     "  --title T           the saver's name (also names its settings key)\n"
     "  --description D     free text of the configuration dialog\n"
@@ -31,18 +35,26 @@ const char kPackUsage[] =
     "  --link-target URL   what the link button opens (at most 256 bytes)\n"
     "  --fkey N=URL        link opened after F1..F12 was pressed (at most 256 bytes each)\n"
     "Pictures, in directory order (a panel takes 2, a pyramid 5, a cube 6; a slideshow 1..1024):\n"
-    "  --picture FILE.jpg  a baseline three-component JPEG file\n"
+    "  --picture FILE      a JPEG, PNG or BMP file\n"
+    "  --pictures DIR      the folder's .jpg, .jpeg, .jpe, .jfif, .png and .bmp files, in name\n"
+    "                      order as Explorer sorts them\n"
     "  --no-picture        an empty entry: that face has no picture\n"
     "  --demo-pictures N   N generated pictures showing their directory index\n"
     "  --demo-size WxH     size of the generated pictures (default 512x512)\n"
+    "  --max-size WxH      shrink larger pictures to fit, keeping their aspect (default: none)\n"
+    "  --skip-bad          leave out pictures that cannot be read (a face stays empty)\n"
+    "                      instead of writing nothing\n"
     "Without picture options the package gets demo pictures: one per face, 8 for a slideshow.\n"
+    "Photos are stood upright by their EXIF orientation (losslessly where the JPEG allows);\n"
+    "CMYK JPEGs, PNG and BMP files are encoded as JPEG at quality 95.\n"
     "\n"
-    "Exit code: 0 written, 1 bad input (nothing written), 2 bad command line.\n";
+    "Exit code: 0 done, 1 bad input (no package written or changed), 2 bad command line.\n";
 
 namespace {
 
 constexpr int kDefaultSlideshowPictures = 8;
 constexpr int kMaxDemoEdge = 8192;
+constexpr int kMaxJpegEdge = 65500;  // the largest side libjpeg writes
 
 bool ParseInt(std::string_view text, int& value) {
   const char* end = text.data() + text.size();
@@ -80,21 +92,9 @@ std::string SetText(PackCommand& command, std::string_view, std::string_view val
   return {};
 }
 
-struct NamedShape {
-  std::string_view name;
-  int shape;
-};
-
-constexpr NamedShape kShapes[] = {
-    {"slideshow", package::kSlideshow},
-    {"panel", package::kPanel},
-    {"pyramid", package::kPyramid},
-    {"cube", package::kCube},
-};
-
 std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
-  for (const auto& known : kShapes) {
-    if (known.name == value) {
+  for (const auto& known : kShapeNames) {
+    if (std::string_view(known.name) == value) {
       command.package.settings.shape = known.shape;
       return {};
     }
@@ -144,18 +144,42 @@ std::string AddDemoPictures(PackCommand& command, std::string_view option, std::
   return {};
 }
 
+bool ParseSize(std::string_view text, int maxEdge, PictureSize& size) {
+  const auto x = text.find('x');
+  return x != std::string_view::npos && ParseInt(text.substr(0, x), size.width) &&
+         ParseInt(text.substr(x + 1), size.height) && size.width >= 1 && size.height >= 1 &&
+         size.width <= maxEdge && size.height <= maxEdge;
+}
+
+std::string NotASize(std::string_view option, std::string_view value, int maxEdge) {
+  return std::string(option) + ": '" + std::string(value) + "' is not WxH with sides from 1 to " +
+         std::to_string(maxEdge);
+}
+
 std::string SetDemoSize(PackCommand& command, std::string_view option, std::string_view value) {
-  const auto x = value.find('x');
-  int width = 0;
-  int height = 0;
-  if (x == std::string_view::npos || !ParseInt(value.substr(0, x), width) ||
-      !ParseInt(value.substr(x + 1), height) || width < 1 || height < 1 || width > kMaxDemoEdge ||
-      height > kMaxDemoEdge) {
-    return std::string(option) + ": '" + std::string(value) + "' is not WxH with sides from 1 to " +
-           std::to_string(kMaxDemoEdge);
-  }
-  command.demoWidth = width;
-  command.demoHeight = height;
+  PictureSize size;
+  if (!ParseSize(value, kMaxDemoEdge, size)) return NotASize(option, value, kMaxDemoEdge);
+  command.demoWidth = size.width;
+  command.demoHeight = size.height;
+  return {};
+}
+
+std::string SetMaxSize(PackCommand& command, std::string_view option, std::string_view value) {
+  PictureSize size;
+  if (!ParseSize(value, kMaxJpegEdge, size)) return NotASize(option, value, kMaxJpegEdge);
+  command.maxSize = size;
+  return {};
+}
+
+std::string AddFolder(PackCommand& command, std::string_view, std::string_view value) {
+  command.pictures.push_back({PictureSource::Kind::kFolder, std::string(value)});
+  return {};
+}
+
+template <PackAction action>
+std::string ReadPackage(PackCommand& command, std::string_view, std::string_view value) {
+  command.action = action;
+  command.packagePath = std::string(value);
   return {};
 }
 
@@ -177,12 +201,17 @@ constexpr ValueOption kValueOptions[] = {
     {"--picture", AddPicture},
     {"--demo-pictures", AddDemoPictures},
     {"--demo-size", SetDemoSize},
+    {"--pictures", AddFolder},
+    {"--max-size", SetMaxSize},
+    {"--show", ReadPackage<PackAction::kShow>},
+    {"--extract", ReadPackage<PackAction::kExtract>},
 };
 
 constexpr FlagOption kFlagOptions[] = {
-    {"--help", [](PackCommand& c) { c.showHelp = true; }},
-    {"-h", [](PackCommand& c) { c.showHelp = true; }},
-    {"/?", [](PackCommand& c) { c.showHelp = true; }},
+    {"--help", [](PackCommand& c) { c.action = PackAction::kHelp; }},
+    {"-h", [](PackCommand& c) { c.action = PackAction::kHelp; }},
+    {"/?", [](PackCommand& c) { c.action = PackAction::kHelp; }},
+    {"--skip-bad", [](PackCommand& c) { c.skipBad = true; }},
     {"--orbit", [](PackCommand& c) { c.package.settings.orbitEnabled = true; }},
     {"--slow", [](PackCommand& c) { c.package.settings.slowTicks = true; }},
     {"--keep-order", [](PackCommand& c) { c.package.settings.keepOrder = true; }},
@@ -242,7 +271,18 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
       command.outputPath = arg;
     }
   }
-  if (command.showHelp) return parsed;
+  switch (command.action) {
+    case PackAction::kHelp:
+      return parsed;
+    case PackAction::kShow:
+      if (!command.outputPath.empty()) parsed.error = "--show takes no output file: " + command.outputPath;
+      return parsed;
+    case PackAction::kExtract:
+      if (command.outputPath.empty()) parsed.error = "--extract needs a folder for the pictures";
+      return parsed;
+    case PackAction::kWrite:
+      break;
+  }
   if (command.outputPath.empty()) {
     parsed.error = "no output file given";
     return parsed;

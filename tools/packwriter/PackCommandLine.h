@@ -1,29 +1,36 @@
-// The command line of TrivoluxPack.exe, read into a package description and the list of
-// pictures to load. Pure: no file is touched here; the tool loads the pictures afterwards.
+// The command line of TrivoluxPack.exe, read into what to do: write a package (its
+// description and the pictures to load), show what a package holds, or extract its
+// pictures. Pure: no file is touched here; the tool loads the pictures afterwards.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "tools/packwriter/PackageWriter.h"
+#include "tools/packwriter/PictureGeometry.h"
 
 namespace packwriter {
 
 struct PictureSource {
-  enum class Kind { kFile, kNone, kDemo };
+  enum class Kind { kFile, kFolder, kNone, kDemo };
   Kind kind = Kind::kNone;
-  std::string path;  // kFile only
+  std::string path;  // kFile and kFolder only
 
   bool operator==(const PictureSource&) const = default;
 };
 
+enum class PackAction { kWrite, kHelp, kShow, kExtract };
+
 struct PackCommand {
-  bool showHelp = false;
-  std::string outputPath;
+  PackAction action = PackAction::kWrite;
+  std::string outputPath;               // the package written, or the folder --extract writes to
+  std::string packagePath;              // the package --show and --extract read
   Package package;                      // texts and settings; no pictures yet
   std::vector<PictureSource> pictures;  // in directory order
   int demoWidth = 512;
   int demoHeight = 512;
+  std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
+  bool skipBad = false;                // leave unreadable pictures out instead of writing nothing
 };
 
 struct ParsedPackCommand {

@@ -1,13 +1,12 @@
 #include "tools/packwriter/PackageWriter.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
-#include <jpeglib.h>
+#include "tools/packwriter/JpegInspection.h"
+#include "tools/packwriter/ReplacingFile.h"
 
 namespace packwriter {
 
@@ -50,6 +49,7 @@ struct ByteSetting {
 
 constexpr int kI8Min = std::numeric_limits<std::int8_t>::min();
 constexpr int kI8Max = std::numeric_limits<std::int8_t>::max();
+constexpr int kU8Max = std::numeric_limits<std::uint8_t>::max();
 
 constexpr ByteSetting kByteSettings[] = {
     {"cloneCount", &SceneSettings::cloneCount, package::kCloneCountAt, 0, 2},
@@ -59,7 +59,8 @@ constexpr ByteSetting kByteSettings[] = {
     {"spinStepY", &SceneSettings::spinStepY, package::kSpinStepYAt, kI8Min, kI8Max},
     {"spinStepZ", &SceneSettings::spinStepZ, package::kSpinStepZAt, kI8Min, kI8Max},
     {"tiltAngle", &SceneSettings::tiltAngle, package::kTiltAngleAt, kI8Min, kI8Max},
-    {"pauseSeconds", &SceneSettings::pauseSeconds, package::kPauseSecondsAt, kI8Min, kI8Max},
+    // The saver counts the pause's byte as 0..255 seconds.
+    {"pauseSeconds", &SceneSettings::pauseSeconds, package::kPauseSecondsAt, 0, kU8Max},
     {"turnStep", &SceneSettings::turnStep, package::kTurnStepAt, kI8Min, kI8Max},
 };
 
@@ -74,25 +75,6 @@ constexpr FlagSetting kFlagSettings[] = {
     {&SceneSettings::keepOrder, package::kKeepOrderAt},
     {&SceneSettings::fixedFirst, package::kFixedFirstAt},
 };
-
-struct ShapeName {
-  int shape;
-  const char* name;
-};
-
-constexpr ShapeName kShapeNames[] = {
-    {package::kSlideshow, "slideshow"},
-    {package::kPanel, "panel"},
-    {package::kPyramid, "pyramid"},
-    {package::kCube, "cube"},
-};
-
-const char* NameOfShape(int shape) {
-  for (const auto& known : kShapeNames) {
-    if (known.shape == shape) return known.name;
-  }
-  return nullptr;
-}
 
 // Image extraction takes a stream's offset as a signed 32-bit value.
 constexpr std::uint64_t kMaxPackageSize =
@@ -144,62 +126,6 @@ std::uint64_t FileSizeOf(const Package& pkg) {
   return size;
 }
 
-// ---- JPEG header inspection -------------------------------------------------------
-
-// The library reports fatal errors through error_exit, which must not return; it jumps
-// back to InspectJpegHeader with the message kept here.
-struct JumpingErrorManager {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void JumpBackWithMessage(j_common_ptr cinfo) {
-  auto* error = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, error->message);
-  std::longjmp(error->jump, 1);
-}
-
-// Warnings about a stream's header are not ours to print; the checks below decide.
-void KeepQuiet(j_common_ptr) {}
-
-struct JpegHeader {
-  bool readable = false;
-  std::string failure;
-  bool progressive = false;
-  bool arithmetic = false;
-  int components = 0;
-  J_COLOR_SPACE colourSpace = JCS_UNKNOWN;
-  int precision = 0;
-};
-
-// A longjmp from error_exit skips only the library's own C frames, so no destructor is
-// skipped; `header` is first written after the last call that may jump.
-JpegHeader InspectJpegHeader(const std::vector<std::uint8_t>& stream) {
-  jpeg_decompress_struct cinfo{};
-  JumpingErrorManager error{};
-  cinfo.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = JumpBackWithMessage;
-  error.manager.output_message = KeepQuiet;
-  JpegHeader header;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    header.failure = error.message;
-    return header;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, stream.data(), static_cast<unsigned long>(stream.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  header.readable = true;
-  header.progressive = cinfo.progressive_mode != 0;
-  header.arithmetic = cinfo.arith_code != 0;
-  header.components = cinfo.num_components;
-  header.colourSpace = cinfo.jpeg_color_space;
-  header.precision = cinfo.data_precision;
-  jpeg_destroy_decompress(&cinfo);
-  return header;
-}
-
 // ---- checks -----------------------------------------------------------------------
 
 void CheckTexts(const Package& pkg, std::vector<std::string>& errors) {
@@ -237,8 +163,7 @@ void CheckSettings(const SceneSettings& settings, std::vector<std::string>& erro
   }
 }
 
-void CheckDirectory(const Package& pkg, std::vector<std::string>& errors) {
-  const std::size_t count = pkg.pictures.size();
+void CheckDirectory(const Package& pkg, std::size_t count, std::vector<std::string>& errors) {
   const int shape = pkg.settings.shape;
   if (count > package::kMaxSlideshowImages) {
     errors.push_back(std::to_string(count) + " pictures; a package holds at most " +
@@ -255,49 +180,76 @@ void CheckDirectory(const Package& pkg, std::vector<std::string>& errors) {
     errors.push_back("imageCount " + std::to_string(*imageCount) + " differs from the " +
                      std::to_string(count) + " directory entries");
   }
-  for (std::size_t k = 0; k < count; ++k) {
-    if (pkg.pictures[k].empty()) continue;
-    if (const auto why = CheckJpegStream(pkg.pictures[k]))
-      errors.push_back("picture " + std::to_string(k) + ": " + *why);
-  }
-  if (const std::uint64_t size = FileSizeOf(pkg); size > kMaxPackageSize) {
-    errors.push_back("the package would be " + std::to_string(size) + " bytes; it must stay within " +
-                     std::to_string(kMaxPackageSize) + " so that every picture's offset can be read");
-  }
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+void CheckSize(std::uint64_t size, std::vector<std::string>& errors) {
+  if (size <= kMaxPackageSize) return;
+  errors.push_back("the package would be " + std::to_string(size) + " bytes; it must stay within " +
+                   std::to_string(kMaxPackageSize) + " so that every picture's offset can be read");
+}
+
+// The fixed part, both counted texts and the directory: everything before the streams.
+std::vector<std::uint8_t> ComposeHead(const Package& pkg, const std::vector<DirectoryEntry>& directory) {
+  std::vector<std::uint8_t> bytes(package::kTitleOffset, 0);
+  for (const auto& fixed : kFixedTexts) PutFixedText(bytes, fixed.field, pkg.*fixed.text);
+  for (int k = 0; k < package::kFunctionKeyCount; ++k) {
+    PutFixedText(bytes, package::FunctionKeyLinkField(package::kFirstFunctionKey + k),
+                 pkg.functionKeyLinks[k]);
+  }
+  PutSceneSettings(bytes, pkg.settings, directory.size());
+  for (const auto& counted : kCountedTexts) AppendCountedText(bytes, pkg.*counted.text);
+  const std::size_t directoryAt = bytes.size();
+  bytes.resize(directoryAt + directory.size() * package::kDirectoryEntrySize);
+  for (std::size_t k = 0; k < directory.size(); ++k) {
+    const std::size_t at = directoryAt + k * package::kDirectoryEntrySize;
+    PutLittleEndian(bytes, at, directory[k].offset, 4);
+    PutLittleEndian(bytes, at + package::kDirectoryEntrySizeFieldAt, directory[k].size, 4);
+  }
+  return bytes;
 }
 
 }  // namespace
 
+const char* NameOfShape(int shape) {
+  for (const auto& known : kShapeNames) {
+    if (known.shape == shape) return known.name;
+  }
+  return nullptr;
+}
+
 std::optional<std::string> CheckJpegStream(const std::vector<std::uint8_t>& stream) {
   if (stream.empty()) return "the stream is empty";
-  const JpegHeader header = InspectJpegHeader(stream);
+  const JpegHeader header = InspectJpeg(stream);
   if (!header.readable) return "not a readable JPEG stream (" + header.failure + ")";
-  if (header.progressive)
-    return "progressive JPEG; only baseline (sequential Huffman-coded) streams are allowed";
-  if (header.arithmetic)
-    return "arithmetic-coded JPEG; only baseline (sequential Huffman-coded) streams are allowed";
   if (header.precision != 8)
     return std::to_string(header.precision) + "-bit samples; only 8-bit streams are allowed";
-  if (header.components != 3 || (header.colourSpace != JCS_YCbCr && header.colourSpace != JCS_RGB)) {
+  const bool colour = header.components == 3 && (header.colourSpace == JpegColourSpace::kYCbCr ||
+                                                 header.colourSpace == JpegColourSpace::kRgb);
+  const bool gray = header.components == 1 && header.colourSpace == JpegColourSpace::kGrayscale;
+  if (!colour && !gray) {
     return std::to_string(header.components) +
-           "-component JPEG; a picture must be a colour stream of three components (YCbCr or RGB)";
+           "-component JPEG; a picture must be a colour stream of three components (YCbCr or RGB) or "
+           "grayscale";
   }
   return std::nullopt;
 }
 
-std::vector<std::string> CheckPackage(const Package& pkg) {
+std::vector<std::string> CheckPackageHead(const Package& pkg, std::size_t entryCount) {
   std::vector<std::string> errors;
   CheckTexts(pkg, errors);
   CheckSettings(pkg.settings, errors);
-  CheckDirectory(pkg, errors);
+  CheckDirectory(pkg, entryCount, errors);
+  return errors;
+}
+
+std::vector<std::string> CheckPackage(const Package& pkg) {
+  std::vector<std::string> errors = CheckPackageHead(pkg, pkg.pictures.size());
+  for (std::size_t k = 0; k < pkg.pictures.size(); ++k) {
+    if (pkg.pictures[k].empty()) continue;
+    if (const auto why = CheckJpegStream(pkg.pictures[k]))
+      errors.push_back("picture " + std::to_string(k) + ": " + *why);
+  }
+  CheckSize(FileSizeOf(pkg), errors);
   return errors;
 }
 
@@ -306,19 +258,9 @@ ComposedPackage ComposePackage(const Package& pkg, const DirectoryOverrides& ove
   if (!overrides.empty()) entryCount = std::max(entryCount, overrides.rbegin()->first + 1);
 
   ComposedPackage composed;
-  auto& bytes = composed.bytes;
-  bytes.assign(package::kTitleOffset, 0);
-  for (const auto& fixed : kFixedTexts) PutFixedText(bytes, fixed.field, pkg.*fixed.text);
-  for (int k = 0; k < package::kFunctionKeyCount; ++k) {
-    PutFixedText(bytes, package::FunctionKeyLinkField(package::kFirstFunctionKey + k),
-                 pkg.functionKeyLinks[k]);
-  }
-  PutSceneSettings(bytes, pkg.settings, entryCount);
-  for (const auto& counted : kCountedTexts) AppendCountedText(bytes, pkg.*counted.text);
-
-  composed.directoryPosition = static_cast<std::uint32_t>(bytes.size());
+  composed.directoryPosition = static_cast<std::uint32_t>(DirectoryPositionOf(pkg));
   composed.directory.resize(entryCount);
-  std::uint64_t streamAt = bytes.size() + entryCount * package::kDirectoryEntrySize;
+  std::uint64_t streamAt = composed.directoryPosition + entryCount * package::kDirectoryEntrySize;
   for (std::size_t k = 0; k < pkg.pictures.size(); ++k) {
     const auto& stream = pkg.pictures[k];
     if (stream.empty()) continue;
@@ -327,24 +269,74 @@ ComposedPackage ComposePackage(const Package& pkg, const DirectoryOverrides& ove
   }
   for (const auto& [index, entry] : overrides) composed.directory[index] = entry;
 
-  bytes.resize(bytes.size() + entryCount * package::kDirectoryEntrySize);
-  for (std::size_t k = 0; k < entryCount; ++k) {
-    const std::size_t at = composed.directoryPosition + k * package::kDirectoryEntrySize;
-    PutLittleEndian(bytes, at, composed.directory[k].offset, 4);
-    PutLittleEndian(bytes, at + package::kDirectoryEntrySizeFieldAt, composed.directory[k].size, 4);
-  }
-  for (const auto& stream : pkg.pictures) bytes.insert(bytes.end(), stream.begin(), stream.end());
+  composed.bytes = ComposeHead(pkg, composed.directory);
+  for (const auto& stream : pkg.pictures)
+    composed.bytes.insert(composed.bytes.end(), stream.begin(), stream.end());
   return composed;
+}
+
+namespace {
+
+// Everything of `pkg` but its pictures, which may be many megabytes.
+Package HeadOf(const Package& pkg) {
+  Package head;
+  head.linkCaption = pkg.linkCaption;
+  head.linkTarget = pkg.linkTarget;
+  head.functionKeyLinks = pkg.functionKeyLinks;
+  head.bannerText = pkg.bannerText;
+  head.title = pkg.title;
+  head.description = pkg.description;
+  head.settings = pkg.settings;
+  return head;
+}
+
+}  // namespace
+
+PackageFileWriter::PackageFileWriter(const std::string& path, const Package& head, std::size_t maxEntries)
+    : path_(path),
+      head_(HeadOf(head)),
+      file_(std::make_unique<ReplacingFile>(path)),
+      streamsAt_(DirectoryPositionOf(head) + maxEntries * package::kDirectoryEntrySize),
+      end_(streamsAt_) {}
+
+PackageFileWriter::~PackageFileWriter() = default;
+
+bool PackageFileWriter::IsOpen() const { return file_ && file_->IsOpen(); }
+
+bool PackageFileWriter::Add(const std::vector<std::uint8_t>& stream) {
+  if (stream.empty()) {
+    directory_.push_back({});
+    return true;
+  }
+  directory_.push_back({static_cast<std::uint32_t>(end_), static_cast<std::uint32_t>(stream.size())});
+  const bool fits = end_ + stream.size() <= kMaxPackageSize;
+  const bool written = fits && file_ && file_->WriteAt(end_, stream.data(), stream.size());
+  end_ += stream.size();
+  return written;
+}
+
+std::vector<std::string> PackageFileWriter::Finish() {
+  std::vector<std::string> errors = CheckPackageHead(head_, directory_.size());
+  CheckSize(end_, errors);
+  if (directory_.size() * package::kDirectoryEntrySize + DirectoryPositionOf(head_) > streamsAt_)
+    errors.push_back("more directory entries than room was made for");
+  if (!errors.empty()) {
+    file_.reset();  // the temporary file goes at once, not when the writer does
+    return errors;
+  }
+  const std::vector<std::uint8_t> bytes = ComposeHead(head_, directory_);
+  // Written even when no stream follows, so that the file has its full length.
+  if (!file_ || !file_->WriteAt(0, bytes.data(), bytes.size()) || !file_->Commit())
+    errors.push_back("cannot write " + path_);
+  return errors;
 }
 
 std::vector<std::string> WritePackageFile(const Package& pkg, const std::string& path) {
   std::vector<std::string> errors = CheckPackage(pkg);
   if (!errors.empty()) return errors;
-  if (!WriteWholeFile(path, ComposePackage(pkg).bytes)) {
-    std::remove(path.c_str());
-    errors.push_back("cannot write " + path);
-  }
-  return errors;
+  PackageFileWriter writer(path, pkg, pkg.pictures.size());
+  for (const auto& stream : pkg.pictures) writer.Add(stream);
+  return writer.Finish();
 }
 
 }  // namespace packwriter

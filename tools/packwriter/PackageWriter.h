@@ -1,13 +1,17 @@
 // Builds SaverPackage files (layout: package/PackageLayout.h) from settings, texts and
-// JPEG streams. Three entry points:
+// JPEG streams. The entry points:
 //   CheckPackage       every rule a sound package keeps, as error texts for a person
 //   ComposePackage     the file's bytes, unchecked, with raw overrides for damaged fixtures
-//   WritePackageFile   check, compose and write; nothing is written when a check fails
+//   PackageFileWriter  a package written picture by picture, replacing its file at the end
+//   WritePackageFile   check and write a package held in memory
+// A package file is only ever replaced whole: it is written beside its name and renamed,
+// so a failed or interrupted run leaves an existing package as it was.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,10 +36,26 @@ struct SceneSettings {
   bool slowTicks = false;
   bool keepOrder = false;
   int tiltAngle = 10;    // i8 degrees
-  int pauseSeconds = 3;  // i8 seconds
-  int turnStep = -5;     // i8 degrees per tick; negative steps that divide 180 end a turn
+  int pauseSeconds = 3;  // u8 seconds, 0..255 (the scene reads the byte unsigned)
+  int turnStep = -5;     // i8 degrees per tick: negative towards the viewer, positive away
   bool fixedFirst = false;
 };
+
+struct ShapeName {
+  int shape;
+  const char* name;
+};
+
+// The shapes a package may have, by the names the command line and the viewer use.
+inline constexpr ShapeName kShapeNames[] = {
+    {package::kSlideshow, "slideshow"},
+    {package::kPanel, "panel"},
+    {package::kPyramid, "pyramid"},
+    {package::kCube, "cube"},
+};
+
+// "slideshow", "panel", "pyramid", "cube", or null for any other value.
+const char* NameOfShape(int shape);
 
 struct Package {
   std::string linkCaption;
@@ -67,9 +87,14 @@ struct ComposedPackage {
   std::vector<DirectoryEntry> directory;  // as written, overrides included
 };
 
-// Why `stream` is not a picture a package may hold (a complete sequential Huffman-coded
-// JPEG stream that decodes to three components), or nothing when it is one.
+// Why `stream` is not a picture a package may hold (a JPEG stream of 8-bit samples whose
+// header reads, in colour of three components or in grayscale, which the saver decodes
+// in any coding: baseline, progressive or arithmetic), or nothing when it is one.
 std::optional<std::string> CheckJpegStream(const std::vector<std::uint8_t>& stream);
+
+// Every broken rule of the texts, settings and directory size of `pkg` with `entryCount`
+// directory entries; its pictures are not looked at.
+std::vector<std::string> CheckPackageHead(const Package& pkg, std::size_t entryCount);
 
 // Every broken rule of `pkg`, one text each; empty when the package is sound.
 std::vector<std::string> CheckPackage(const Package& pkg);
@@ -78,8 +103,42 @@ std::vector<std::string> CheckPackage(const Package& pkg);
 // their field are cut to it, setting values are written as their low byte.
 ComposedPackage ComposePackage(const Package& pkg, const DirectoryOverrides& overrides = {});
 
+class ReplacingFile;
+
+// Writes a package one stream at a time, so that no more than one picture is held in
+// memory: the streams go to a temporary file beside `path` as they come, after room for
+// `maxEntries` directory entries; Finish writes the head and the directory in front of
+// them and renames the file over `path`. Fewer entries than room was made for leave
+// unused bytes between the directory and the first stream, where the layout allows them.
+// A writer dropped before Finish leaves nothing behind and `path` as it was.
+class PackageFileWriter {
+ public:
+  // `head` gives the texts and settings; its pictures are not used.
+  PackageFileWriter(const std::string& path, const Package& head, std::size_t maxEntries);
+  ~PackageFileWriter();
+  PackageFileWriter(const PackageFileWriter&) = delete;
+  PackageFileWriter& operator=(const PackageFileWriter&) = delete;
+
+  bool IsOpen() const;
+  // The next directory entry; an empty stream is an entry without a picture. False when
+  // the stream could not be written (Finish then fails).
+  bool Add(const std::vector<std::uint8_t>& stream);
+  std::uint64_t Size() const { return end_; }
+  // Checks the package as it stands, writes its head and replaces `path`: the errors,
+  // empty on success. Nothing replaces `path` when there is any.
+  std::vector<std::string> Finish();
+
+ private:
+  std::string path_;
+  Package head_;
+  std::unique_ptr<ReplacingFile> file_;
+  std::uint64_t streamsAt_;
+  std::uint64_t end_;
+  std::vector<DirectoryEntry> directory_;
+};
+
 // Checks `pkg` and writes it to `path`; the errors, empty on success. A failed write
-// leaves no file behind.
+// leaves no file behind and an existing file at `path` as it was.
 std::vector<std::string> WritePackageFile(const Package& pkg, const std::string& path);
 
 }  // namespace packwriter

@@ -1,0 +1,22 @@
+// PNG and BMP files decoded by Windows' own imaging component (WIC), so the package
+// writer takes them without a codec of its own. Transparent pixels are laid over black,
+// the saver's background.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tools/packwriter/JpegEncoder.h"
+#include "tools/packwriter/JpegInspection.h"
+
+namespace packwriter {
+
+enum class FileKind { kJpeg, kPng, kBmp, kOther };
+
+// What the first bytes of a file say it is.
+FileKind KindOfFile(const Stream& bytes);
+
+// Why the PNG or BMP file `bytes` does not decode, or nothing with `image` filled.
+std::optional<std::string> DecodeWithImagingComponent(const Stream& bytes, RgbImage& image);
+
+}  // namespace packwriter

@@ -1,0 +1,31 @@
+#include "tools/packwriter/JpegErrors.h"
+
+#include <jerror.h>
+
+namespace packwriter {
+
+namespace {
+
+[[noreturn]] void JumpBackWithMessage(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// A picture that ends early decodes with its missing rows filled in grey: for the
+// library a warning, for a package a damaged file.
+void NoteWarning(j_common_ptr cinfo, int level) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) errors->endedEarly = true;
+}
+
+}  // namespace
+
+jpeg_error_mgr* JpegErrors::Attach() {
+  jpeg_std_error(&manager);
+  manager.error_exit = JumpBackWithMessage;
+  manager.emit_message = NoteWarning;
+  return &manager;
+}
+
+}  // namespace packwriter

@@ -1,0 +1,49 @@
+// What a JPEG stream's headers say, read without decoding its pixels: the frame's size,
+// its coding and colour, and the EXIF orientation a camera gave it. The package writer
+// decides from these what a picture needs before a package may hold it, and the package
+// viewer names each picture's kind with them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packwriter {
+
+using Stream = std::vector<std::uint8_t>;
+
+enum class JpegColourSpace { kYCbCr, kRgb, kGrayscale, kCmyk, kYcck, kOther };
+
+// EXIF orientation: how the stored rows must be turned to stand upright. 1 is upright;
+// 2..8 are the mirrorings and quarter turns of the EXIF tag 274.
+inline constexpr int kUpright = 1;
+inline constexpr int kLastOrientation = 8;
+
+struct JpegHeader {
+  bool readable = false;
+  std::string failure;  // the library's message when the headers do not read
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  JpegColourSpace colourSpace = JpegColourSpace::kOther;
+  bool progressive = false;
+  bool arithmetic = false;
+  int precision = 0;              // bits per sample
+  bool chromaSubsampled = false;  // the colour components have fewer samples than the brightness
+  int orientation = kUpright;     // from the EXIF block; upright without one
+};
+
+JpegHeader InspectJpeg(const Stream& stream);
+
+// The orientation tag of an APP1 marker's payload ("Exif\0\0" and a TIFF block), or
+// upright when the payload holds none or an invalid one.
+int ExifOrientation(const std::uint8_t* payload, std::size_t size);
+
+// Whether the bytes begin like a JPEG stream (its start-of-image marker).
+bool LooksLikeJpeg(const Stream& bytes);
+
+// For a person: "baseline JPEG, colour", "progressive JPEG, grayscale", "baseline JPEG,
+// CMYK" and the like.
+std::string DescribeJpeg(const JpegHeader& header);
+
+}  // namespace packwriter

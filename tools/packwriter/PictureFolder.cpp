@@ -1,0 +1,72 @@
+#include "tools/packwriter/PictureFolder.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace packwriter {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kPictureExtensions = {".jpg",  ".jpeg", ".jpe",
+                                                                ".jfif", ".png",  ".bmp"};
+
+bool EndsWithNoCase(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  const std::string_view tail = name.substr(name.size() - ending.size());
+  // The endings are ASCII, so an ASCII comparison without case serves.
+  return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+std::wstring Wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
+
+// Closes a directory search.
+struct SearchHandle {
+  HANDLE h;
+  ~SearchHandle() {
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
+};
+
+}  // namespace
+
+bool HasPictureExtension(std::string_view name) {
+  return std::any_of(kPictureExtensions.begin(), kPictureExtensions.end(),
+                     [name](std::string_view ending) { return EndsWithNoCase(name, ending); });
+}
+
+int CompareNames(const std::string& a, const std::string& b) {
+  return StrCmpLogicalW(Wide(a).c_str(), Wide(b).c_str());
+}
+
+FolderListing ListPictureFiles(const std::string& folder) {
+  FolderListing listing;
+  WIN32_FIND_DATAA found{};
+  const SearchHandle search{FindFirstFileA((folder + "\\*").c_str(), &found)};
+  if (search.h == INVALID_HANDLE_VALUE) {
+    listing.error = "cannot read the folder";
+    return listing;
+  }
+  std::vector<std::string> names;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (HasPictureExtension(found.cFileName)) names.emplace_back(found.cFileName);
+  } while (FindNextFileA(search.h, &found));
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
+  for (const auto& name : names) listing.paths.push_back(folder + "\\" + name);
+  return listing;
+}
+
+}  // namespace packwriter

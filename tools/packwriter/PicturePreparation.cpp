@@ -1,0 +1,130 @@
+#include "tools/packwriter/PicturePreparation.h"
+
+#include "package/PackedDib.h"
+#include "tools/packwriter/ImagingComponent.h"
+#include "tools/packwriter/JpegDecoder.h"
+#include "tools/packwriter/JpegTransform.h"
+
+namespace packwriter {
+
+namespace {
+
+constexpr int kBitmapBytesPerPixel = 3;
+constexpr int kMaxJpegSide = 65500;  // the largest side libjpeg encodes
+
+PreparedPicture Refused(std::string why) {
+  PreparedPicture refused;
+  refused.error = std::move(why);
+  return refused;
+}
+
+// The saver decodes each picture into a 24-bit bitmap and takes none beyond its limit;
+// a JPEG stream has no side longer than libjpeg's.
+std::optional<std::string> CheckSaverTakes(PictureSize size) {
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(size.width) * kBitmapBytesPerPixel + 3) & ~3ull;
+  const bool fitsJpeg = size.width <= kMaxJpegSide && size.height <= kMaxJpegSide;
+  if (fitsJpeg && rowBytes * size.height <= package::kMaxPixelBytes) return std::nullopt;
+  return std::to_string(size.width) + "x" + std::to_string(size.height) +
+         " is more than the saver decodes; --max-size shrinks it";
+}
+
+bool SaverShowsAsItIs(const JpegHeader& header) {
+  switch (header.colourSpace) {
+    case JpegColourSpace::kYCbCr:
+    case JpegColourSpace::kRgb:
+    case JpegColourSpace::kGrayscale:
+      return header.precision == 8;
+    default:
+      return false;
+  }
+}
+
+PictureSize Upright(const JpegHeader& header) {
+  const bool turned = header.orientation >= 5;  // orientations 5..8 swap the axes
+  return turned ? PictureSize{header.height, header.width} : PictureSize{header.width, header.height};
+}
+
+bool TooLarge(PictureSize size, const PrepareOptions& options) {
+  return options.maxSize && FitWithin(size, *options.maxSize) != size;
+}
+
+std::string Joined(std::string a, const std::string& b) { return a.empty() ? b : a + ", " + b; }
+
+// Decoded pixels, upright, shrunk when asked, encoded as JPEG.
+PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions& encoding,
+                             const PrepareOptions& options, std::string what) {
+  if (orientation != kUpright) {
+    image = Orient(image, orientation);
+    what = Joined(what, "turned upright");
+  }
+  const PictureSize size{image.width, image.height};
+  if (TooLarge(size, options)) {
+    const PictureSize fitted = FitWithin(size, *options.maxSize);
+    image = Resample(image, fitted);
+    what = Joined(what, "shrunk from " + std::to_string(size.width) + "x" + std::to_string(size.height));
+  }
+  if (auto why = CheckSaverTakes({image.width, image.height})) return Refused(*why);
+  PreparedPicture prepared;
+  prepared.stream = EncodeJpeg(image, encoding);
+  prepared.size = {image.width, image.height};
+  prepared.what = Joined(what, "encoded as JPEG");
+  return prepared;
+}
+
+PreparedPicture Stored(const Stream& stream, PictureSize size, std::string what) {
+  if (auto why = CheckJpegDecodes(stream)) return Refused(*why);
+  PreparedPicture prepared;
+  prepared.stream = stream;
+  prepared.size = size;
+  prepared.what = std::move(what);
+  return prepared;
+}
+
+PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
+  const JpegHeader header = InspectJpeg(file);
+  if (!header.readable) return Refused("not a readable JPEG file (" + header.failure + ")");
+  const std::string kind = DescribeJpeg(header);
+  const bool showable = SaverShowsAsItIs(header);
+  const bool tooLarge = TooLarge(Upright(header), options);
+  if (showable && !tooLarge) {
+    if (auto why = CheckSaverTakes(Upright(header))) return Refused(*why);
+    if (header.orientation == kUpright) return Stored(file, Upright(header), kind + ", stored as it is");
+    if (auto turned = TransformLosslessly(file, header.orientation))
+      return Stored(*turned, Upright(header), kind + ", turned upright losslessly");
+  }
+  if (auto why = CheckDecodable({header.width, header.height})) return Refused(*why);
+  RgbImage image;
+  if (auto why = DecodeJpeg(file, image)) return Refused(*why);
+  JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = header.chromaSubsampled};
+  if (header.colourSpace == JpegColourSpace::kGrayscale) encoding.colour = JpegColour::kGrayscale;
+  std::string what = kind;
+  if (!showable) what = Joined(what, "converted to colour");
+  return EncodePixels(std::move(image), header.orientation, encoding, options, what);
+}
+
+PreparedPicture PrepareWithImagingComponent(const Stream& file, const char* kind,
+                                            const PrepareOptions& options) {
+  RgbImage image;
+  if (auto why = DecodeWithImagingComponent(file, image)) return Refused(std::string(kind) + ": " + *why);
+  // Drawings and screenshots keep their sharp colour edges.
+  const JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = false};
+  return EncodePixels(std::move(image), kUpright, encoding, options, kind);
+}
+
+}  // namespace
+
+PreparedPicture PreparePicture(const Stream& file, const PrepareOptions& options) {
+  switch (KindOfFile(file)) {
+    case FileKind::kJpeg:
+      return PrepareJpeg(file, options);
+    case FileKind::kPng:
+      return PrepareWithImagingComponent(file, "PNG", options);
+    case FileKind::kBmp:
+      return PrepareWithImagingComponent(file, "BMP", options);
+    case FileKind::kOther:
+      break;
+  }
+  return Refused(file.empty() ? "the file is empty" : "not a JPEG, PNG or BMP picture");
+}
+
+}  // namespace packwriter
