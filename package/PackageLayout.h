@@ -57,7 +57,7 @@ enum SceneSettingsField : std::uint32_t {
   kSlowTicksAt = 12,     // flag
   kKeepOrderAt = 13,     // flag
   kTiltAngleAt = 14,     // i8 degrees
-  kPauseSecondsAt = 15,  // i8 seconds
+  kPauseSecondsAt = 15,  // u8 seconds, 0..255
   kTurnStepAt = 16,      // i8 degrees per tick
   kFixedFirstAt = 17,    // flag
 };

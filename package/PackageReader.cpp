@@ -27,7 +27,7 @@ SceneSettings DecodeSceneSettings(const std::array<std::uint8_t, kSceneSettingsS
   s.slowTicks = record[kSlowTicksAt] != 0;
   s.keepOrder = record[kKeepOrderAt] != 0;
   s.tiltAngle = SignedByte(record[kTiltAngleAt]);
-  s.pauseSeconds = SignedByte(record[kPauseSecondsAt]);
+  s.pauseSeconds = record[kPauseSecondsAt];
   s.turnStep = SignedByte(record[kTurnStepAt]);
   s.fixedFirst = record[kFixedFirstAt] != 0;
   return s;

@@ -28,7 +28,7 @@ struct SceneSettings {
   bool slowTicks = false;
   bool keepOrder = false;
   int tiltAngle = 0;     // degrees
-  int pauseSeconds = 0;  // seconds
+  int pauseSeconds = 0;  // 0..255 seconds
   int turnStep = 0;      // degrees per tick
   bool fixedFirst = false;
 };

@@ -51,8 +51,8 @@ TurnTick StepTurnAngle(std::uint32_t angle, int turnStep);
 // that the page turns up to 180 again; 0 for a step of 0.
 std::uint32_t RestartAngle(int turnStep);
 
-// The pause between turns. The package's byte counts seconds from 0 to 255: a value
-// above 127, which reads as negative, is a pause of up to 4 1/4 minutes, never weeks.
+// The pause between turns, for the package's byte of 0 to 255 seconds: at most 4 1/4
+// minutes, never weeks. A count taken as a signed byte (-128..-1) gives its byte's pause.
 std::uint32_t PauseMilliseconds(int pauseSeconds);
 
 // The offset of the picture at order position `position` (taken modulo the picture
