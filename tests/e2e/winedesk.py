@@ -140,6 +140,13 @@ def region_max(png, x, y, width, height):
     return tuple(values)
 
 
+def differing_pixels(png, other):
+    """How many pixels of two image files of one size differ."""
+    done = subprocess.run(["compare", "-metric", "AE", str(png), str(other), "null:"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return int(float(done.stderr.decode().split()[0]))
+
+
 def reg(*args):
     """`wine reg ...`; returns (exit code, output text)."""
     return _wine_to_end(["reg", *args])
