@@ -128,7 +128,11 @@ def start(folder):
         raise RuntimeError(f"Xorg did not start (see {folder / 'xorg.log'})")
     display = f":{number}"
     os.environ["DISPLAY"] = display
-    xrandr("--newmode", SECOND_MODE, *SECOND_MODELINE)
-    xrandr("--addmode", SECOND_OUTPUT, SECOND_MODE)
-    arrange("right-of")
+    try:
+        xrandr("--newmode", SECOND_MODE, *SECOND_MODELINE)
+        xrandr("--addmode", SECOND_OUTPUT, SECOND_MODE)
+        arrange("right-of")
+    except subprocess.CalledProcessError:
+        server.terminate()
+        raise
     return server, display
