@@ -13,6 +13,7 @@ deps=$build/deps
 packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build
   wine wine64 xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   xdotool x11-utils imagemagick nasm sox googletest python3 python3-pytest
   dpkg-dev libasound2
   # MP3 songs: MCI's MPEGVideo device decodes through GStreamer; lame makes the test song.

@@ -83,10 +83,30 @@ bool RouteWithoutSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
   return false;
 }
 
+// Every monitor, those left of or above the main one included (negative coordinates).
+RECT VirtualScreenRect() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// A monitor came, went or moved: the window covers the new virtual screen, so none stays
+// lit, and is painted anew instead of carrying its old picture (the banner) along onto
+// another monitor. The system may have moved the cursor off a monitor that went; that is
+// no user's move.
+void CoverNewVirtualScreen(HWND window) {
+  const RECT screen = VirtualScreenRect();
+  SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left,
+               screen.bottom - screen.top, SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  GetCursorPos(&host.lastMouse);
+}
+
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result;
   if (RouteWithoutSaver(window, message, wParam, lParam, result)) return result;
   if (message == WM_DESTROY) PostQuitMessage(0);
+  // Before the saver hears of it, so that it places its scene in the window's new place.
+  if (message == WM_DISPLAYCHANGE && host.mode == HostMode::kFullScreen) CoverNewVirtualScreen(window);
   return ScreenSaverProc(window, message, wParam, lParam);
 }
 
@@ -119,9 +139,10 @@ int RunFullScreen(HINSTANCE instance) {
   if (!RegisterSaverClass(instance)) return kExitBadCommand;
   GetCursorPos(&host.lastMouse);
   ShowCursor(FALSE);
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, kFullScreenTitle, WS_POPUP | WS_VISIBLE, 0,
-                                0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
-                                nullptr, instance, nullptr);
+  const RECT screen = VirtualScreenRect();
+  HWND window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, kFullScreenTitle, WS_POPUP | WS_VISIBLE,
+                                screen.left, screen.top, screen.right - screen.left,
+                                screen.bottom - screen.top, nullptr, nullptr, instance, nullptr);
   if (!window) return kExitBadCommand;  // the saver refused to start: nothing is shown
   SetForegroundWindow(window);
   SetFocus(window);

@@ -2,7 +2,8 @@
 // class "WindowsScreenSaverClass" and its message routing, and DefScreenSaverProc with
 // the rules that close a full-screen saver.
 //
-//   S            full-screen: top-most pop-up "Screen Saver" over the screen, cursor hidden
+//   S            full-screen: top-most pop-up "Screen Saver" over every monitor (the whole
+//                virtual screen, following its changes), cursor hidden
 //   P|L handle   preview: child "Preview" filling that window's client area
 //   C[:handle]   configuration dialog owned by that window, else by the foreground window
 //   (empty)      configuration dialog without owner

@@ -56,10 +56,27 @@ void RegisterSceneClass(HINSTANCE instance) {
   RegisterClassA(&sceneClass);
 }
 
+// Where the scene starts in the saver window: a full-screen window covers every monitor,
+// and the scene stays on the main one, whose top-left corner is the screen's (0, 0).
+POINT SceneOrigin(HWND window) {
+  POINT origin = {0, 0};
+  if (!saver.preview) ScreenToClient(window, &origin);
+  return origin;
+}
+
 void CreateSceneWindow(HWND window) {
+  const POINT origin = SceneOrigin(window);
   saver.sceneWindow =
-      CreateWindowExA(0, scene::kSceneWindowClass, "", kSceneStyle, 0, 0, saver.saverRect.right,
+      CreateWindowExA(0, scene::kSceneWindowClass, "", kSceneStyle, origin.x, origin.y, saver.saverRect.right,
                       saver.saverRect.bottom, window, nullptr, InstanceOf(window), nullptr);
+}
+
+// The host has moved the window over the new set of monitors; the scene keeps to the main one.
+void OnDisplayChange(HWND window) {
+  if (!saver.sceneWindow) return;
+  const POINT origin = SceneOrigin(window);
+  SetWindowPos(saver.sceneWindow, nullptr, origin.x, origin.y, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MeasureBanner() {
@@ -227,6 +244,9 @@ extern "C" LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wPar
       break;
     case WM_TIMER:
       OnTimer(window, wParam);
+      break;
+    case WM_DISPLAYCHANGE:
+      OnDisplayChange(window);
       break;
   }
   return DefScreenSaverProc(window, message, wParam, lParam);

@@ -2,10 +2,13 @@
 
 CTest runs test files in parallel, and a saver is a full-screen window that closes on
 any mouse move or key: two of them on one display would end each other. So each
-pytest process gets its own Xvfb display (numbered by Xvfb) and its own Wine prefix,
+pytest process gets its own display (numbered by its X server) and its own Wine prefix,
 a hard-linked copy of the prepared test prefix (registry files copied, so that
 registry changes stay private), with its own wineserver. Everything is removed again
 when the process ends.
+
+The display is an Xvfb screen of 1024x768, or, when TRIVOLUX_DESK is "two-monitors", the
+two monitors of two_monitors.py.
 """
 import os
 import shutil
@@ -13,6 +16,8 @@ import signal
 import subprocess
 import tempfile
 from pathlib import Path
+
+import two_monitors
 
 _desk = {}
 
@@ -48,12 +53,18 @@ def pytest_configure(config):
     folder = Path(tempfile.mkdtemp(prefix="desk-", dir=base))
     prefix = folder / "prefix"
     _clone_prefix(template, prefix)
-    xvfb, display = _start_xvfb(folder)
+    two_monitor_desk = os.environ.get("TRIVOLUX_DESK") == "two-monitors"
+    if two_monitor_desk:
+        server, display = two_monitors.start(folder)
+    else:
+        server, display = _start_xvfb(folder)
     os.environ.update(WINEPREFIX=str(prefix), DISPLAY=display)
     # The desk's own server, detached from every test's output pipes.
     subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
-    _desk.update(folder=folder, prefix=prefix, xvfb=xvfb)
+    _desk.update(folder=folder, prefix=prefix, server=server)
+    if two_monitor_desk:
+        _desk["keeper"] = two_monitors.keep_wine_desktop(os.environ["TRIVOLUX_OUT"])
 
 
 def pytest_unconfigure(config):
@@ -61,6 +72,8 @@ def pytest_unconfigure(config):
         return
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL, timeout=30)
-    _desk["xvfb"].send_signal(signal.SIGTERM)
-    _desk["xvfb"].wait(timeout=10)
+    if "keeper" in _desk:
+        _desk["keeper"].wait(timeout=10)
+    _desk["server"].send_signal(signal.SIGTERM)
+    _desk["server"].wait(timeout=10)
     shutil.rmtree(_desk["folder"], ignore_errors=True)

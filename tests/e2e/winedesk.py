@@ -154,6 +154,13 @@ def lit_columns(png, x, y, width, height, threshold=128):
     return sorted(lit)
 
 
+def differing_pixels(png, other):
+    """How many pixels of two image files of one size differ."""
+    done = subprocess.run(["compare", "-metric", "AE", str(png), str(other), "null:"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return int(float(done.stderr.decode().split()[0]))
+
+
 def reg(*args):
     """`wine reg ...`; returns (exit code, output text)."""
     return _wine_to_end(["reg", *args])

@@ -1,0 +1,140 @@
+"""The full-screen saver on a desk of two monitors (two_monitors.py): every monitor goes
+dark, the scene and the banner stay on the main monitor where a one-monitor desk has them,
+a mouse move or click on the second monitor ends the saver, and a monitor that comes, goes
+or moves while the saver runs is covered as well.
+
+The root window is white, so a monitor the saver leaves uncovered shows. Under this Wine the
+scene's GL child shows nothing on the screen (its frames stay off the screen, see the
+README), and its area keeps what was beneath: the scene's place is asked of the system
+(desk_probe.exe), and the screen's pixels are judged outside it."""
+import subprocess
+import time
+
+import pytest
+
+import two_monitors
+import winedesk
+from saverkit import InstalledSaver, settle
+
+BANNER = "Trivolux two-monitor banner"
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+# The banner strip's height: the line height of the default font, as on one monitor.
+STRIP_HEIGHTS = range(10, 30)
+STRIP_LOOK = 14   # rows of the strip looked at, from the bottom (fits every font above)
+TEXT_ENTERED = 80  # pixels of text at the strip's right end after four seconds
+# On the main monitor in every arrangement (it spans 0 to 1024 or 800 to 1824 of the X
+# screen), so that no change of the monitors makes the X server move the pointer.
+STEADY_POINTER_X, STEADY_POINTER_Y = 900, 300
+
+
+@pytest.fixture
+def saver():
+    installed = InstalledSaver("e2e monitors")
+    installed.write_package("--banner", BANNER)
+    yield installed
+    installed.stop()
+
+
+def desk_probe(*args):
+    code, output = winedesk.run(winedesk.binary("tests/shell/desk_probe.exe"), *args)
+    assert code == 0, output
+    return output
+
+
+def rect(text):
+    return None if text == "none" else tuple(int(value) for value in text.split(","))
+
+
+def places():
+    """What the system tells: monitors (main first), virtual screen, saver, scene."""
+    found = {"monitor": []}
+    for line in desk_probe("places").splitlines():
+        key, value = line.strip().split("=", 1)
+        if key == "monitor":
+            found["monitor"].append(rect(value))
+        else:
+            found[key] = rect(value)
+    return found
+
+
+def arrange(place, timeout=15.0):
+    """Arranges the monitors and waits until Windows lists them so."""
+    arrangement = two_monitors.arrange(place)
+    deadline = time.monotonic() + timeout
+    while (listed := places()["monitor"]) != arrangement.monitors():
+        assert time.monotonic() < deadline, f"Windows lists {listed} for {place}"
+        two_monitors.probe()
+        time.sleep(0.3)
+    return arrangement
+
+
+def white_desk_with_pointer_at(x, y):
+    """A white root window, and the pointer at x, y in Windows screen coordinates."""
+    subprocess.run(["xsetroot", "-solid", "white"], check=True)
+    desk_probe("pointer", x, y)
+
+
+def assert_dark_with_banner_on_main(shot, arrangement, scene):
+    """Checks a screenshot of the running saver; `scene` is its rectangle as Windows has it."""
+    strip_height = two_monitors.MAIN[1] - scene[3]
+    assert scene[:3] == (0, 0, two_monitors.MAIN[0]) and strip_height in STRIP_HEIGHTS, scene
+    if arrangement.second_x is not None:
+        assert winedesk.region_mean(shot, *arrangement.second_area()) == BLACK
+    left, _, width, height = arrangement.main_area()
+    strip_top = height - STRIP_LOOK
+    text = winedesk.region_max(shot, left + width - TEXT_ENTERED, strip_top, TEXT_ENTERED, STRIP_LOOK)
+    assert min(text) > 200, f"no white banner text at the main monitor's bottom right: {text}"
+    assert winedesk.region_mean(shot, left, strip_top, width - 200, STRIP_LOOK) == BLACK
+
+
+@pytest.mark.parametrize("place, ending", [
+    ("right-of", ("mousemove_relative", "--", 3, 3)),
+    ("left-of", ("mousemove_relative", "--", 3, 3)),
+    ("left-of", ("click", 1)),
+])
+def test_every_monitor_is_dark_while_scene_and_banner_keep_to_the_main_one(saver, tmp_path, place, ending):
+    arrangement = arrange(place)
+    second = arrangement.monitors()[1]
+    white_desk_with_pointer_at((second[0] + second[2]) // 2, second[3] // 2)
+    before = winedesk.screenshot(tmp_path / f"{place}-before.png")
+    assert winedesk.region_mean(before, *arrangement.second_area()) == WHITE
+
+    saver.start("/s")
+    saver.wait_window()
+    settle(4)  # the banner's text enters the strip
+    shot = winedesk.screenshot(tmp_path / f"{place}-running.png")
+    found = places()
+    assert saver.running()
+    assert found["saver"] == arrangement.virtual_screen()
+    assert_dark_with_banner_on_main(shot, arrangement, found["scene"])
+
+    winedesk.xdotool(*ending)  # on the second monitor
+    assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the saver went on running"
+    settle(1)
+    after = winedesk.screenshot(tmp_path / f"{place}-after.png")
+    assert winedesk.differing_pixels(before, after) == 0, "the desktop is not as it was"
+
+
+@pytest.mark.parametrize("start, change", [
+    ("off", "right-of"),      # a monitor comes
+    ("right-of", "left-of"),  # it moves to negative coordinates
+    ("right-of", "off"),      # it goes
+])
+def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, change):
+    arrangement = arrange(start)
+    white_desk_with_pointer_at(STEADY_POINTER_X - arrangement.main_x, STEADY_POINTER_Y)
+    saver.start("/s")
+    saver.wait_window()
+    settle(2)
+    scene = places()["scene"]
+
+    arrangement = arrange(change)
+    # Debian's Wine 8 does not announce an X server's monitor change; Windows does.
+    desk_probe("announce")
+    settle(3)
+    shot = winedesk.screenshot(tmp_path / f"{start}-to-{change}.png")
+    found = places()
+    assert saver.running()
+    assert found["saver"] == arrangement.virtual_screen()
+    assert found["scene"] == scene
+    assert_dark_with_banner_on_main(shot, arrangement, found["scene"])
