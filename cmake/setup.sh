@@ -13,7 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build
   wine wine64 xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
   xdotool x11-utils imagemagick nasm sox googletest python3 python3-pytest
-  dpkg-dev libasound2
+  dpkg-dev libasound2 nsis
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
