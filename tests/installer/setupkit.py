@@ -20,9 +20,9 @@ WORK = winedesk.DRIVE_C / "installer-e2e"
 
 
 def make_setup(title, songs=("juk00001.wav", "juk00002.wav"), description="Stars over a quiet sea.",
-               tag="a", shape=("--shape", "cube", "--demo-pictures", "6", "--spin", "1,2,1")):
+               tag="a", shape=("--shape", "cube", "--demo-pictures", "6", "--spin", "1,2,1"), options=()):
     """Builds "<title> Setup.exe" from a fresh package and `songs`; returns its path. `tag`
-    keeps two builds of one title apart."""
+    keeps two builds of one title apart; `options` go to the command."""
     work = winedesk.fresh_dir(WORK / tag)
     package = work / "package.dat"
     code, output = winedesk.run(winedesk.binary("tools/TrivoluxPack.exe"), winedesk.windows_path(package),
@@ -35,7 +35,7 @@ def make_setup(title, songs=("juk00001.wav", "juk00002.wav"), description="Stars
                         str(220 * number), "vol", "0.2"], check=True)
         song_paths.append(song)
     done = subprocess.run([sys.executable, str(MAKE_SETUP), str(package), *map(str, song_paths),
-                           "--out", str(work), "--programs", str(winedesk.OUT), "--version", "2.1"],
+                           "--out", str(work), "--programs", str(winedesk.OUT), "--version", "2.1", *options],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     assert done.returncode == 0, done.stderr
     setup = work / f"{title} Setup.exe"
@@ -77,9 +77,9 @@ class Installation:
             f"left behind: {sorted(p.name for p in self.folder.iterdir()) if self.folder.exists() else 'the script'}"
 
 
-def install_silently(setup):
+def install_silently(setup, status=0):
     code, _ = winedesk.run(setup, "/S", cwd=winedesk.DRIVE_C, timeout=120)
-    assert code == 0
+    assert code == status
 
 
 def export_registry(key):

@@ -108,6 +108,11 @@ def test_installing_again_replaces_the_earlier_installation(front_window):
     title = "Night Sky"
     installation = Installation(title)
     install_silently(make_setup(title, ("juk00001.wav", "juk00002.wav", "juk00003.wav"), tag="first"))
+    # A line naming a file outside the install folder: the new installation leaves it be.
+    bystander = WORK / "bystander.txt"
+    bystander.write_bytes(b"not the saver's")
+    log = installation.folder / "INSTALL.LOG"
+    log.write_bytes(log.read_bytes() + winedesk.windows_path(bystander).encode() + b"\r\n")
     again = make_setup(title, ("juk00002.wav",), description="A second edition.", tag="second",
                        shape=("--shape", "panel", "--demo-pictures", "2"))
     install_silently(again)
@@ -116,5 +121,16 @@ def test_installing_again_replaces_the_earlier_installation(front_window):
     assert installation.log_lines() == installation.expected_log(["juk00002.wav"])
     package = (WORK / "second" / "package.dat").read_bytes()
     assert (installation.folder / f"{title}.dat").read_bytes() == package
+    assert bystander.exists()
     installation.uninstall_silently()
     assert not installation.saver.exists()
+
+
+def test_a_title_beyond_ascii_installs_only_under_its_own_code_page():
+    # Made for packages written in code page 1250 (where the byte of "é" is "é" as well);
+    # this Windows uses 1252: the setup program refuses before it installs anything.
+    installation = Installation("Nuits d'été")
+    setup = make_setup(installation.title, options=("--codepage", "1250"))
+    install_silently(setup, status=2)
+    assert not installation.folder.exists() and not installation.saver.exists()
+    assert registry_values(installation.entry) == {}
