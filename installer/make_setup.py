@@ -45,7 +45,7 @@ SONG_NAME = re.compile(r"juk[^.]{5}\..+", re.IGNORECASE)
 RESERVED_NAMES = {"CON", "PRN", "AUX", "NUL", *(f"COM{n}" for n in range(10)), *(f"LPT{n}" for n in range(10))}
 NOT_IN_FILE_NAMES = set('<>:"/\\|?*')
 # Keeps Program Files\<title>\<title>.dat and the settings key within the 259 and 255
-# characters that the programs' buffers hold.
+# characters (ANSI bytes) that the programs' buffers hold.
 MAX_TITLE_LENGTH = 100
 # NSIS keeps texts in buffers of 1024 characters; the welcome page shows the start.
 MAX_WELCOME_DESCRIPTION = 600
@@ -146,12 +146,13 @@ def decode(text, codepage, name):
         raise Refusal(f"its {name} is not text in the ANSI code page {codepage}") from None
 
 
-def check_title(title):
+def check_title(title, codepage):
     """A title that names the saver file, its folder and its registry keys, or a Refusal."""
     if not title:
         raise Refusal("its title is empty; the title names the saver file")
-    if len(title) > MAX_TITLE_LENGTH:
-        raise Refusal(f"its title has {len(title)} characters; a saver's file name holds at most {MAX_TITLE_LENGTH}")
+    size = len(title.encode(f"cp{codepage}"))
+    if size > MAX_TITLE_LENGTH:
+        raise Refusal(f"its title has {size} characters; a saver's file name holds at most {MAX_TITLE_LENGTH}")
     bad = sorted({c for c in title if c in NOT_IN_FILE_NAMES or ord(c) < 32})
     if bad:
         raise Refusal(f"its title {title!r} holds {' '.join(repr(c) for c in bad)}, which a file name cannot")
@@ -196,18 +197,32 @@ def defines(texts, codepage, publisher, version, files, songs, outfile):
         "SAVER_PUBLISHER": publisher,
         "SAVER_VERSION_MAJOR": str(version[0]),
         "SAVER_VERSION_MINOR": str(version[1]),
-        "SAVER_PROGRAM": str(files["saver"]),
-        "SAVER_PACKAGE": str(files["package"]),
-        "SAVER_UNINSTALLER": str(files["uninstaller"]),
-        "SAVER_ICON": str(files["icon"]),
-        "SETUP_OUTFILE": str(outfile),
     }
     lines = [f'!define {name} "{nsis_text(value)}"' for name, value in values.items()]
+    # makensis takes these paths as they stand, without resolving "$$".
+    lines += [f'!define {name} "{path}"' for name, path in (
+        ("SAVER_PROGRAM", files["saver"]), ("SAVER_PACKAGE", files["package"]),
+        ("SAVER_UNINSTALLER", files["uninstaller"]), ("SAVER_ICON", files["icon"]), ("SETUP_OUTFILE", outfile))]
     lines += [f'!define VERBATIM_TITLE "{texts.title}"', f'!define VERBATIM_PUBLISHER "{publisher}"']
     lines.append("!macro SAVER_SONGS")
-    lines += [f'  !insertmacro Song "{nsis_text(str(song.resolve()))}" "{nsis_text(song.name)}"' for song in songs]
+    lines += [f'  !insertmacro Song "{source}" "{nsis_text(name)}"' for source, name in songs]
     lines.append("!macroend")
     return "\n".join(lines) + "\n"
+
+
+def stage(files, songs, work):
+    """Copies of the files under plain names in `work`: makensis takes source paths as they
+    stand, so a "$" or a quote in a folder name would break them."""
+    staged = {}
+    for role, path in files.items():
+        staged[role] = work / role
+        shutil.copyfile(path, staged[role])
+    staged_songs = []
+    for number, song in enumerate(songs):
+        copy = work / f"song{number}"
+        shutil.copyfile(song, copy)
+        staged_songs.append((copy, song.name))
+    return staged, staged_songs
 
 
 def version_pair(text):
@@ -257,7 +272,7 @@ def make_setup(arguments):
     except Refusal as refusal:
         raise Refusal(f"the package {arguments.package} cannot be read by the saver: {refusal}") from None
     try:
-        check_title(texts.title)
+        check_title(texts.title, arguments.codepage)
     except Refusal as refusal:
         raise Refusal(f"the package {arguments.package}: {refusal}") from None
     check_songs(arguments.songs)
@@ -269,9 +284,10 @@ def make_setup(arguments):
         work = Path(work)
         built = work / "setup.exe"
         nsh = work / "saver.nsh"
+        staged, songs = stage(files, arguments.songs, work)
         # UTF-8 with its byte-order mark: makensis then reads the texts as Unicode.
         nsh.write_text("\ufeff" + defines(texts, arguments.codepage, arguments.publisher, arguments.version,
-                                          files, arguments.songs, built), encoding="utf-8")
+                                          staged, songs, built), encoding="utf-8")
         done = subprocess.run([makensis, "-V2", "-NOCD", f"-DSETUP_DEFINES={nsh}", str(SCRIPT)],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         if done.returncode != 0 or not built.is_file():

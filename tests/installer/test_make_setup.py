@@ -62,7 +62,9 @@ def song(tmp_path, name):
 
 @pytest.mark.parametrize("title", ["Night Sky", "Nuits d'été", "Tom & Jerry's $5 ${Show} (1.2)"])
 def test_builds_one_64_bit_setup_program_named_after_the_title(tmp_path, title):
-    done, out = make_setup(tmp_path, package(title.encode("cp1252")), song(tmp_path, "juk00001.wav"))
+    # A folder name that makensis would read as a variable or a define, were it not guarded.
+    (tmp_path / "songs $1 ${x}").mkdir()
+    done, out = make_setup(tmp_path, package(title.encode("cp1252")), song(tmp_path, "songs $1 ${x}/juk00001.wav"))
     assert done.returncode == 0, done.stderr
     setup = out / f"{title} Setup.exe"
     assert sorted(out.iterdir()) == [setup] and Path(done.stdout.strip()) == setup
