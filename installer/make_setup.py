@@ -8,9 +8,11 @@
 It reads the package itself, so it runs wherever Python and makensis do (on Linux without
 Wine). Everything is checked before anything is written: a package the saver cannot
 read, a title that cannot be a file name, a song not named as the saver finds songs, or a
-missing file ends the command with a message and exit code 1, leaving no file behind.
+missing file ends the command with a message and exit code 1, leaving no file behind
+(exit code 2: a bad command line).
 """
 import argparse
+import codecs
 import re
 import shutil
 import struct
@@ -65,10 +67,10 @@ class SaverTexts:
 
 def read_counted_text(data, at, name):
     if at + 2 > len(data):
-        raise Refusal(f"the package ends before its {name}")
+        raise Refusal(f"it ends before its {name}")
     (length,) = struct.unpack_from("<H", data, at)
     if at + 2 + length > len(data):
-        raise Refusal(f"the package ends inside its {name}")
+        raise Refusal(f"it ends inside its {name}")
     return data[at + 2:at + 2 + length], at + 2 + length
 
 
@@ -106,7 +108,7 @@ def check_picture(data, index, offset):
     except Refusal as refusal:
         raise Refusal(f"picture {index}: {refusal}") from None
     if marker not in SEQUENTIAL_FRAMES:
-        raise Refusal(f"picture {index} is a {OTHER_FRAMES[marker]} JPEG; the saver decodes baseline ones only")
+        raise Refusal(f"picture {index} is a {OTHER_FRAMES[marker]} JPEG; the saver decodes baseline (sequential) ones only")
     if components != 3:
         raise Refusal(f"picture {index} has {components} colour components; the saver needs 3")
 
@@ -128,7 +130,7 @@ def read_package(path, codepage):
     else:
         count = shape
     if directory + count * DIRECTORY_ENTRY.size > len(data):
-        raise Refusal("the package ends inside its picture directory")
+        raise Refusal("it ends inside its picture directory")
     offsets = [DIRECTORY_ENTRY.unpack_from(data, directory + index * DIRECTORY_ENTRY.size)[0]
                for index in range(count)]
     if not any(offsets):
@@ -136,14 +138,15 @@ def read_package(path, codepage):
     for index, offset in enumerate(offsets):
         if offset:
             check_picture(data, index, offset)
-    return SaverTexts(decode(title, codepage, "title"), decode(description, codepage, "description"))
+    # The description is only shown: a byte the code page lacks shows as a replacement mark.
+    return SaverTexts(decode_title(title, codepage), description.decode(f"cp{codepage}", errors="replace"))
 
 
-def decode(text, codepage, name):
+def decode_title(title, codepage):
     try:
-        return text.decode(f"cp{codepage}")
-    except (UnicodeDecodeError, LookupError):
-        raise Refusal(f"its {name} is not text in the ANSI code page {codepage}") from None
+        return title.decode(f"cp{codepage}")
+    except UnicodeDecodeError:
+        raise Refusal(f"its title is not text in the ANSI code page {codepage}") from None
 
 
 def check_title(title, codepage):
@@ -232,6 +235,14 @@ def version_pair(text):
     return int(match.group(1)), int(match.group(2))
 
 
+def codepage_number(text):
+    try:
+        codecs.lookup(f"cp{int(text)}")
+    except (ValueError, LookupError):
+        raise argparse.ArgumentTypeError(f"{text!r} is no ANSI code page this command knows (e.g. 1252)") from None
+    return int(text)
+
+
 def publisher_text(text):
     if not text or '"' in text or any(ord(c) < 32 for c in text):
         raise argparse.ArgumentTypeError(f"{text!r}: a publisher is a line of text without double quotes")
@@ -248,7 +259,7 @@ def parse_arguments(argv):
                              "uninstall/Volusweep.exe (default: build/out)")
     parser.add_argument("--publisher", type=publisher_text, default="Marrowind", help="the uninstall entry's Publisher")
     parser.add_argument("--version", type=version_pair, default=(1, 0), help="MAJOR.MINOR (default 1.0)")
-    parser.add_argument("--codepage", type=int, default=1252,
+    parser.add_argument("--codepage", type=codepage_number, default=1252,
                         help="the ANSI code page the package's texts are written in (default 1252)")
     return parser.parse_args(argv)
 
