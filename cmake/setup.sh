@@ -16,6 +16,8 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   xdotool x11-utils imagemagick nasm sox googletest python3 python3-pytest
   dpkg-dev libasound2
+  # The setup programs: NSIS makes them from installer/Saver.nsi.
+  nsis
   # MP3 songs: MCI's MPEGVideo device decodes through GStreamer; lame makes the test song.
   gstreamer1.0-plugins-good gstreamer1.0-libav lame
   # EXIF orientation tags on the package writer's test photos.

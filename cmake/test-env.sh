@@ -18,15 +18,18 @@ create_wine_prefix() {
 }
 
 # clone_wine_prefix TEMPLATE TARGET: a private prefix in a second. The large program
-# files, which Wine only reads, are hard links; everything small (registry, ini files
-# and the like, which Wine rewrites) is copied, so the template never changes.
+# files, which Wine only reads, are hard links; the registry files (the system one is
+# large, and the server rewrites them in place, which would write through a link into
+# the template and every other clone) and everything small (ini files and the like)
+# are copied, so the template never changes.
 clone_wine_prefix() {
   local template=$1 target=$2
   rm -rf "$target"
   mkdir -p "$target"
   (cd "$template" && find . -type d -print0 | (cd "$target" && xargs -0 mkdir -p))
-  (cd "$template" && find . -type f -size +255k -print0 | xargs -0 -r cp -l --parents -t "$target")
-  (cd "$template" && find . \( -type f -size -256k -o -type l \) -print0 | xargs -0 -r cp -a --parents -t "$target")
+  (cd "$template" && find . -type f -size +255k ! -name '*.reg' -print0 | xargs -0 -r cp -l --parents -t "$target")
+  (cd "$template" && find . \( -type f \( -size -256k -o -name '*.reg' \) -o -type l \) -print0 |
+     xargs -0 -r cp -a --parents -t "$target")
 }
 
 write_null_sound_config() {

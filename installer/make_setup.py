@@ -1,0 +1,322 @@
+#!/usr/bin/env python3
+"""Makes the setup program of one saver: a package, its songs and the built programs in,
+"<Title> Setup.exe" out, through NSIS (makensis) and installer/Saver.nsi.
+
+    installer/make_setup.py PACKAGE [SONG ...] [--out FOLDER] [--programs BUILD_OUT]
+                            [--publisher TEXT] [--version MAJOR.MINOR] [--codepage N]
+
+It reads the package itself, so it runs wherever Python and makensis do (on Linux without
+Wine). Everything is checked before anything is written: a package the saver cannot
+read, a title that cannot be a file name, a song not named as the saver finds songs, or a
+missing file ends the command with a message and exit code 1, leaving no file behind
+(exit code 2: a bad command line).
+"""
+import argparse
+import codecs
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+SCRIPT = Path(__file__).resolve().parent / "Saver.nsi"
+
+# The package layout (package/PackageLayout.h): the offsets this reader needs.
+SCENE_SETTINGS_AT = 5632
+IMAGE_COUNT_AT = SCENE_SETTINGS_AT + 1
+TITLE_AT = 5650
+SHAPES = {0: "slideshow", 2: "panel", 5: "pyramid", 6: "cube"}
+SLIDESHOW = 0
+MAX_SLIDESHOW_IMAGES = 1024
+DIRECTORY_ENTRY = struct.Struct("<II")  # offset (0: no picture), size
+
+# JPEG frame headers the saver decodes: sequential Huffman-coded (baseline, extended).
+SEQUENTIAL_FRAMES = {0xC0, 0xC1}
+OTHER_FRAMES = {0xC2: "progressive", 0xC3: "lossless", 0xC5: "hierarchical", 0xC6: "hierarchical",
+                0xC7: "hierarchical", 0xC9: "arithmetic-coded", 0xCA: "arithmetic-coded",
+                0xCB: "arithmetic-coded", 0xCD: "arithmetic-coded", 0xCE: "arithmetic-coded",
+                0xCF: "arithmetic-coded"}
+STANDALONE_MARKERS = set(range(0xD0, 0xD8)) | {0x01}
+
+# The saver finds its songs as "juk?????.*" in its data folder.
+SONG_NAME = re.compile(r"juk[^.]{5}\..+", re.IGNORECASE)
+RESERVED_NAMES = {"CON", "PRN", "AUX", "NUL", *(f"COM{n}" for n in range(10)), *(f"LPT{n}" for n in range(10))}
+NOT_IN_FILE_NAMES = set('<>:"/\\|?*')
+# Keeps Program Files\<title>\<title>.dat and the settings key within the 259 and 255
+# characters (ANSI bytes) that the programs' buffers hold.
+MAX_TITLE_LENGTH = 100
+# NSIS keeps texts in buffers of 1024 characters; the welcome page shows the start.
+MAX_WELCOME_DESCRIPTION = 600
+
+PROGRAMS = {"saver": "shell/Trivolux.scr", "uninstaller": "uninstall/Volusweep.exe", "icon": "shell/SaverIcon.ico"}
+
+
+class Refusal(Exception):
+    """Why no setup program is made; the message is shown to the author."""
+
+
+@dataclass
+class SaverTexts:
+    title: str
+    description: str
+
+
+def read_counted_text(data, at, name):
+    if at + 2 > len(data):
+        raise Refusal(f"it ends before its {name}")
+    (length,) = struct.unpack_from("<H", data, at)
+    if at + 2 + length > len(data):
+        raise Refusal(f"it ends inside its {name}")
+    return data[at + 2:at + 2 + length], at + 2 + length
+
+
+def jpeg_frame(data, at):
+    """The frame marker and component count of the JPEG stream at `at`, or a Refusal."""
+    if data[at:at + 2] != b"\xff\xd8":
+        raise Refusal("it holds no JPEG stream")
+    at += 2
+    while at + 4 <= len(data):
+        if data[at] != 0xFF:
+            raise Refusal("its JPEG stream is damaged")
+        marker = data[at + 1]
+        if marker == 0xFF:
+            at += 1
+            continue
+        if marker in STANDALONE_MARKERS:
+            at += 2
+            continue
+        (length,) = struct.unpack_from(">H", data, at + 2)
+        if marker in SEQUENTIAL_FRAMES or marker in OTHER_FRAMES:
+            if at + 10 > len(data):
+                break
+            return marker, data[at + 9]
+        if marker in (0xD9, 0xDA) or length < 2:
+            raise Refusal("its JPEG stream has no frame header")
+        at += 2 + length
+    raise Refusal("its JPEG stream ends before its frame header")
+
+
+def check_picture(data, index, offset):
+    if offset >= len(data):
+        raise Refusal(f"picture {index} lies beyond the end of the package")
+    try:
+        marker, components = jpeg_frame(data, offset)
+    except Refusal as refusal:
+        raise Refusal(f"picture {index}: {refusal}") from None
+    if marker not in SEQUENTIAL_FRAMES:
+        raise Refusal(f"picture {index} is a {OTHER_FRAMES[marker]} JPEG; the saver decodes baseline (sequential) ones only")
+    if components != 3:
+        raise Refusal(f"picture {index} has {components} colour components; the saver needs 3")
+
+
+def read_package(path, codepage):
+    """The title and description of a package the saver can read, or a Refusal."""
+    data = Path(path).read_bytes()
+    if len(data) < TITLE_AT:
+        raise Refusal(f"{len(data)} bytes are too few for a package")
+    shape = data[SCENE_SETTINGS_AT]
+    if shape not in SHAPES:
+        raise Refusal(f"its shape {shape} is none of {', '.join(f'{k} {v}' for k, v in SHAPES.items())}")
+    title, at = read_counted_text(data, TITLE_AT, "title")
+    description, directory = read_counted_text(data, at, "description")
+    if shape == SLIDESHOW:
+        (count,) = struct.unpack_from("<i", data, IMAGE_COUNT_AT)
+        if not 1 <= count <= MAX_SLIDESHOW_IMAGES:
+            raise Refusal(f"a slideshow holds 1 to {MAX_SLIDESHOW_IMAGES} pictures, not {count}")
+    else:
+        count = shape
+    if directory + count * DIRECTORY_ENTRY.size > len(data):
+        raise Refusal("it ends inside its picture directory")
+    offsets = [DIRECTORY_ENTRY.unpack_from(data, directory + index * DIRECTORY_ENTRY.size)[0]
+               for index in range(count)]
+    if not any(offsets):
+        raise Refusal("it holds no picture")
+    for index, offset in enumerate(offsets):
+        if offset:
+            check_picture(data, index, offset)
+    # The description is only shown: a byte the code page lacks shows as a replacement mark.
+    return SaverTexts(decode_title(title, codepage), description.decode(f"cp{codepage}", errors="replace"))
+
+
+def decode_title(title, codepage):
+    try:
+        return title.decode(f"cp{codepage}")
+    except UnicodeDecodeError:
+        raise Refusal(f"its title is not text in the ANSI code page {codepage}") from None
+
+
+def check_title(title, codepage):
+    """A title that names the saver file, its folder and its registry keys, or a Refusal."""
+    if not title:
+        raise Refusal("its title is empty; the title names the saver file")
+    size = len(title.encode(f"cp{codepage}"))
+    if size > MAX_TITLE_LENGTH:
+        raise Refusal(f"its title has {size} characters; a saver's file name holds at most {MAX_TITLE_LENGTH}")
+    bad = sorted({c for c in title if c in NOT_IN_FILE_NAMES or ord(c) < 32})
+    if bad:
+        raise Refusal(f"its title {title!r} holds {' '.join(repr(c) for c in bad)}, which a file name cannot")
+    if title != title.strip(" ") or title.endswith("."):
+        raise Refusal(f"its title {title!r} begins or ends with a space or ends with a dot, which a file name cannot")
+    if title.split(".")[0].upper() in RESERVED_NAMES:
+        raise Refusal(f"its title {title!r} is a device name of Windows, which a file name cannot be")
+
+
+def check_songs(songs):
+    names = {}
+    for song in songs:
+        if not SONG_NAME.fullmatch(song.name):
+            raise Refusal(f"song {song}: the saver plays files named juk?????.* (e.g. juk00001.mp3; "
+                          "juk_0001.mp3 for shuffled songs)")
+        if song.name.lower() in names:
+            raise Refusal(f"songs {names[song.name.lower()]} and {song} have the same name")
+        names[song.name.lower()] = song
+        if not song.is_file():
+            raise Refusal(f"song {song} is missing")
+
+
+def nsis_text(text):
+    """A text inside an NSIS string in double quotes, taken literally."""
+    return (text.replace("$", "$$").replace('"', '$\\"').replace("\r\n", "$\\r$\\n")
+            .replace("\r", "$\\r").replace("\n", "$\\r$\\n").replace("\t", "$\\t"))
+
+
+def welcome_description(description):
+    if len(description) <= MAX_WELCOME_DESCRIPTION:
+        return description
+    return description[:MAX_WELCOME_DESCRIPTION].rstrip() + "\u2026"
+
+
+def defines(texts, codepage, publisher, version, files, songs, outfile):
+    values = {
+        "SAVER_TITLE": texts.title,
+        "SAVER_TITLE_DA": texts.title.replace("&", "&&"),
+        "SAVER_DESCRIPTION": welcome_description(texts.description),
+        "SAVER_CODEPAGE": str(codepage),
+        "SAVER_TITLE_IS_ASCII": "1" if texts.title.isascii() else "0",
+        "SAVER_PUBLISHER": publisher,
+        "SAVER_VERSION_MAJOR": str(version[0]),
+        "SAVER_VERSION_MINOR": str(version[1]),
+    }
+    lines = [f'!define {name} "{nsis_text(value)}"' for name, value in values.items()]
+    # makensis takes these paths as they stand, without resolving "$$".
+    lines += [f'!define {name} "{path}"' for name, path in (
+        ("SAVER_PROGRAM", files["saver"]), ("SAVER_PACKAGE", files["package"]),
+        ("SAVER_UNINSTALLER", files["uninstaller"]), ("SAVER_ICON", files["icon"]), ("SETUP_OUTFILE", outfile))]
+    lines += [f'!define VERBATIM_TITLE "{texts.title}"', f'!define VERBATIM_PUBLISHER "{publisher}"']
+    lines.append("!macro SAVER_SONGS")
+    lines += [f'  !insertmacro Song "{source}" "{nsis_text(name)}"' for source, name in songs]
+    lines.append("!macroend")
+    return "\n".join(lines) + "\n"
+
+
+def stage(files, songs, work):
+    """Copies of the files under plain names in `work`: makensis takes source paths as they
+    stand, so a "$" or a quote in a folder name would break them."""
+    staged = {}
+    for role, path in files.items():
+        staged[role] = work / role
+        shutil.copyfile(path, staged[role])
+    staged_songs = []
+    for number, song in enumerate(songs):
+        copy = work / f"song{number}"
+        shutil.copyfile(song, copy)
+        staged_songs.append((copy, song.name))
+    return staged, staged_songs
+
+
+def version_pair(text):
+    match = re.fullmatch(r"(\d{1,5})\.(\d{1,5})", text)
+    if not match:
+        raise argparse.ArgumentTypeError(f"{text!r} is not MAJOR.MINOR")
+    return int(match.group(1)), int(match.group(2))
+
+
+def codepage_number(text):
+    try:
+        codecs.lookup(f"cp{int(text)}")
+    except (ValueError, LookupError):
+        raise argparse.ArgumentTypeError(f"{text!r} is no ANSI code page this command knows (e.g. 1252)") from None
+    return int(text)
+
+
+def publisher_text(text):
+    if not text or '"' in text or any(ord(c) < 32 for c in text):
+        raise argparse.ArgumentTypeError(f"{text!r}: a publisher is a line of text without double quotes")
+    return text
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(prog="make_setup.py", description=__doc__.split("\n\n")[0])
+    parser.add_argument("package", type=Path, help="the saver's package (any file name)")
+    parser.add_argument("songs", type=Path, nargs="*", help="songs, named juk?????.* (e.g. juk00001.mp3)")
+    parser.add_argument("--out", type=Path, default=Path.cwd(), help="folder for '<Title> Setup.exe' (default: here)")
+    parser.add_argument("--programs", type=Path, default=ROOT / "build" / "out",
+                        help="the build output with shell/Trivolux.scr, shell/SaverIcon.ico and "
+                             "uninstall/Volusweep.exe (default: build/out)")
+    parser.add_argument("--publisher", type=publisher_text, default="Marrowind", help="the uninstall entry's Publisher")
+    parser.add_argument("--version", type=version_pair, default=(1, 0), help="MAJOR.MINOR (default 1.0)")
+    parser.add_argument("--codepage", type=codepage_number, default=1252,
+                        help="the ANSI code page the package's texts are written in (default 1252)")
+    return parser.parse_args(argv)
+
+
+def gather_files(arguments):
+    files = {"package": arguments.package}
+    files.update({role: arguments.programs / path for role, path in PROGRAMS.items()})
+    for role, path in files.items():
+        if not path.is_file():
+            raise Refusal(f"the {role} {path} is missing")
+    if not arguments.out.is_dir():
+        raise Refusal(f"the output folder {arguments.out} is missing")
+    return {role: path.resolve() for role, path in files.items()}
+
+
+def make_setup(arguments):
+    """Checks everything, then builds; returns the setup program's path."""
+    files = gather_files(arguments)
+    try:
+        texts = read_package(files["package"], arguments.codepage)
+    except Refusal as refusal:
+        raise Refusal(f"the package {arguments.package} cannot be read by the saver: {refusal}") from None
+    try:
+        check_title(texts.title, arguments.codepage)
+    except Refusal as refusal:
+        raise Refusal(f"the package {arguments.package}: {refusal}") from None
+    check_songs(arguments.songs)
+    makensis = shutil.which("makensis")
+    if not makensis:
+        raise Refusal("makensis is not installed (Debian: apt-get install nsis)")
+    target = arguments.out / f"{texts.title} Setup.exe"
+    with tempfile.TemporaryDirectory(prefix="make-setup-") as work:
+        work = Path(work)
+        built = work / "setup.exe"
+        nsh = work / "saver.nsh"
+        staged, songs = stage(files, arguments.songs, work)
+        # UTF-8 with its byte-order mark: makensis then reads the texts as Unicode.
+        nsh.write_text("\ufeff" + defines(texts, arguments.codepage, arguments.publisher, arguments.version,
+                                          staged, songs, built), encoding="utf-8")
+        done = subprocess.run([makensis, "-V2", "-NOCD", f"-DSETUP_DEFINES={nsh}", str(SCRIPT)],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if done.returncode != 0 or not built.is_file():
+            raise Refusal("makensis failed:\n" + done.stdout.decode(errors="replace"))
+        shutil.move(built, target)
+    return target
+
+
+def main(argv=None):
+    arguments = parse_arguments(argv)
+    try:
+        target = make_setup(arguments)
+    except Refusal as refusal:
+        print(f"make_setup: {refusal}", file=sys.stderr)
+        return 1
+    print(target)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

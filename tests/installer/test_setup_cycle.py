@@ -1,0 +1,136 @@
+"""A saver's whole life through its setup program, as a user lives it: installed silently,
+found by the screen-saver settings, run full-screen with its pictures, configured, installed
+again over itself, and uninstalled through its uninstall entry, leaving nothing behind."""
+from pathlib import PureWindowsPath
+
+import pytest
+
+import winedesk
+from setupkit import (DESKTOP, WORK, Installation, export_registry, install_silently, make_setup,
+                      registry_values, x_name_pattern)
+
+SHOTS = winedesk.OUT / "e2e-shots"
+SONGS = ("juk00001.wav", "juk00002.wav")
+# Temporary files come and go between two snapshots (Wine's, the setup program's own,
+# the tests' registry exports).
+VOLATILE_FOLDERS = ("users/root/Temp", "windows/temp", "installer-e2e")
+
+
+def drive_listing():
+    return {str(p.relative_to(winedesk.DRIVE_C)) for p in winedesk.DRIVE_C.rglob("*")
+            if not str(p.relative_to(winedesk.DRIVE_C)).startswith(VOLATILE_FOLDERS)}
+
+
+def registry_lines():
+    lines = set()
+    for root in ("HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"):
+        for key, values in export_registry(root).items():
+            lines.add(f"[{key}]")
+            lines.update(f"[{key}] {value}" for value in values)
+    return lines
+
+
+def run_saver_full_screen(command, shot):
+    """Starts the saver as the desktop's choice names it; returns its scene's screenshot."""
+    saver = winedesk.start(command, "/s", cwd=winedesk.DRIVE_C)
+    try:
+        scene = winedesk.offscreen_gl_window(1024, timeout=60)
+        assert scene, "no scene window"
+        assert saver.poll() is None, "the saver ended: it did not find its package"
+        winedesk.xdotool("sleep", "3")
+        winedesk.screenshot(shot, scene)
+        winedesk.xdotool("mousemove", "10", "10", "sleep", "0.5", "mousemove", "300", "300")
+        assert winedesk.wait_exit(saver) is not None, "the saver did not end on a mouse move"
+    finally:
+        winedesk.stop(saver)
+    return shot
+
+
+def configure_sound_off(installation):
+    dialog = winedesk.start(installation.saver, "/c", cwd=winedesk.DRIVE_C)
+    try:
+        windows = winedesk.find_windows(x_name_pattern(f"{installation.title} Screen Saver"))
+        assert windows, "the dialog does not show the saver's title"
+        winedesk.xdotool("sleep", "1")
+        winedesk.screenshot(SHOTS / f"installed-dialog-{installation.title}.png")
+        winedesk.xdotool("windowfocus", "--sync", windows[0])
+        winedesk.xdotool("key", "--window", windows[0], "alt+e")
+        winedesk.xdotool("key", "--window", windows[0], "Return")
+        assert winedesk.wait_exit(dialog) is not None
+    finally:
+        winedesk.stop(dialog)
+    return registry_values(installation.settings).get("Sound")
+
+
+@pytest.mark.parametrize("title", ["Night Sky", "Nuits d'été"])
+def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, front_window, no_chosen_saver):
+    SHOTS.mkdir(exist_ok=True)
+    setup = make_setup(title, SONGS)
+    files_before, registry_before = drive_listing(), registry_lines()
+    installation = Installation(title)
+
+    install_silently(setup)
+    assert installation.saver.read_bytes() == winedesk.binary("shell/Trivolux.scr").read_bytes()
+    assert sorted(p.name for p in installation.folder.iterdir()) == sorted(
+        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", *SONGS])
+    assert installation.log_lines() == installation.expected_log(SONGS)
+    folder = winedesk.windows_path(installation.folder)
+    assert registry_values(installation.entry) == {
+        "DisplayName": title, "UninstallString": f'"{folder}\\Volusweep.exe"', "InstallLocation": folder,
+        "DisplayIcon": winedesk.windows_path(installation.saver), "Publisher": "Marrowind",
+        "VersionMajor": 2, "VersionMinor": 1}
+    desktop = registry_values(DESKTOP)
+    assert desktop["ScreenSaveActive"] == "1"
+    chosen = desktop["SCRNSAVE.EXE"]
+
+    shot = run_saver_full_screen(chosen, SHOTS / f"installed-saver-{title}.png")
+    # The cube spins in the middle of the black screen, its faces the package's pictures.
+    red, green, blue = winedesk.region_mean(shot, 362, 234, 300, 300)
+    assert max(red, green, blue) > 30, f"the scene shows no pictures: {(red, green, blue)}"
+    assert max(winedesk.region_mean(shot, 0, 0, 200, 200)) < 5, "the screen around the scene is not black"
+    assert configure_sound_off(installation) == 0
+
+    installation.uninstall_silently()
+    assert not installation.saver.exists()
+    files_after, registry_after = drive_listing(), registry_lines()
+    assert files_after ^ files_before == set()
+    # Whatever Wine itself records meanwhile (its sound devices, for one) may change; what
+    # names the saver, its file or its uninstaller must be gone. Volusweep leaves the
+    # desktop's choice of the removed saver in place.
+    names = (title.lower(), PureWindowsPath(chosen).stem.lower(), "volusweep")
+    escaped_choice = chosen.replace("\\", "\\\\")
+    left_choice = {f'[{DESKTOP}] "SCRNSAVE.EXE"="{escaped_choice}"'}
+    assert {line for line in registry_after ^ registry_before
+            if any(name in line.lower() for name in names)} - left_choice == set()
+
+
+def test_installing_again_replaces_the_earlier_installation(front_window):
+    title = "Night Sky"
+    installation = Installation(title)
+    install_silently(make_setup(title, ("juk00001.wav", "juk00002.wav", "juk00003.wav"), tag="first"))
+    # A line naming a file outside the install folder: the new installation leaves it be.
+    bystander = WORK / "bystander.txt"
+    bystander.write_bytes(b"not the saver's")
+    log = installation.folder / "INSTALL.LOG"
+    log.write_bytes(log.read_bytes() + winedesk.windows_path(bystander).encode() + b"\r\n")
+    again = make_setup(title, ("juk00002.wav",), description="A second edition.", tag="second",
+                       shape=("--shape", "panel", "--demo-pictures", "2"))
+    install_silently(again)
+    assert sorted(p.name for p in installation.folder.iterdir()) == sorted(
+        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", "juk00002.wav"])
+    assert installation.log_lines() == installation.expected_log(["juk00002.wav"])
+    package = (WORK / "second" / "package.dat").read_bytes()
+    assert (installation.folder / f"{title}.dat").read_bytes() == package
+    assert bystander.exists()
+    installation.uninstall_silently()
+    assert not installation.saver.exists()
+
+
+def test_a_title_beyond_ascii_installs_only_under_its_own_code_page():
+    # Made for packages written in code page 1250 (where the byte of "é" is "é" as well);
+    # this Windows uses 1252: the setup program refuses before it installs anything.
+    installation = Installation("Nuits d'été")
+    setup = make_setup(installation.title, options=("--codepage", "1250"))
+    install_silently(setup, status=2)
+    assert not installation.folder.exists() and not installation.saver.exists()
+    assert registry_values(installation.entry) == {}
