@@ -75,10 +75,50 @@ std::optional<std::string> ReadFirstToken(const std::string& logPath) {
   return std::string(token.data());
 }
 
-std::optional<SaverFile> InstalledSaver(const std::string& logPath) {
-  const auto token = ReadFirstToken(logPath);
+// The saver's file as the log's first token names it, and what it is called.
+struct InstalledSaver {
+  std::string path;
+  SaverFile file;
+};
+
+std::optional<InstalledSaver> FindInstalledSaver(const std::string& logPath) {
+  auto token = ReadFirstToken(logPath);
   if (!token) return std::nullopt;
-  return SaverFileFromToken(*token, IsAnsiLeadByte);
+  auto file = SaverFileFromToken(*token, IsAnsiLeadByte);
+  if (!file) return std::nullopt;
+  return InstalledSaver{std::move(*token), std::move(*file)};
+}
+
+// Both forms under which the desktop may have been told to start the saver: the Display
+// control panel and setup programs store the short one. Taken while the file still exists.
+std::array<std::string, 2> SaverPathForms(const std::string& path) {
+  std::array<char, MAX_PATH> shortForm = {};
+  const DWORD length = GetShortPathNameA(path.c_str(), shortForm.data(), MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {path, path};
+  return {path, std::string(shortForm.data(), length)};
+}
+
+// A desktop left choosing a saver that is gone would go on naming a missing file; with
+// the value gone it has no saver, as when one is never picked. Another saver's choice,
+// and whether savers are switched on at all, stay as the user left them.
+void ForgetSaverAsCurrent(const std::array<std::string, 2>& saverForms) {
+  ScopedKey desktop;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, desktop.Receive()) !=
+      ERROR_SUCCESS)
+    return;
+  std::array<char, MAX_PATH> chosen = {};
+  DWORD size = MAX_PATH - 1;
+  DWORD type = 0;
+  if (RegQueryValueExA(desktop.get(), kCurrentSaverValue, nullptr, &type,
+                       reinterpret_cast<BYTE*>(chosen.data()), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return;
+  for (const std::string& form : saverForms) {
+    if (lstrcmpiA(chosen.data(), form.c_str()) == 0) {
+      RegDeleteValueA(desktop.get(), kCurrentSaverValue);
+      return;
+    }
+  }
 }
 
 bool ConfirmRemoval(const SaverFile& saver) { return ShowNaming(kConfirmation, saver.name) != IDNO; }
@@ -137,21 +177,23 @@ bool FolderHoldsMoreThanUninstaller(const std::string& folder) {
 int RunUninstall(const char* arguments) {
   const RunMode mode = RunModeFromArguments(arguments);
   const auto logPath = LogPath();
-  const auto saver = logPath ? InstalledSaver(*logPath) : std::nullopt;
+  const auto saver = logPath ? FindInstalledSaver(*logPath) : std::nullopt;
   if (!saver) {
     Show(kNotRemoved);
     return 0;
   }
-  if (mode == RunMode::kNormal && !ConfirmRemoval(*saver)) return 0;
+  if (mode == RunMode::kNormal && !ConfirmRemoval(saver->file)) return 0;
 
-  const std::string entryPath = UninstallEntryPath(*saver);
+  const std::string entryPath = UninstallEntryPath(saver->file);
   if (!MayWriteUninstallEntry(entryPath)) {
     Show(kAdministratorNeeded);
     return 0;
   }
+  const auto saverForms = SaverPathForms(saver->path);
   DeleteListedFiles(*logPath);
   DeleteUninstallEntry(entryPath);
-  DeleteSettingsKey(SettingsKeyPath(*saver));
+  DeleteSettingsKey(SettingsKeyPath(saver->file));
+  ForgetSaverAsCurrent(saverForms);
 
   const std::string folder(*FolderOfPath(*logPath, IsAnsiLeadByte));
   if (FolderHoldsMoreThanUninstaller(folder)) ShowNaming(kLeftovers, folder);

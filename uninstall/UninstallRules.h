@@ -69,6 +69,11 @@ inline constexpr const char* kUninstallEntryValues[] = {"DisplayName", "Uninstal
                                                         "VersionMinor"};
 inline constexpr const char* kSettingsValues[] = {"Sound", "Duration", "Resize"};
 
+// The desktop's choice of screen saver, under HKEY_CURRENT_USER: removed when it names
+// the removed saver.
+inline constexpr char kDesktopKey[] = "Control Panel\\Desktop";
+inline constexpr char kCurrentSaverValue[] = "SCRNSAVE.EXE";
+
 // In the root folder of the current drive.
 inline constexpr char kScriptPath[] = "\\DelUS.bat";
 

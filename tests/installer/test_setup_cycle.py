@@ -95,13 +95,11 @@ def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, fr
     files_after, registry_after = drive_listing(), registry_lines()
     assert files_after ^ files_before == set()
     # Whatever Wine itself records meanwhile (its sound devices, for one) may change; what
-    # names the saver, its file or its uninstaller must be gone. Volusweep leaves the
-    # desktop's choice of the removed saver in place.
+    # names the saver, its file or its uninstaller must be gone, the desktop's choice of
+    # the saver included.
     names = (title.lower(), PureWindowsPath(chosen).stem.lower(), "volusweep")
-    escaped_choice = chosen.replace("\\", "\\\\")
-    left_choice = {f'[{DESKTOP}] "SCRNSAVE.EXE"="{escaped_choice}"'}
     assert {line for line in registry_after ^ registry_before
-            if any(name in line.lower() for name in names)} - left_choice == set()
+            if any(name in line.lower() for name in names)} == set()
 
 
 def test_installing_again_replaces_the_earlier_installation(front_window):

@@ -84,6 +84,27 @@ def test_silent_run_removes_exactly_what_is_listed_and_then_itself(installed):
     assert saver.folder.parent.exists()
 
 
+DESKTOP = r"HKCU\Control Panel\Desktop"
+
+
+@pytest.mark.parametrize("choice, forgotten", [
+    (lambda saver: winedesk.windows_path(saver.saver), True),
+    (lambda saver: winedesk.windows_path(saver.saver).upper(), True),
+    (lambda saver: winedesk.windows_path(saver.bystander), False),
+], ids=["this-saver", "this-saver-in-capitals", "another-file"])
+def test_the_desktop_forgets_the_removed_saver_but_not_another(installed, choice, forgotten):
+    saver = installed()
+    chosen = choice(saver)
+    winedesk.reg("add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", chosen, "/f")
+    winedesk.reg("add", DESKTOP, "/v", "ScreenSaveActive", "/d", "1", "/f")
+    try:
+        assert saver.run("/S") == (0, "")
+        assert winedesk.reg_value(DESKTOP, "SCRNSAVE.EXE") == (None if forgotten else chosen)
+        assert winedesk.reg_value(DESKTOP, "ScreenSaveActive") == "1"
+    finally:
+        winedesk.reg("delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
+
+
 def test_tokens_that_are_no_full_paths_are_never_deleted(installed):
     saver = installed()
     # Each names an existing file relative to the uninstaller's current folder, the root.
