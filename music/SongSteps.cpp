@@ -5,6 +5,7 @@
 
 #include "music/SongDevice.h"
 #include "music/SongShuffle.h"
+#include "package/ScopedWin.h"
 #include "package/SettingsKey.h"
 
 #include <mmsystem.h>
@@ -17,22 +18,6 @@ namespace music {
 namespace {
 
 constexpr char kSongPattern[] = "juk?????.*";
-
-class ScopedFileSearch {
- public:
-  explicit ScopedFileSearch(HANDLE search) : search_(search) {}
-  ~ScopedFileSearch() {
-    if (found()) FindClose(search_);
-  }
-  ScopedFileSearch(const ScopedFileSearch&) = delete;
-  ScopedFileSearch& operator=(const ScopedFileSearch&) = delete;
-
-  bool found() const { return search_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return search_; }
-
- private:
-  HANDLE search_;
-};
 
 // The saver window of a preview is itself the child of the Display control panel's window.
 bool IsPreview(HWND sceneWindow) {
@@ -55,7 +40,7 @@ std::optional<std::string> SongFolder(const char* packagePath) {
 
 bool FolderHasSongs(const std::string& folder) {
   WIN32_FIND_DATAA found;
-  return ScopedFileSearch(FindFirstFileA(SongPattern(folder).c_str(), &found)).found();
+  return package::FileSearch(FindFirstFileA(SongPattern(folder).c_str(), &found)).found();
 }
 
 void StartSongs(HWND sceneWindow, const char* packagePath, const char* title) {
@@ -63,7 +48,7 @@ void StartSongs(HWND sceneWindow, const char* packagePath, const char* title) {
   const std::optional<std::string> folder = SongFolder(packagePath);
   if (!folder) return;
   WIN32_FIND_DATAA found;
-  const ScopedFileSearch search(FindFirstFileA(SongPattern(*folder).c_str(), &found));
+  const package::FileSearch search(FindFirstFileA(SongPattern(*folder).c_str(), &found));
   if (!search.found()) return;
   if (!CreateSongList(MarksShuffle(found.cFileName), sceneWindow, kSongListControlId, true)) return;
   do {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "package/RegistryValue.h"
+#include "package/ScopedWin.h"
 
 namespace package {
 
@@ -110,9 +111,7 @@ bool ModuleBaseName(HMODULE module, PathBuffer& name) {
   PathBuffer path;
   if (!ModulePath(module, path)) return false;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path, &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    FindClose(search);
+  if (FileSearch(FindFirstFileA(path, &found)).found()) {
     std::strcpy(name, found.cFileName);
   } else {
     // The long name could not be looked up: the name in the module path serves.

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "package/WindowDC.h"
+#include "package/ScopedWin.h"
 
 namespace package {
 
@@ -20,55 +20,6 @@ constexpr int kMaxEdgeBits = 16;  // edges up to 2^15 = 32768
 constexpr WORD kTexelBits = 32;
 constexpr std::uint64_t kTexelBytes = 4;
 constexpr std::uint64_t kStretchBandBytes = 1u << 20;  // source of one band, as 32-bit rows
-
-class ScopedMemoryDc {
- public:
-  explicit ScopedMemoryDc(HWND window) : dc_(CreateCompatibleDC(WindowDC(window).get())) {}
-  ~ScopedMemoryDc() {
-    if (dc_) DeleteDC(dc_);
-  }
-  ScopedMemoryDc(const ScopedMemoryDc&) = delete;
-  ScopedMemoryDc& operator=(const ScopedMemoryDc&) = delete;
-
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-class ScopedSelectObject {
- public:
-  ScopedSelectObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-  ~ScopedSelectObject() {
-    if (previous_) SelectObject(dc_, previous_);
-  }
-  ScopedSelectObject(const ScopedSelectObject&) = delete;
-  ScopedSelectObject& operator=(const ScopedSelectObject&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
-};
-
-// Selects and realises the display palette as a background palette; a null palette
-// selects nothing.
-class ScopedBackgroundPalette {
- public:
-  ScopedBackgroundPalette(HDC dc, HPALETTE palette) : dc_(dc), previous_(nullptr) {
-    if (!palette) return;
-    previous_ = SelectPalette(dc, palette, TRUE);
-    RealizePalette(dc);
-  }
-  ~ScopedBackgroundPalette() {
-    if (previous_) SelectPalette(dc_, previous_, TRUE);
-  }
-  ScopedBackgroundPalette(const ScopedBackgroundPalette&) = delete;
-  ScopedBackgroundPalette& operator=(const ScopedBackgroundPalette&) = delete;
-
- private:
-  HDC dc_;
-  HPALETTE previous_;
-};
 
 BITMAPINFO SectionHeader(std::int32_t edge) {
   BITMAPINFO info{};
@@ -149,12 +100,12 @@ int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE 
                     std::int32_t maxTextureSize) {
   if (!dib) return 0;
   texture.edge = TextureEdge(dib->biWidth, dib->biHeight, maxTextureSize);
-  ScopedMemoryDc dc(window);
+  MemoryDC dc(window);
   ReleaseSection(texture);
   CreateSection(dc.get(), texture);
   if (texture.section) {
     ScopedSelectObject section(dc.get(), texture.section);
-    ScopedBackgroundPalette palette(dc.get(), displayPalette);
+    ScopedRealizedPalette palette(dc.get(), displayPalette, true);
     SetStretchBltMode(dc.get(), COLORONCOLOR);
     StretchOverSquare(dc.get(), dib, texture.edge);
     GdiFlush();

@@ -40,14 +40,10 @@ std::string TextOfFixedField(const char* field, std::size_t size) {
 
 PackageFile::PackageFile(const char* path) : file_(_lopen(path, OF_READ | OF_SHARE_DENY_NONE)) {}
 
-PackageFile::~PackageFile() {
-  if (IsOpen()) _lclose(file_);
-}
-
 void PackageFile::ReadAt(std::uint32_t offset, void* buffer, std::uint32_t size) {
   if (!IsOpen()) return;
-  _llseek(file_, static_cast<LONG>(offset), FILE_BEGIN);
-  _lread(file_, buffer, size);
+  _llseek(file_.get(), static_cast<LONG>(offset), FILE_BEGIN);
+  _lread(file_.get(), buffer, size);
 }
 
 std::string PackageFile::ReadFixedText(FixedTextField field) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "package/PackageLayout.h"
+#include "package/ScopedWin.h"
 
 namespace package {
 
@@ -46,11 +47,8 @@ struct CountedText {
 class PackageFile {
  public:
   explicit PackageFile(const char* path);
-  ~PackageFile();
-  PackageFile(const PackageFile&) = delete;
-  PackageFile& operator=(const PackageFile&) = delete;
 
-  bool IsOpen() const { return file_ != HFILE_ERROR; }
+  bool IsOpen() const { return file_.IsOpen(); }
 
   // Reads up to `size` bytes at `offset`. The count is not checked: on a short file
   // the rest of `buffer` keeps what it held, as every field reader expects.
@@ -69,7 +67,7 @@ class PackageFile {
  private:
   std::uint16_t ReadLength(std::uint32_t at);
 
-  HFILE file_;
+  HFileHandle file_;
 };
 
 }  // namespace package

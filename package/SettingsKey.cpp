@@ -5,26 +5,11 @@
 #include <optional>
 
 #include "package/RegistryValue.h"
+#include "package/ScopedWin.h"
 
 namespace package {
 
 namespace {
-
-class ScopedKey {
- public:
-  ScopedKey() = default;
-  ~ScopedKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  ScopedKey(const ScopedKey&) = delete;
-  ScopedKey& operator=(const ScopedKey&) = delete;
-
-  HKEY* Receive() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 std::optional<std::uint32_t> ReadStoredSound(std::string_view title) {
   DWORD stored = 0;
@@ -39,7 +24,7 @@ std::optional<std::uint32_t> ReadStoredSound(std::string_view title) {
 bool SoundEnabled(std::string_view title) { return ReadStoredSound(title).value_or(1) != 0; }
 
 void StoreSound(std::string_view title, std::uint32_t state) {
-  ScopedKey key;
+  RegistryKey key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, SettingsKeyPath(title).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
     return;

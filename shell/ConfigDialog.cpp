@@ -7,6 +7,7 @@
 #include "music/Songs.h"
 #include "package/DataFolder.h"
 #include "package/PackageReader.h"
+#include "package/ScopedWin.h"
 #include "package/SettingsKey.h"
 #include "shell/CreditText.h"
 #include "shell/LinkSettings.h"
@@ -24,21 +25,6 @@ constexpr int kCaptionPatternSize = 64;
 std::string savedTitle;       // at most 259 characters: the last part of SettingsKey
 std::string savedLinkTarget;  // what the link button opens
 bool packageRead = false;     // the title is known, even when it is empty
-
-class PaintSession {
- public:
-  explicit PaintSession(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
-  ~PaintSession() { EndPaint(window_, &paint_); }
-  PaintSession(const PaintSession&) = delete;
-  PaintSession& operator=(const PaintSession&) = delete;
-
-  HDC dc() const { return dc_; }
-
- private:
-  HWND window_;
-  PAINTSTRUCT paint_{};
-  HDC dc_;
-};
 
 HINSTANCE DialogModule(HWND dialog) {
   return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE));
@@ -191,7 +177,7 @@ BOOL OnCommand(HWND dialog, WORD id) {
 }
 
 BOOL PaintCredit(HWND dialog) {
-  PaintSession paint(dialog);
+  package::PaintSession paint(dialog);
   RECT client;
   GetClientRect(dialog, &client);
   const COLORREF background = SetBkColor(paint.dc(), GetSysColor(COLOR_BTNFACE));

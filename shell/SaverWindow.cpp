@@ -7,7 +7,7 @@
 #include "package/LittleEndian.h"
 #include "package/PackageReader.h"
 #include "package/RegistryValue.h"
-#include "package/WindowDC.h"
+#include "package/ScopedWin.h"
 #include "scene/SceneWindow.h"
 #include "shell/SaverHost.h"
 #include "shell/WebLink.h"
@@ -187,11 +187,7 @@ void OnTimer(HWND window, WPARAM id) {
   }
 }
 
-void OnPaint(HWND window) {
-  PAINTSTRUCT paint;
-  BeginPaint(window, &paint);
-  EndPaint(window, &paint);
-}
+void OnPaint(HWND window) { package::PaintSession paint(window); }
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <cctype>
 
+#include "package/ScopedWin.h"
+
 namespace packwriter {
 
 namespace {
@@ -31,14 +33,6 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-// Closes a directory search.
-struct SearchHandle {
-  HANDLE h;
-  ~SearchHandle() {
-    if (h != INVALID_HANDLE_VALUE) FindClose(h);
-  }
-};
-
 }  // namespace
 
 bool HasPictureExtension(std::string_view name) {
@@ -53,8 +47,8 @@ int CompareNames(const std::string& a, const std::string& b) {
 FolderListing ListPictureFiles(const std::string& folder) {
   FolderListing listing;
   WIN32_FIND_DATAA found{};
-  const SearchHandle search{FindFirstFileA((folder + "\\*").c_str(), &found)};
-  if (search.h == INVALID_HANDLE_VALUE) {
+  const package::FileSearch search(FindFirstFileA((folder + "\\*").c_str(), &found));
+  if (!search.found()) {
     listing.error = "cannot read the folder";
     return listing;
   }
@@ -62,7 +56,7 @@ FolderListing ListPictureFiles(const std::string& folder) {
   do {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (HasPictureExtension(found.cFileName)) names.emplace_back(found.cFileName);
-  } while (FindNextFileA(search.h, &found));
+  } while (FindNextFileA(search.get(), &found));
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
   for (const auto& name : names) listing.paths.push_back(folder + "\\" + name);
