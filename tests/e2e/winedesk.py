@@ -104,8 +104,9 @@ def offscreen_gl_window(min_width, timeout=30.0):
 
 
 def screenshot(path, window="root"):
-    """Saves a PNG of the whole display (or of one window) and returns its path."""
-    subprocess.run(["import", "-window", str(window), str(path)], check=True,
+    """Saves a PNG of the whole display (or of one window) and returns its path. A window
+    that goes away meanwhile can leave `import` waiting for ever: it is given 60 s."""
+    subprocess.run(["import", "-window", str(window), str(path)], check=True, timeout=60,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return Path(path)
 
