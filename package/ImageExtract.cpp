@@ -7,7 +7,9 @@
 // would each be faulted in and then copied once more. Copying a band into the file
 // system's cache costs about a quarter of decoding it, so that copy runs on another
 // thread while the next band decodes. The library produces blue-green-red itself, so
-// a row is stored as decoded.
+// a row is stored as decoded. A picture far larger than its face texture needs is
+// decoded at a fraction of its size in the DCT domain, which costs a fraction of the
+// time, memory and file.
 #include "package/ImageExtract.h"
 
 #include <windows.h>
@@ -23,6 +25,7 @@
 
 #include <jpeglib.h>
 
+#include "package/FaceTexture.h"
 #include "package/PackedDib.h"
 
 namespace package {
@@ -255,10 +258,17 @@ HANDLE OpenForOverwrite(const char* path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The scale at which the picture is decoded: the smallest that still gives its texture.
+void RequestScale(jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(DecodeScaleDenominator(
+      static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), edgeLimit));
+}
+
 // Everything between setjmp and a jump back lives in the decompressor or in plain
 // locals, so the jump skips no destructor; the band writer, whose thread may still be
 // writing, belongs to the caller and is stopped there.
-bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
+bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands, const ExtractOptions& options) {
   jpeg_decompress_struct cinfo{};
   JumpingErrorManager errors;
   cinfo.err = jpeg_std_error(&errors.standard);
@@ -270,6 +280,7 @@ bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
   jpeg_create_decompress(&cinfo);
   jpeg_stdio_src(&cinfo, package);
   jpeg_read_header(&cinfo, TRUE);
+  RequestScale(cinfo, options.edgeLimit);
   BmpWriter writer;
   if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, bands, writer)) {
     jpeg_destroy_decompress(&cinfo);
@@ -277,7 +288,9 @@ bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
   }
   jpeg_start_decompress(&cinfo);
   bool written = WriteHeaders(cinfo, writer, bmp);
-  while (written && cinfo.output_scanline < cinfo.output_height) written = WriteNextBand(cinfo, writer);
+  while (written && cinfo.output_scanline < cinfo.output_height) {
+    written = !options.stop.stop_requested() && WriteNextBand(cinfo, writer);
+  }
   written = bands.Finish() && written;
   if (written) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -286,13 +299,14 @@ bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
 
 }  // namespace
 
-int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset) {
+int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset,
+                 const ExtractOptions& options) {
   ScopedFile package(std::fopen(packagePath, "rb"));
   if (!package || std::fseek(package.get(), streamOffset, SEEK_SET) != 0) return 0;
   ScopedHandle bmp(OpenForOverwrite(bmpPath));
   if (!bmp.IsOpen()) return 0;
   BandWriter bands(bmp.get());
-  return DecodeToBmp(package.get(), bmp.get(), bands) && bmp.Close() ? 1 : 0;
+  return DecodeToBmp(package.get(), bmp.get(), bands, options) && bmp.Close() ? 1 : 0;
 }
 
 }  // namespace package

@@ -105,11 +105,6 @@ void MakeTexture(const picture_fixtures::GlWindow& gl, package::PackedDib& dib,
   package::MakeFaceTexture(gl.window(), dib, texture, nullptr);
 }
 
-void ReleaseTexture(package::FaceTexture& texture) {
-  if (texture.section) DeleteObject(texture.section);
-  texture = {};
-}
-
 // ---- peaks, measured in a child process ----
 
 PROCESS_MEMORY_COUNTERS Counters() {
@@ -142,8 +137,6 @@ int MeasurePeak(const std::string& step, const Paths& paths) {
   }
   const SIZE_T peak = Counters().PeakWorkingSetSize;
   std::printf("%zu\n", peak > before ? peak - before : 0);
-  package::FreePackedDib(dib);
-  ReleaseTexture(texture);
   return 0;
 }
 
@@ -221,8 +214,8 @@ void BenchSize(const Size& size, const testing_support::ScratchFolder& folder,
         TimeMs([&] { package::ExtractImage(paths.package.c_str(), paths.bmp.c_str(), paths.offset); }));
     loadTimes.push_back(TimeMs([&] { dib = package::LoadPackedDib(paths.bmp.c_str()); }));
     textureTimes.push_back(TimeMs([&] { MakeTexture(gl, dib, texture); }));
-    edge = texture.edge;
-    ReleaseTexture(texture);
+    edge = texture.edge();
+    texture = {};
   }
   const double decodeMs = bench::Median(decodeTimes), extractMs = bench::Median(extractTimes),
                loadMs = bench::Median(loadTimes), textureMs = bench::Median(textureTimes);

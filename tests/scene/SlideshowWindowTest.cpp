@@ -67,9 +67,9 @@ void Turn(HWND scene) {
   Repaint(scene);
 }
 
-void EndPause(HWND scene) {
-  SendMessageA(scene, WM_TIMER, kPauseTimer, 0);
-  Repaint(scene);
+void EndPause(const SceneHost& host) {
+  SendMessageA(host.scene(), WM_TIMER, kPauseTimer, 0);
+  host.WaitForPictures();
 }
 
 // The pictures on the two halves of the book; nothing for black, kUntextured for the
@@ -162,7 +162,7 @@ TEST(SlideshowWindow, PagesTurnRestAndReloadInOrder) {
     const HWND scene = book.host.CreateScene();
     ASSERT_TRUE(scene) << c.name;
     for (std::size_t step = 0; step < c.views.size(); ++step) {
-      if (step > 0) step % 2 == 1 ? Turn(scene) : EndPause(scene);
+      if (step > 0) step % 2 == 1 ? Turn(scene) : EndPause(book.host);
       EXPECT_EQ(MarkedView(book), c.views[step]) << c.name << ", step " << step;
       EXPECT_EQ(UprightMismatch(book, c.views[step]), "") << c.name << ", step " << step;
     }
@@ -255,7 +255,7 @@ TEST(SlideshowSoak, HundredsOfReloadsKeepMemoryAndShowEveryPage) {
   Turn(scene);
   SIZE_T baseline = 0;
   for (int cycle = 1; cycle <= kWarmUp + kCycles; ++cycle) {
-    EndPause(scene);
+    EndPause(book.host);
     // The turning page's front now shows the picture that rested on the right, the left
     // page the one its back showed.
     ASSERT_EQ(NumberedView(book), RestAfterTurn(cycle, kPictures)) << "reload " << cycle;
