@@ -29,6 +29,20 @@ TEST(TextureEdge, LargestPowerOfTwoOfTheMeanSideWithinTheLimit) {
         << c.width << "x" << c.height << " max " << c.max;
 }
 
+// 1/8 of 9 is 2 when rounded up, as the decoder rounds: the mean side 2 still gives 2.
+TEST(DecodeScaleDenominator, SmallestScaleThatKeepsTheTextureEdge) {
+  const struct {
+    int width, height, limit, denominator;
+  } cases[] = {
+      {6000, 4000, 1024, 4}, {12000, 9000, 1024, 8}, {30000, 200, 1024, 8}, {30000, 4097, 1024, 8},
+      {1920, 1080, 1024, 1}, {1920, 1080, 512, 2},   {1024, 768, 512, 1},   {640, 480, 16384, 1},
+      {4000, 3000, 0, 1},    {9, 9, 2, 8},           {1, 1, 1024, 8},       {0, 0, 1024, 8},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(package::DecodeScaleDenominator(c.width, c.height, c.limit), c.denominator)
+        << c.width << "x" << c.height << " limit " << c.limit;
+}
+
 TEST(StretchBands, JoinsFallOnWholeRowsOfBothSidesWithinTheBudget) {
   using Band = package::StretchBand;
   // 3000 rows onto 2048 land on whole rows every 375 / 256 rows: one band per join.

@@ -210,11 +210,15 @@ SceneHost::~SceneHost() {
 }
 
 HWND SceneHost::CreateScene() {
+  if (StartScene()) WaitForPictures();
+  return scene_;
+}
+
+HWND SceneHost::StartScene() {
   // The styles the saver window gives its scene.
   scene_ = CreateWindowExA(0, scene::kSceneWindowClass, "",
                            WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                            width_, height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (scene_) WaitForPictures();
   return scene_;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scene/ImageTempPath.h"
+#include "tests/package/PictureFixtures.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tests/support/TestFiles.h"
 
@@ -64,6 +65,53 @@ TEST(SceneWindow, FacesShowThePackagesPictures) {
   }
 }
 
+std::string TempFolder() {
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  return folder;
+}
+
+// A package whose six faces carry the same marked picture of slot `slot` at `size`.
+packwriter::Package CubeOfOnePicture(int slot, int size) {
+  packwriter::Package pkg = MarkedPackage(6, {});
+  const auto stream = packwriter::EncodeJpeg(scene_fixtures::MarkedPicture(slot, size));
+  for (auto& picture : pkg.pictures) picture = stream;
+  return pkg;
+}
+
+// A picture far larger than the screen makes a texture of what the face can show, from a
+// picture decoded at a fraction of its size; the face still shows all of it, upright:
+// near its centre and near its corners each quadrant lies where it belongs.
+TEST(SceneWindow, LargePicturesShowUprightAndWhole) {
+  InstalledPackage installed(CubeOfOnePicture(3, 4096));
+  SceneHost host(1024, 768);
+  ASSERT_TRUE(host.CreateScene());
+  const Frame frame = host.Read();
+  // The front face spans 295 pixels at distance 10.
+  for (const int offset : {30, 120})
+    EXPECT_EQ(scene_fixtures::UprightMismatch(frame, host.CentreX(), host.CentreY(), offset, 3), "")
+        << offset;
+}
+
+// Creation returns while the pictures are still being decoded, and a scene that goes
+// away then stops its workers at once: nothing is shown, nothing is left.
+TEST(SceneWindow, DestroyedWhilePicturesDecodeItEndsAtOnceAndLeavesNoFile) {
+  packwriter::Package pkg = MarkedPackage(6, {});
+  const auto photo = picture_fixtures::EncodeQuadrantPhoto(6000, 4000, 40);
+  for (auto& picture : pkg.pictures) picture = photo;
+  InstalledPackage installed(pkg);
+  SceneHost host(1024, 768);
+  ASSERT_TRUE(host.StartScene());
+  EXPECT_TRUE(scene::IsLoadingPictures()) << "the photos were decoded before creation returned";
+  const DWORD start = GetTickCount();
+  host.DestroyScene();
+  EXPECT_LT(GetTickCount() - start, 500u);
+  EXPECT_FALSE(scene::IsLoadingPictures());
+  for (const char* name :
+       {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP", "QVT4D6.TMP", "QVT4D7.TMP"})
+    EXPECT_FALSE(testing_support::FileExists(TempFolder() + name)) << name;
+}
+
 TEST(SceneWindow, TimerTicksSpinTheShape) {
   auto pkg = MarkedPackage(6, {0, 1, 2, 3, 4, 5});
   pkg.settings.slowTicks = true;  // 1200 ms a tick: long enough to look at each face
@@ -90,12 +138,6 @@ TEST(SceneWindow, ErasingIsLeftToTheFrames) {
   ASSERT_TRUE(scene);
   EXPECT_EQ(SendMessageA(scene, WM_ERASEBKGND, 0, 0), 1);
   EXPECT_EQ(SendMessageA(scene, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(scene), 0), 0);
-}
-
-std::string TempFolder() {
-  char folder[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, folder);
-  return folder;
 }
 
 // The service forms the number's hex digits in its own case.
