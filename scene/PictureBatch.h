@@ -34,6 +34,7 @@ inline constexpr UINT kPictureReadyMessage = WM_APP + 1;
 struct PictureJob {
   int slot;
   std::uint32_t offset;  // of the picture's stream in the package
+  bool operator==(const PictureJob&) const = default;
 };
 
 // A picture the batch is done with, and the texture made of it: empty when the picture

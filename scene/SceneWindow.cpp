@@ -58,7 +58,9 @@ struct SceneState {
   std::unique_ptr<PictureBatch> pictures;  // the latest batch, until the next one or the teardown
   Loading loading = Loading::kNothing;
   CarriedTextures carriedFrom = kNothingCarried;  // for the build the loading pictures are for
-  bool drawing = false;                           // the first build is done: frames show the scene
+  // The jobs of the batch started at the beginning of a pause for the reload at its end.
+  std::optional<std::vector<PictureJob>> decodedAhead;
+  bool drawing = false;  // the first build is done: frames show the scene
   package::PathBuffer packagePath = {};
   ImageTempPaths imageTempPaths = {};
 };
@@ -164,11 +166,14 @@ void BuildLists(HWND window, Build build) {
 
 // The earlier batch goes first: its workers may still be decoding into the files that
 // the new one's workers write.
-void StartPictureBatch(HWND window, std::vector<PictureJob> jobs, Loading loading,
-                       const CarriedTextures& carriedFrom) {
+void StartPictureBatch(HWND window, std::vector<PictureJob> jobs) {
   scene.pictures.reset();
+  scene.decodedAhead.reset();
   scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(jobs),
                                                   scene.textureTarget.edgeLimit, window);
+}
+
+void BeginLoading(Loading loading, const CarriedTextures& carriedFrom) {
   scene.loading = loading;
   scene.carriedFrom = carriedFrom;
 }
@@ -243,7 +248,8 @@ LRESULT OnCreate(HWND window) {
   const RECT client = ClientArea(window);
   ChooseImageTempPaths(client.right, scene.imageTempPaths);
   scene.textureTarget.edgeLimit = ScreenTextureEdge(PlacementOf(scene.settings), client.right, client.bottom);
-  StartPictureBatch(window, contents->pictures, Loading::kCreation, kNothingCarried);
+  StartPictureBatch(window, contents->pictures);
+  BeginLoading(Loading::kCreation, kNothingCarried);
   music::StartSongs(window, scene.packagePath, contents->title.c_str(), scene.songDevice);
   ReadyRenderingContext(window);
   return TakeReadyPictures(window);
@@ -296,6 +302,47 @@ LRESULT OnPaint(HWND window) {
   return 0;
 }
 
+struct ReloadPlan {
+  std::vector<PictureJob> jobs;  // the pictures to decode
+  CarriedTextures carriedFrom;   // the slots whose picture the new slots take over
+};
+
+// Which pictures of the next pages the slots already hold, and which are to be decoded.
+ReloadPlan PlanReload(const ReloadedPictures& pictures) {
+  const ReloadSources sources = ChooseReloadSources(HeldPictures(scene.slots), pictures);
+  ReloadPlan plan{{}, kNothingCarried};
+  for (int k = 0; k < kReloadedSlotCount; ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    const auto slot = static_cast<std::size_t>(kFirstReloadedSlot + k);
+    if (sources[index] != kDecodeAnew) {
+      plan.carriedFrom[slot] = sources[index];
+    } else if (pictures[index]) {
+      plan.jobs.push_back({static_cast<int>(slot), *pictures[index]});
+    }
+  }
+  return plan;
+}
+
+// Moves the pictures that stay on into their new slots and empties every other slot.
+void CarryOverPictures(const CarriedTextures& carriedFrom) {
+  FaceSlots carried{};
+  for (std::size_t slot = 0; slot < carried.size(); ++slot) {
+    if (carriedFrom[slot] != kNotCarried)
+      carried[slot] = scene.slots[static_cast<std::size_t>(carriedFrom[slot])];
+  }
+  scene.slots = carried;
+}
+
+// The pause is the time to decode the pictures its end will show: they are known as
+// soon as it begins, and the reload then only has to upload them.
+void DecodeNextPagesAhead(HWND window) {
+  PageCycle next = scene.pages;
+  ReloadPlan plan = PlanReload(NextPages(next, scene.settings.fixedFirst));
+  StartPictureBatch(window, plan.jobs);
+  scene.pictures->StartTextures(scene.textureTarget);
+  scene.decodedAhead = std::move(plan.jobs);
+}
+
 void EndPageTurn(HWND window) {
   KillTimer(window, kAnimationTimer);
   if (EndTurn(scene.pages)) {
@@ -304,6 +351,7 @@ void EndPageTurn(HWND window) {
       CompileRestingPageAfterTurn(scene.slots, scene.textures);
     });
   }
+  DecodeNextPagesAhead(window);
   SetTimer(window, kPauseTimer, PauseMilliseconds(scene.settings.pauseSeconds), nullptr);
   scene.animationTimer = 0;
 }
@@ -315,39 +363,20 @@ void StepPageTurn(HWND window) {
   if (tick.endsTurn) EndPageTurn(window);
 }
 
-struct ReloadPlan {
-  std::vector<PictureJob> jobs;  // the pictures to decode
-  CarriedTextures carriedFrom;   // the slots whose picture the new slots take over
-};
-
-// Moves the pictures that stay on into their new slots and empties every other slot.
-ReloadPlan CarryOverPictures(const ReloadedPictures& pictures) {
-  const ReloadSources sources = ChooseReloadSources(HeldPictures(scene.slots), pictures);
-  ReloadPlan plan;
-  plan.carriedFrom = kNothingCarried;
-  FaceSlots carried{};
-  for (int k = 0; k < kReloadedSlotCount; ++k) {
-    const auto index = static_cast<std::size_t>(k);
-    const auto slot = static_cast<std::size_t>(kFirstReloadedSlot + k);
-    if (sources[index] != kDecodeAnew) {
-      carried[slot] = std::exchange(scene.slots[static_cast<std::size_t>(sources[index])], {});
-      plan.carriedFrom[slot] = sources[index];
-    } else if (pictures[index]) {
-      plan.jobs.push_back({static_cast<int>(slot), *pictures[index]});
-    }
-  }
-  scene.slots = carried;
-  return plan;
-}
-
-// The pages rest where they are while the next pictures are decoded: no timer runs
-// meanwhile, and the frames keep the last lists until FinishLoading builds the new ones.
+// The pages rest where they are until the next pictures are in: no timer runs meanwhile,
+// and the frames keep the last lists until FinishLoading builds the new ones. The
+// pictures decoded during the pause serve when they are the ones wanted.
 void ReloadPages(HWND window) {
   if (!scene.pages.resting) return;  // a pause tick queued before timer 2 was killed
   KillTimer(window, kPauseTimer);
-  ReloadPlan plan = CarryOverPictures(NextPages(scene.pages, scene.settings.fixedFirst));
-  StartPictureBatch(window, std::move(plan.jobs), Loading::kReload, plan.carriedFrom);
-  scene.pictures->StartTextures(scene.textureTarget);
+  ReloadPlan plan = PlanReload(NextPages(scene.pages, scene.settings.fixedFirst));
+  CarryOverPictures(plan.carriedFrom);
+  if (scene.decodedAhead != plan.jobs) {
+    StartPictureBatch(window, plan.jobs);
+    scene.pictures->StartTextures(scene.textureTarget);
+  }
+  scene.decodedAhead.reset();
+  BeginLoading(Loading::kReload, plan.carriedFrom);
   TakeReadyPictures(window);
 }
 
@@ -358,6 +387,7 @@ LRESULT OnTimer(HWND window, UINT_PTR timer) {
     AdvanceShapeAngles(scene.angles, s.spinStepX, s.spinStepY, s.spinStepZ, s.orbitStep);
   } else if (timer == kPauseTimer) {
     ReloadPages(window);
+    return 0;  // nothing to draw anew until the pictures are in (FinishLoading)
   } else {
     StepPageTurn(window);
   }
