@@ -42,6 +42,12 @@ constexpr std::int32_t kCentimetresPerMetre = 100;
 // in the cache between decoding and writing.
 constexpr std::uint32_t kBandBytes = 256 * 1024;
 
+// With an edge limit, the most pixels a decoded picture may hold per texel of the
+// largest texture: at the decoder's smallest scale a photo of a sensible size is well
+// within it (12000x9000 decodes to 1500x1125 for 1024), while a damaged header that
+// claims a giant picture is refused before it costs anything.
+constexpr std::uint64_t kDecodedPixelsPerTexel = 4;
+
 static_assert(kMaxPixelBytes <= INT32_MAX - kBmpHeadersSize, "the file size must fit bfSize");
 
 struct FileCloser {
@@ -176,11 +182,20 @@ std::uint32_t FileSize(const jpeg_decompress_struct& cinfo, const BmpWriter& wri
   return kBmpHeadersSize + writer.rowStride * cinfo.output_height;
 }
 
+bool ExceedsWhatTexturesNeed(const jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
+  const auto texels = static_cast<std::uint64_t>(edgeLimit) * static_cast<std::uint64_t>(edgeLimit);
+  return edgeLimit > 0 && static_cast<std::uint64_t>(cinfo.output_width) * cinfo.output_height >
+                              kDecodedPixelsPerTexel * texels;
+}
+
 // Sizes the rows and the bands and starts their writer. The bands' pad bytes are
 // cleared once: the decoder never writes them. False when the picture is larger than
-// any bitmap the loader takes, or the writer cannot start.
-bool StartBmpWriter(jpeg_decompress_struct& cinfo, BandWriter& bands, BmpWriter& writer) {
+// any bitmap the loader takes or than a texture under `edgeLimit` could use, or the
+// writer cannot start.
+bool StartBmpWriter(jpeg_decompress_struct& cinfo, std::int32_t edgeLimit, BandWriter& bands,
+                    BmpWriter& writer) {
   jpeg_calc_output_dimensions(&cinfo);
+  if (ExceedsWhatTexturesNeed(cinfo, edgeLimit)) return false;
   writer.dataWidth = cinfo.output_width * static_cast<std::uint32_t>(cinfo.output_components);
   writer.rowStride = (writer.dataWidth + 3) & ~3u;
   if (static_cast<std::uint64_t>(writer.rowStride) * cinfo.output_height > kMaxPixelBytes) return false;
@@ -282,7 +297,7 @@ bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands, const Extrac
   jpeg_read_header(&cinfo, TRUE);
   RequestScale(cinfo, options.edgeLimit);
   BmpWriter writer;
-  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, bands, writer)) {
+  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, options.edgeLimit, bands, writer)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

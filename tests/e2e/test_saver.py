@@ -91,8 +91,8 @@ def test_a_key_ends_the_saver_at_once_while_its_pictures_decode(saver):
     # taken against the same saver with small pictures, all decoded by then.
     saver.write_package("--demo-pictures", "6", "--demo-size", "64x48")
     small = seconds_to_end_on_a_key(saver)
-    # Six streams that claim the largest size a JPEG can have take seconds to decode.
-    claim_frame_size(saver.package, 65500, 65500)
+    # Six damaged streams that claim 65500 x 4096 pixels: each decodes to 8188 x 512.
+    claim_frame_size(saver.package, 65500, 4096)
     huge = seconds_to_end_on_a_key(saver)
     assert huge - small < 0.5, f"{huge:.2f} s against {small:.2f} s with small pictures"
     assert picture_files() == []

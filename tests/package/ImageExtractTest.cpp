@@ -45,6 +45,21 @@ Extraction Extract(const ScratchFolder& folder, const std::vector<std::uint8_t>&
   return e;
 }
 
+// A stream whose frame header claims `width` x `height`.
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> stream, std::uint16_t width,
+                                        std::uint16_t height) {
+  for (std::size_t i = 0; i + 8 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
+      stream[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      stream[i + 6] = static_cast<std::uint8_t>(height);
+      stream[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      stream[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return stream;
+}
+
 SIZE_T PeakWorkingSet() {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
@@ -96,6 +111,21 @@ TEST(ExtractImage, PhotosDecodeOnlyAsLargeAsTheirTextureNeeds) {
             << name << " quadrant " << q << " channel " << channel;
     }
     EXPECT_LT(PeakWorkingSet() - peakBefore, kAllowedPeakGrowth) << name;
+  }
+}
+
+TEST(ExtractImage, GiantClaimsAreRefusedUnderAnEdgeLimit) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+  const auto good = EncodeJpeg(Gradient(16, 16));
+  struct Case {
+    std::uint16_t width, height;
+    int result;  // at 1/8: 8188 x 8188, 8188 x 512 and 3750 x 513 against 4 x 1024 x 1024
+  };
+  for (const Case c : {Case{65500, 65500, 0}, Case{65500, 4096, 1}, Case{30000, 4097, 1}}) {
+    const std::int32_t offset = WritePackage(package, WithFrameSize(good, c.width, c.height));
+    EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = 1024}), c.result)
+        << c.width << "x" << c.height;
   }
 }
 
@@ -202,21 +232,6 @@ TEST(ExtractImage, PelsPerMeterOnlyForDotsPerCentimetre) {
     EXPECT_EQ(U32At(e.bmp, 38), c.x) << "unit " << int{c.unit};
     EXPECT_EQ(U32At(e.bmp, 42), c.y) << "unit " << int{c.unit};
   }
-}
-
-// A stream whose frame header claims `width` x `height`.
-std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> stream, std::uint16_t width,
-                                        std::uint16_t height) {
-  for (std::size_t i = 0; i + 8 < stream.size(); ++i) {
-    if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
-      stream[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      stream[i + 6] = static_cast<std::uint8_t>(height);
-      stream[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      stream[i + 8] = static_cast<std::uint8_t>(width);
-      break;
-    }
-  }
-  return stream;
 }
 
 TEST(ExtractImage, BadStreamsFailAndLeaveNothingOpen) {
