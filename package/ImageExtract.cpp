@@ -43,10 +43,12 @@ constexpr std::int32_t kCentimetresPerMetre = 100;
 constexpr std::uint32_t kBandBytes = 256 * 1024;
 
 // With an edge limit, the most pixels a decoded picture may hold per texel of the
-// largest texture: at the decoder's smallest scale a photo of a sensible size is well
-// within it (12000x9000 decodes to 1500x1125 for 1024), while a damaged header that
-// claims a giant picture is refused before it costs anything.
+// largest texture, counting at least 1024 x 1024 texels since the decoder cannot scale
+// below 1/8: a photo of a sensible size is well within it (12000x9000 decodes to
+// 1500x1125), while a damaged header that claims a giant picture is refused before it
+// costs anything.
 constexpr std::uint64_t kDecodedPixelsPerTexel = 4;
+constexpr std::uint64_t kLeastTexelsCounted = 1024 * 1024;
 
 static_assert(kMaxPixelBytes <= INT32_MAX - kBmpHeadersSize, "the file size must fit bfSize");
 
@@ -183,7 +185,8 @@ std::uint32_t FileSize(const jpeg_decompress_struct& cinfo, const BmpWriter& wri
 }
 
 bool ExceedsWhatTexturesNeed(const jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
-  const auto texels = static_cast<std::uint64_t>(edgeLimit) * static_cast<std::uint64_t>(edgeLimit);
+  const auto texels = std::max(static_cast<std::uint64_t>(edgeLimit) * static_cast<std::uint64_t>(edgeLimit),
+                               kLeastTexelsCounted);
   return edgeLimit > 0 && static_cast<std::uint64_t>(cinfo.output_width) * cinfo.output_height >
                               kDecodedPixelsPerTexel * texels;
 }

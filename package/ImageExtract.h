@@ -12,7 +12,8 @@ struct ExtractOptions {
   // Decode only as large as a face texture of at most this edge needs: at the smallest
   // of the decoder's scales (1/8, 1/4, 1/2) that gives the same texture edge as the full
   // picture (DecodeScaleDenominator); a picture that even then holds more than four
-  // pixels for every texel of such a texture (a damaged header's giant claim) gives 0.
+  // pixels for every texel of such a texture, or of one of 1024 x 1024 when that is more
+  // (a damaged header's giant claim), gives 0.
   // 0: the full picture.
   std::int32_t edgeLimit = 0;
   // A stop request ends the decoding at its next band of rows, as a failure.

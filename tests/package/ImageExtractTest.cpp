@@ -120,12 +120,17 @@ TEST(ExtractImage, GiantClaimsAreRefusedUnderAnEdgeLimit) {
   const auto good = EncodeJpeg(Gradient(16, 16));
   struct Case {
     std::uint16_t width, height;
-    int result;  // at 1/8: 8188 x 8188, 8188 x 512 and 3750 x 513 against 4 x 1024 x 1024
+    std::int32_t edgeLimit;
+    int result;
   };
-  for (const Case c : {Case{65500, 65500, 0}, Case{65500, 4096, 1}, Case{30000, 4097, 1}}) {
+  // At 1/8: 8188 x 8188, 8188 x 512 and 3750 x 513 against 4 x 1024 x 1024 pixels; under
+  // a small limit a camera photo still decodes, to 750 x 500.
+  for (const Case c : {Case{65500, 65500, 1024, 0}, Case{65500, 4096, 1024, 1}, Case{30000, 4097, 1024, 1},
+                       Case{6000, 4000, 256, 1}}) {
     const std::int32_t offset = WritePackage(package, WithFrameSize(good, c.width, c.height));
-    EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = 1024}), c.result)
-        << c.width << "x" << c.height;
+    EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = c.edgeLimit}),
+              c.result)
+        << c.width << "x" << c.height << " limit " << c.edgeLimit;
   }
 }
 
