@@ -219,4 +219,23 @@ TEST(SceneSoak, RepeatedCreationAndLongRunsKeepMemoryAndPictures) {
   EXPECT_EQ(host.CentreMismatch(0), "");
 }
 
+// Creations of a cube of camera-sized pictures give back what they take: the workers'
+// bitmaps and texels go as soon as each texture is uploaded.
+TEST(SceneSoak, RepeatedCreationWithLargePicturesKeepsMemory) {
+  constexpr int kWarmUp = 10, kCycles = 100;
+  constexpr SIZE_T kAllowedGrowth = 16u << 20;
+  InstalledPackage installed(CubeOfOnePicture(2, 4096));
+  SceneHost host(1024, 768);
+  SIZE_T baseline = 0;
+  for (int cycle = 0; cycle < kWarmUp + kCycles; ++cycle) {
+    ASSERT_TRUE(host.CreateScene()) << cycle;
+    if (cycle % 25 == 0) {
+      ASSERT_EQ(host.CentreMismatch(2), "") << "creation " << cycle;
+    }
+    host.DestroyScene();
+    if (cycle + 1 == kWarmUp) baseline = scene_fixtures::PrivateBytes();
+  }
+  EXPECT_LT(scene_fixtures::PrivateBytes(), baseline + kAllowedGrowth);
+}
+
 }  // namespace

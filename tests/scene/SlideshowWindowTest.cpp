@@ -271,4 +271,26 @@ TEST(SlideshowSoak, HundredsOfReloadsKeepMemoryAndShowEveryPage) {
     EXPECT_FALSE(testing_support::FileExists(PrivateTempFolder() + "\\" + name)) << name;
 }
 
+// Reloads of camera-sized pictures, decoded while the pause runs, give back what they take.
+TEST(SlideshowSoak, ReloadsOfLargePicturesKeepMemoryAndShowEveryPage) {
+  constexpr int kWarmUp = 10, kCycles = 100;
+  constexpr SIZE_T kAllowedGrowth = 16u << 20;
+  constexpr int kPictures = 6;
+  auto pkg = Slideshow(kPictures, true, 4096);
+  pkg.settings.turnStep = -45;
+  InstalledPackage installed(pkg);
+  Book book(640, 480);
+  const HWND scene = book.host.CreateScene();
+  ASSERT_TRUE(scene);
+  Turn(scene);
+  SIZE_T baseline = 0;
+  for (int cycle = 1; cycle <= kWarmUp + kCycles; ++cycle) {
+    EndPause(book.host);
+    ASSERT_EQ(NumberedView(book), RestAfterTurn(cycle, kPictures)) << "reload " << cycle;
+    Turn(scene);
+    if (cycle == kWarmUp) baseline = scene_fixtures::PrivateBytes();
+  }
+  EXPECT_LT(scene_fixtures::PrivateBytes(), baseline + kAllowedGrowth);
+}
+
 }  // namespace
