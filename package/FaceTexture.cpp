@@ -117,13 +117,13 @@ FaceTexture::FaceTexture(FaceTexture&& other) noexcept
       section_(std::exchange(other.section_, nullptr)),
       texels_(std::exchange(other.texels_, nullptr)) {}
 
+// The texture held before goes with `taken`: the destructor is the one place a section
+// is deleted.
 FaceTexture& FaceTexture::operator=(FaceTexture&& other) noexcept {
-  if (this != &other) {
-    if (section_) DeleteObject(section_);
-    edge_ = std::exchange(other.edge_, 0);
-    section_ = std::exchange(other.section_, nullptr);
-    texels_ = std::exchange(other.texels_, nullptr);
-  }
+  FaceTexture taken(std::move(other));
+  std::swap(edge_, taken.edge_);
+  std::swap(section_, taken.section_);
+  std::swap(texels_, taken.texels_);
   return *this;
 }
 
