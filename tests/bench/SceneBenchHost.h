@@ -1,13 +1,11 @@
 // What the scene benchmarks share besides the scene tests' stand-in saver window
 // (tests/scene/SceneFixtures.h): the process's CPU time and memory, a message loop, the
-// moment of the latest SwapBuffers, and runs of this same program in a process of its
-// own. The clock is tests/bench/BenchClock.h, the baseline decode
+// moment of the latest SwapBuffers. The clock and runs of this same program in a process
+// of its own are tests/bench/BenchClock.h, the baseline decode
 // picture_fixtures::DefaultDecoding.
 #pragma once
 
 #include <windows.h>
-
-#include <string>
 
 namespace scene_bench {
 
@@ -42,9 +40,5 @@ class SwapWatch {
   void** slot_ = nullptr;
   void* original_ = nullptr;
 };
-
-// Runs this program again with `arguments` and returns what it printed; empty when it
-// could not be started.
-std::string RunSelf(const std::string& arguments);
 
 }  // namespace scene_bench

@@ -19,6 +19,7 @@
 
 #include "package/FaceTexture.h"
 #include "scene/SceneGl.h"
+#include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tools/packwriter/DemoPictures.h"
@@ -104,7 +105,7 @@ struct Run {
 
 Run RunProcess(const char* what) {
   Run run;
-  const std::string output = scene_bench::RunSelf(std::string("--run ") + what);
+  const std::string output = bench::RunSelf(std::string("--run ") + what);
   std::sscanf(output.c_str(), "%d %lf %lf %lf", &run.frames, &run.cpuMs, &run.residentMiB, &run.peakMiB);
   return run;
 }
