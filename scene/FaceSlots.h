@@ -36,7 +36,7 @@ std::array<std::uint32_t, package::kFaceSlotCount> HeldPictures(const FaceSlots&
 // What turning a picture into a face texture needs from the scene window and its
 // rendering context; read once the context exists, then usable on any thread.
 struct TextureTarget {
-  HWND window = nullptr;
+  HWND window = nullptr;  // whose device context textures are made with; null: the screen's
   HPALETTE displayPalette = nullptr;
   std::int32_t edgeLimit = 0;  // GL_MAX_TEXTURE_SIZE, or less where the screen needs less
 };

@@ -188,7 +188,10 @@ void ReadyRenderingContext(HWND window) {
   package::WindowDC dc(window);
   CreateRenderingContext(dc.get());
   CurrentContext current(dc.get(), scene.context);
-  scene.textureTarget = {window, scene.displayPalette,
+  // The workers make their textures with the screen's device context, not the scene
+  // window's: getting a window's DC from another thread may wait on the window's own
+  // thread, which may be waiting for the workers to stop.
+  scene.textureTarget = {nullptr, scene.displayPalette,
                          std::min(package::MaxTextureSize(), scene.textureTarget.edgeLimit)};
   scene.pictures->StartTextures(scene.textureTarget);
   const RECT client = ClientArea(window);
