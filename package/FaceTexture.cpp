@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "package/ScopedWin.h"
 
@@ -21,6 +22,8 @@ constexpr WORD kTexelBits = 32;
 constexpr std::uint64_t kTexelBytes = 4;
 constexpr std::uint64_t kStretchBandBytes = 1u << 20;  // source of one band, as 32-bit rows
 
+constexpr int kDecodeScaleDenominators[] = {8, 4, 2};
+
 BITMAPINFO SectionHeader(std::int32_t edge) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -32,23 +35,11 @@ BITMAPINFO SectionHeader(std::int32_t edge) {
   return info;
 }
 
-void ReleaseSection(FaceTexture& texture) {
-  if (texture.section) DeleteObject(texture.section);
-  texture.section = nullptr;
-  texture.texels = nullptr;
-}
-
-// A texture without a section claims no texels.
-void CreateSection(HDC dc, FaceTexture& texture) {
-  const BITMAPINFO info = SectionHeader(texture.edge);
-  void* bits = nullptr;
-  texture.section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  texture.texels = texture.section ? static_cast<std::uint8_t*>(bits) : nullptr;
-  if (!texture.section) texture.edge = 0;
-}
+// The picture's side after decoding at 1/denominator: rounded up, as the decoder does.
+int ScaledSide(int side, int denominator) { return (side + denominator - 1) / denominator; }
 
 // The whole picture over the whole square, its proportions not kept.
-void StretchOverSquare(HDC dc, PackedDib dib, std::int32_t edge) {
+void StretchOverSquare(HDC dc, const BITMAPINFOHEADER* dib, std::int32_t edge) {
   const std::uint64_t convertedRowBytes =
       static_cast<std::uint64_t>(std::max<LONG>(dib->biWidth, 0)) * kTexelBytes;
   for (const StretchBand& band : StretchBands(dib->biHeight, edge, convertedRowBytes, kStretchBandBytes)) {
@@ -58,6 +49,34 @@ void StretchOverSquare(HDC dc, PackedDib dib, std::int32_t edge) {
 }
 
 }  // namespace
+
+FaceTexture::FaceTexture(std::int32_t edge) {
+  const BITMAPINFO info = SectionHeader(edge);
+  void* bits = nullptr;
+  section_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!section_) return;
+  edge_ = edge;
+  texels_ = static_cast<std::uint8_t*>(bits);
+}
+
+FaceTexture::~FaceTexture() {
+  if (section_) DeleteObject(section_);
+}
+
+FaceTexture::FaceTexture(FaceTexture&& other) noexcept
+    : edge_(std::exchange(other.edge_, 0)),
+      section_(std::exchange(other.section_, nullptr)),
+      texels_(std::exchange(other.texels_, nullptr)) {}
+
+// The texture held before goes with `taken`: the destructor is the one place a section
+// is deleted.
+FaceTexture& FaceTexture::operator=(FaceTexture&& other) noexcept {
+  FaceTexture taken(std::move(other));
+  std::swap(edge_, taken.edge_);
+  std::swap(section_, taken.section_);
+  std::swap(texels_, taken.texels_);
+  return *this;
+}
 
 std::vector<StretchBand> StretchBands(int height, int edge, std::uint64_t convertedRowBytes,
                                       std::uint64_t budget) {
@@ -74,12 +93,22 @@ std::vector<StretchBand> StretchBands(int height, int edge, std::uint64_t conver
   return bands;
 }
 
-std::int32_t TextureEdge(int width, int height, int maxTextureSize) {
+std::int32_t TextureEdge(int width, int height, int edgeLimit) {
   std::int64_t n = (std::int64_t{width} + height) / 2;
   int bits = 0;
   for (; n > 0 && bits < kMaxEdgeBits; n /= 2) ++bits;
   const std::int32_t edge = bits == 0 ? 0 : std::int32_t{1} << (bits - 1);
-  return edge >= maxTextureSize ? maxTextureSize : edge;
+  return edge >= edgeLimit ? edgeLimit : edge;
+}
+
+int DecodeScaleDenominator(int width, int height, std::int32_t edgeLimit) {
+  if (edgeLimit <= 0) return 1;
+  const std::int32_t edge = TextureEdge(width, height, edgeLimit);
+  for (const int denominator : kDecodeScaleDenominators) {
+    if (TextureEdge(ScaledSide(width, denominator), ScaledSide(height, denominator), edgeLimit) == edge)
+      return denominator;
+  }
+  return 1;
 }
 
 std::int32_t MaxTextureSize() {
@@ -97,21 +126,19 @@ int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE 
 }
 
 int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE displayPalette,
-                    std::int32_t maxTextureSize) {
+                    std::int32_t edgeLimit) {
   if (!dib) return 0;
-  texture.edge = TextureEdge(dib->biWidth, dib->biHeight, maxTextureSize);
-  MemoryDC dc(window);
-  ReleaseSection(texture);
-  CreateSection(dc.get(), texture);
-  if (texture.section) {
-    ScopedSelectObject section(dc.get(), texture.section);
+  texture = FaceTexture();  // the earlier section goes before the new one is made
+  texture = FaceTexture(TextureEdge(dib->biWidth, dib->biHeight, edgeLimit));
+  if (texture.section()) {
+    MemoryDC dc(window);
+    ScopedSelectObject section(dc.get(), texture.section());
     ScopedRealizedPalette palette(dc.get(), displayPalette, true);
     SetStretchBltMode(dc.get(), COLORONCOLOR);
-    StretchOverSquare(dc.get(), dib, texture.edge);
+    StretchOverSquare(dc.get(), dib.get(), texture.edge());
     GdiFlush();
   }
-  FreePackedDib(dib);
-  dib = nullptr;
+  dib.reset();
   return 1;
 }
 

@@ -7,7 +7,9 @@
 // would each be faulted in and then copied once more. Copying a band into the file
 // system's cache costs about a quarter of decoding it, so that copy runs on another
 // thread while the next band decodes. The library produces blue-green-red itself, so
-// a row is stored as decoded.
+// a row is stored as decoded. A picture far larger than its face texture needs is
+// decoded at a fraction of its size in the DCT domain, which costs a fraction of the
+// time, memory and file.
 #include "package/ImageExtract.h"
 
 #include <windows.h>
@@ -23,6 +25,7 @@
 
 #include <jpeglib.h>
 
+#include "package/FaceTexture.h"
 #include "package/PackedDib.h"
 
 namespace package {
@@ -38,6 +41,14 @@ constexpr std::int32_t kCentimetresPerMetre = 100;
 // Rows decoded between two writes: enough for few system calls, little enough to stay
 // in the cache between decoding and writing.
 constexpr std::uint32_t kBandBytes = 256 * 1024;
+
+// With an edge limit, the most pixels a decoded picture may hold per texel of the
+// largest texture, counting at least 1024 x 1024 texels since the decoder cannot scale
+// below 1/8: a photo of a sensible size is well within it (12000x9000 decodes to
+// 1500x1125), while a damaged header that claims a giant picture is refused before it
+// costs anything.
+constexpr std::uint64_t kDecodedPixelsPerTexel = 4;
+constexpr std::uint64_t kLeastTexelsCounted = 1024 * 1024;
 
 static_assert(kMaxPixelBytes <= INT32_MAX - kBmpHeadersSize, "the file size must fit bfSize");
 
@@ -173,11 +184,21 @@ std::uint32_t FileSize(const jpeg_decompress_struct& cinfo, const BmpWriter& wri
   return kBmpHeadersSize + writer.rowStride * cinfo.output_height;
 }
 
+bool ExceedsWhatTexturesNeed(const jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
+  const auto texels = std::max(static_cast<std::uint64_t>(edgeLimit) * static_cast<std::uint64_t>(edgeLimit),
+                               kLeastTexelsCounted);
+  return edgeLimit > 0 && static_cast<std::uint64_t>(cinfo.output_width) * cinfo.output_height >
+                              kDecodedPixelsPerTexel * texels;
+}
+
 // Sizes the rows and the bands and starts their writer. The bands' pad bytes are
 // cleared once: the decoder never writes them. False when the picture is larger than
-// any bitmap the loader takes, or the writer cannot start.
-bool StartBmpWriter(jpeg_decompress_struct& cinfo, BandWriter& bands, BmpWriter& writer) {
+// any bitmap the loader takes or than a texture under `edgeLimit` could use, or the
+// writer cannot start.
+bool StartBmpWriter(jpeg_decompress_struct& cinfo, std::int32_t edgeLimit, BandWriter& bands,
+                    BmpWriter& writer) {
   jpeg_calc_output_dimensions(&cinfo);
+  if (ExceedsWhatTexturesNeed(cinfo, edgeLimit)) return false;
   writer.dataWidth = cinfo.output_width * static_cast<std::uint32_t>(cinfo.output_components);
   writer.rowStride = (writer.dataWidth + 3) & ~3u;
   if (static_cast<std::uint64_t>(writer.rowStride) * cinfo.output_height > kMaxPixelBytes) return false;
@@ -255,10 +276,17 @@ HANDLE OpenForOverwrite(const char* path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The scale at which the picture is decoded: the smallest that still gives its texture.
+void RequestScale(jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = static_cast<unsigned>(DecodeScaleDenominator(
+      static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), edgeLimit));
+}
+
 // Everything between setjmp and a jump back lives in the decompressor or in plain
 // locals, so the jump skips no destructor; the band writer, whose thread may still be
 // writing, belongs to the caller and is stopped there.
-bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
+bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands, const ExtractOptions& options) {
   jpeg_decompress_struct cinfo{};
   JumpingErrorManager errors;
   cinfo.err = jpeg_std_error(&errors.standard);
@@ -270,14 +298,17 @@ bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
   jpeg_create_decompress(&cinfo);
   jpeg_stdio_src(&cinfo, package);
   jpeg_read_header(&cinfo, TRUE);
+  RequestScale(cinfo, options.edgeLimit);
   BmpWriter writer;
-  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, bands, writer)) {
+  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, options.edgeLimit, bands, writer)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_start_decompress(&cinfo);
   bool written = WriteHeaders(cinfo, writer, bmp);
-  while (written && cinfo.output_scanline < cinfo.output_height) written = WriteNextBand(cinfo, writer);
+  while (written && cinfo.output_scanline < cinfo.output_height) {
+    written = !options.stop.stop_requested() && WriteNextBand(cinfo, writer);
+  }
   written = bands.Finish() && written;
   if (written) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
@@ -286,13 +317,14 @@ bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands) {
 
 }  // namespace
 
-int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset) {
+int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset,
+                 const ExtractOptions& options) {
   ScopedFile package(std::fopen(packagePath, "rb"));
   if (!package || std::fseek(package.get(), streamOffset, SEEK_SET) != 0) return 0;
   ScopedHandle bmp(OpenForOverwrite(bmpPath));
   if (!bmp.IsOpen()) return 0;
   BandWriter bands(bmp.get());
-  return DecodeToBmp(package.get(), bmp.get(), bands) && bmp.Close() ? 1 : 0;
+  return DecodeToBmp(package.get(), bmp.get(), bands, options) && bmp.Close() ? 1 : 0;
 }
 
 }  // namespace package

@@ -4,14 +4,29 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 
 namespace package {
+
+struct ExtractOptions {
+  // Decode only as large as a face texture of at most this edge needs: at the smallest
+  // of the decoder's scales (1/8, 1/4, 1/2) that gives the same texture edge as the full
+  // picture (DecodeScaleDenominator); a picture that even then holds more than four
+  // pixels for every texel of such a texture, or of one of 1024 x 1024 when that is more
+  // (a damaged header's giant claim), gives 0.
+  // 0: the full picture.
+  std::int32_t edgeLimit = 0;
+  // A stop request ends the decoding at its next band of rows, as a failure.
+  std::stop_token stop;
+};
 
 // 1 when the BMP file at `bmpPath` is complete and closed, 0 on any failure (a write
 // error included). The package is opened anew on every call, so the caller may hold its
 // own handle on it meanwhile. An existing BMP file is overwritten and cut to length;
 // after a failure its content is undefined. Grayscale streams become gray BGR; streams
-// of four components, and pictures beyond kMaxPixelBytes (PackedDib.h), give 0.
-int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset);
+// of four components, and pictures beyond kMaxPixelBytes (PackedDib.h) at the size
+// decoded, give 0.
+int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset,
+                 const ExtractOptions& options = {});
 
 }  // namespace package

@@ -146,26 +146,22 @@ bool CompleteHeader(BITMAPINFOHEADER& header) {
   return true;
 }
 
-// Owns a block until the loader hands it out.
-class ScopedBlock {
- public:
-  explicit ScopedBlock(std::uint32_t bytes)
-      : block_(static_cast<std::uint8_t*>(GlobalAlloc(GMEM_ZEROINIT, bytes))) {}
-  ~ScopedBlock() { FreePackedDib(reinterpret_cast<PackedDib>(block_)); }
-  ScopedBlock(const ScopedBlock&) = delete;
-  ScopedBlock& operator=(const ScopedBlock&) = delete;
+// A zero-filled block of `bytes`; none when there is no memory for it.
+PackedDib AllocateBlock(std::uint32_t bytes) {
+  return PackedDib(static_cast<BITMAPINFOHEADER*>(GlobalAlloc(GMEM_ZEROINIT, bytes)));
+}
 
-  std::uint8_t* get() const { return block_; }
-  bool Grow(std::uint32_t bytes) {
-    void* grown = GlobalReAlloc(block_, bytes, GMEM_MOVEABLE);
-    if (grown) block_ = static_cast<std::uint8_t*>(grown);
-    return grown != nullptr;
-  }
-  PackedDib Release() { return reinterpret_cast<PackedDib>(std::exchange(block_, nullptr)); }
+// Grows `block` to `bytes`, wherever the memory manager moves it; false (with the
+// block as it was) when there is no memory for it.
+bool GrowBlock(PackedDib& block, std::uint32_t bytes) {
+  void* grown = GlobalReAlloc(block.get(), bytes, GMEM_MOVEABLE);
+  if (!grown) return false;
+  block.release();
+  block.reset(static_cast<BITMAPINFOHEADER*>(grown));
+  return true;
+}
 
- private:
-  std::uint8_t* block_;
-};
+std::uint8_t* BlockBytes(const PackedDib& block) { return reinterpret_cast<std::uint8_t*>(block.get()); }
 
 // OS/2 entries are blue, green, red; widened in place from the last one down, so no
 // entry is overwritten before it has moved.
@@ -189,8 +185,8 @@ std::uint32_t DibTableBytes(const BITMAPINFOHEADER& header) {
   return header.biCompression == BI_BITFIELDS ? entries + kMaskBytes : entries;
 }
 
-std::uint8_t* DibPixels(PackedDib dib) {
-  return reinterpret_cast<std::uint8_t*>(dib) + dib->biSize + DibTableBytes(*dib);
+const std::uint8_t* DibPixels(const BITMAPINFOHEADER* dib) {
+  return reinterpret_cast<const std::uint8_t*>(dib) + dib->biSize + DibTableBytes(*dib);
 }
 
 PackedDib LoadPackedDib(const char* path) {
@@ -203,28 +199,24 @@ PackedDib LoadPackedDib(const char* path) {
   const BITMAPINFOHEADER& header = read->header;
   const std::uint32_t tableBytes = DibTableBytes(header);
 
-  ScopedBlock block(kInfoHeaderSize + tableBytes);
-  if (!block.get()) return nullptr;
+  PackedDib block = AllocateBlock(kInfoHeaderSize + tableBytes);
+  if (!block) return nullptr;
   std::memcpy(block.get(), &header, kInfoHeaderSize);
   if (read->os2)
-    ReadCoreColorTable(file.get(), block.get() + kInfoHeaderSize, DibColorCount(header));
+    ReadCoreColorTable(file.get(), BlockBytes(block) + kInfoHeaderSize, DibColorCount(header));
   else
-    ReadOrZero(file.get(), block.get() + kInfoHeaderSize, tableBytes);
+    ReadOrZero(file.get(), BlockBytes(block) + kInfoHeaderSize, tableBytes);
 
   if (pixelOffset != 0 &&
       _llseek(file.get(), start + static_cast<LONG>(pixelOffset), FILE_BEGIN) == HFILE_ERROR)
     return nullptr;
-  if (!block.Grow(kInfoHeaderSize + tableBytes + header.biSizeImage)) return nullptr;
-  ReadIntoZeroed(file.get(), block.get() + kInfoHeaderSize + tableBytes, header.biSizeImage);
-  return block.Release();
+  if (!GrowBlock(block, kInfoHeaderSize + tableBytes + header.biSizeImage)) return nullptr;
+  ReadIntoZeroed(file.get(), BlockBytes(block) + kInfoHeaderSize + tableBytes, header.biSizeImage);
+  return block;
 }
 
-void FreePackedDib(PackedDib dib) {
-  if (dib) GlobalFree(dib);
-}
-
-void DrawPackedDib(HDC dc, int x, int y, int width, int height, PackedDib dib, int sourceX, int sourceY,
-                   int sourceWidth, int sourceHeight, DWORD rasterOperation) {
+void DrawPackedDib(HDC dc, int x, int y, int width, int height, const BITMAPINFOHEADER* dib, int sourceX,
+                   int sourceY, int sourceWidth, int sourceHeight, DWORD rasterOperation) {
   if (!dib) {
     PatBlt(dc, x, y, width, height, rasterOperation);
     return;

@@ -5,11 +5,16 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace package {
 
-// The address of the block's first byte, its 40-byte info header.
-using PackedDib = BITMAPINFOHEADER*;
+// Releases a PackedDib's block (GlobalFree); the deleter of its one owner.
+struct FreePackedDib {
+  void operator()(BITMAPINFOHEADER* dib) const { GlobalFree(dib); }
+};
+// The block's one owner; its address is the block's first byte, the 40-byte info header.
+using PackedDib = std::unique_ptr<BITMAPINFOHEADER, FreePackedDib>;
 
 // The largest pixel area of a picture: 512 MiB, a 24-bit picture of about 170
 // megapixels. Larger claims are refused by the decoder and the loader alike, so a
@@ -23,17 +28,16 @@ std::uint32_t DibColorCount(const BITMAPINFOHEADER& header);
 // 32-bit masks when biCompression is BI_BITFIELDS.
 std::uint32_t DibTableBytes(const BITMAPINFOHEADER& header);
 // The first pixel byte of a PackedDib: its address + biSize + DibTableBytes.
-std::uint8_t* DibPixels(PackedDib dib);
+const std::uint8_t* DibPixels(const BITMAPINFOHEADER* dib);
 
 // Reads a Windows (40-byte header, with or without file header) or OS/2 1.x bitmap
 // file. Null on any failure, with the file closed and nothing left allocated; top-down
 // bitmaps (negative biHeight) and sizes beyond kMaxPixelBytes are refused. Pixel bytes
 // that a short file lacks are 0, so such a picture shows black where it ends.
 PackedDib LoadPackedDib(const char* path);
-void FreePackedDib(PackedDib dib);
 // Stretches `dib` into `dc` (StretchDIBits); with a null `dib` fills the destination
 // with `rasterOperation` (PatBlt). The caller sets the stretch mode beforehand.
-void DrawPackedDib(HDC dc, int x, int y, int width, int height, PackedDib dib, int sourceX, int sourceY,
-                   int sourceWidth, int sourceHeight, DWORD rasterOperation);
+void DrawPackedDib(HDC dc, int x, int y, int width, int height, const BITMAPINFOHEADER* dib, int sourceX,
+                   int sourceY, int sourceWidth, int sourceHeight, DWORD rasterOperation);
 
 }  // namespace package

@@ -1,5 +1,6 @@
-// The scene window's six face slots: each holds a loaded picture until it becomes the
-// slot's face texture. Slot k is face k of a shape; the slideshow uses slots 0..4.
+// The scene window's six face slots: what each slot's texture object shows. Slot k is
+// face k of a shape; the slideshow uses slots 0..4. A slot's picture lives only in its
+// texture object: the texels it was made from are gone once they are uploaded.
 #pragma once
 
 #include <windows.h>
@@ -15,20 +16,17 @@
 namespace scene {
 
 struct FaceSlot {
-  package::PackedDib dib = nullptr;  // a loaded picture, until MakeFaceTexture takes it
-  package::FaceTexture texture;      // edge 0: the slot is empty
-  std::uint32_t picture = 0;         // the offset of the picture's stream in the package
+  std::int32_t edge = 0;      // of the texture image in the slot's object; 0: the slot is empty
+  std::uint32_t picture = 0;  // the offset of the picture's stream in the package
 };
 
 using FaceSlots = std::array<FaceSlot, package::kFaceSlotCount>;
 using FilledSlots = std::array<bool, package::kFaceSlotCount>;
 
-// A slot is filled when it has texels to show; a texture whose section could not be
-// made counts as empty whatever its edge says.
+// A slot is filled when its object holds a picture.
 inline FilledSlots FilledSlotsOf(const FaceSlots& slots) {
   FilledSlots filled{};
-  for (std::size_t k = 0; k < slots.size(); ++k)
-    filled[k] = slots[k].texture.edge > 0 && slots[k].texture.texels;
+  for (std::size_t k = 0; k < slots.size(); ++k) filled[k] = slots[k].edge > 0;
   return filled;
 }
 
@@ -38,17 +36,14 @@ std::array<std::uint32_t, package::kFaceSlotCount> HeldPictures(const FaceSlots&
 // What turning a picture into a face texture needs from the scene window and its
 // rendering context; read once the context exists, then usable on any thread.
 struct TextureTarget {
-  HWND window = nullptr;
+  HWND window = nullptr;  // whose device context textures are made with; null: the screen's
   HPALETTE displayPalette = nullptr;
-  std::int32_t maxTextureSize = 0;  // GL_MAX_TEXTURE_SIZE
+  std::int32_t edgeLimit = 0;  // GL_MAX_TEXTURE_SIZE, or less where the screen needs less
 };
 
 // Turns `dib` into `texture` (releasing the picture) and makes every texel opaque, so
 // that decal texturing shows the picture unchanged by the lighting.
 void MakeOpaqueFaceTexture(const TextureTarget& target, package::PackedDib& dib,
                            package::FaceTexture& texture);
-
-// Frees every remaining picture, then every texture section, and clears the slots.
-void ReleaseFaceSlots(FaceSlots& slots);
 
 }  // namespace scene

@@ -17,64 +17,68 @@ std::size_t WorkerCount(std::size_t pictures) {
   return std::min({pictures, processors, static_cast<std::size_t>(kPictureWorkerLimit)});
 }
 
-void ReleaseSection(package::FaceTexture& texture) {
-  if (texture.section) DeleteObject(texture.section);
-  texture = {};
-}
-
 }  // namespace
 
 PictureBatch::PictureBatch(const char* packagePath, const ImageTempPaths& tempPaths,
-                           std::vector<PictureJob> jobs)
-    : packagePath_(packagePath), target_(targetPromise_.get_future().share()), tempPaths_(tempPaths) {
+                           std::vector<PictureJob> jobs, std::int32_t edgeLimit, HWND window)
+    : packagePath_(packagePath),
+      edgeLimit_(edgeLimit),
+      window_(window),
+      target_(targetPromise_.get_future().share()),
+      tempPaths_(tempPaths) {
   pictures_.reserve(jobs.size());
   done_.reserve(jobs.size());
   for (const PictureJob& job : jobs) pictures_.push_back({job, nullptr, {}});
   const std::size_t workers = WorkerCount(pictures_.size());
   try {
-    for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back(&PictureBatch::Work, this, tempPaths_[w]);
+    for (std::size_t w = 0; w < workers; ++w)
+      workers_.emplace_back([this, w](std::stop_token stop) { Work(stop, tempPaths_[w]); });
   } catch (const std::system_error&) {
-    // The workers that did start share the pictures; with none, CollectNext does the work.
+    // The workers that did start share the pictures; with none, StartTextures does the work.
   }
 }
 
 PictureBatch::~PictureBatch() {
+  for (std::jthread& worker : workers_) worker.request_stop();
   if (!targetGiven_) targetPromise_.set_value(std::nullopt);
-  Join();
-  for (Picture& picture : pictures_) {
-    if (picture.dib) package::FreePackedDib(picture.dib);
-    ReleaseSection(picture.texture);
-  }
+  workers_.clear();  // joins them
 }
 
 void PictureBatch::StartTextures(const TextureTarget& target) {
   targetGiven_ = true;
   targetPromise_.set_value(target);
+  if (workers_.empty()) Work({}, tempPaths_[0]);
 }
 
-std::optional<int> PictureBatch::CollectNext(FaceSlots& slots) {
-  if (collected_ == pictures_.size()) return std::nullopt;
-  if (workers_.empty() && nextPicture_ < pictures_.size()) Work(tempPaths_[0]);
-  Picture& picture = pictures_[WaitForDone(collected_++)];
-  FaceSlot& slot = slots[static_cast<std::size_t>(picture.job.slot)];
-  slot.texture = std::exchange(picture.texture, {});
-  slot.picture = picture.job.offset;
-  return picture.job.slot;
+std::vector<DonePicture> PictureBatch::TakeDone() {
+  std::vector<std::size_t> done;
+  {
+    std::lock_guard<std::mutex> lock(doneLock_);
+    done.assign(done_.begin() + static_cast<std::ptrdiff_t>(taken_), done_.end());
+  }
+  taken_ += done.size();
+  std::vector<DonePicture> pictures;
+  for (const std::size_t i : done) pictures.push_back({pictures_[i].job, std::move(pictures_[i].texture)});
+  return pictures;
 }
 
-// Takes pictures until none is left: each is decoded and loaded at once, and made a
-// texture as soon as the scene's context has told what a texture may be.
-void PictureBatch::Work(const char* tempPath) {
-  for (std::size_t i = nextPicture_++; i < pictures_.size(); i = nextPicture_++) {
+// Takes pictures until none is left or the batch stops: each is decoded and loaded at
+// once, and made a texture as soon as the scene's context has told what a texture may be.
+void PictureBatch::Work(std::stop_token stop, const char* tempPath) {
+  const package::ExtractOptions options{edgeLimit_, stop};
+  for (std::size_t i = nextPicture_++; i < pictures_.size() && !stop.stop_requested(); i = nextPicture_++) {
     Picture& picture = pictures_[i];
-    if (package::ExtractImage(packagePath_.c_str(), tempPath, static_cast<std::int32_t>(picture.job.offset)))
+    if (package::ExtractImage(packagePath_.c_str(), tempPath, static_cast<std::int32_t>(picture.job.offset),
+                              options))
       picture.dib = package::LoadPackedDib(tempPath);
+    // The decoded pictures are not left in the temp folder.
+    DeleteFileA(tempPath);
     const std::optional<TextureTarget>& target = target_.get();
-    if (target && picture.dib) MakeOpaqueFaceTexture(*target, picture.dib, picture.texture);
+    if (target && picture.dib && !stop.stop_requested())
+      MakeOpaqueFaceTexture(*target, picture.dib, picture.texture);
+    picture.dib.reset();
     MarkDone(i);
   }
-  // The decoded pictures are not left in the temp folder.
-  DeleteFileA(tempPath);
 }
 
 void PictureBatch::MarkDone(std::size_t picture) {
@@ -82,18 +86,7 @@ void PictureBatch::MarkDone(std::size_t picture) {
     std::lock_guard<std::mutex> lock(doneLock_);
     done_.push_back(picture);
   }
-  pictureDone_.notify_one();
-}
-
-std::size_t PictureBatch::WaitForDone(std::size_t n) {
-  std::unique_lock<std::mutex> lock(doneLock_);
-  pictureDone_.wait(lock, [this, n] { return done_.size() > n; });
-  return done_[n];
-}
-
-void PictureBatch::Join() {
-  for (std::thread& worker : workers_) worker.join();
-  workers_.clear();
+  PostMessageA(window_, kPictureReadyMessage, 0, 0);
 }
 
 }  // namespace scene

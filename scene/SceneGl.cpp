@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace scene {
@@ -18,12 +19,7 @@ constexpr BYTE kDepthBits = 16;
 constexpr GLint kTextureFormat = GL_RGBA;
 constexpr GLuint kPreparationList = 3;  // beside kShapeList and kRestingPageList
 
-constexpr GLdouble kFieldOfView = 55;
-constexpr GLdouble kNearPlane = 1;
-constexpr GLdouble kFarPlane = 50;
-
 constexpr GLfloat kLightPosition[] = {0, 0, 10, 1};
-constexpr GLdouble kOrbitRadius = 7;
 
 constexpr std::array<GLenum, 4> kTextureParameterNames = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T,
                                                           GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER};
@@ -154,11 +150,22 @@ void SetScenePixelFormat(HDC dc) {
   SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor);
 }
 
+void SlotTextures::Specify(int slot, const package::FaceTexture& texture) {
+  if (!texture.texels()) return;
+  GLuint& name = uploaded_[static_cast<std::size_t>(slot)];
+  if (name != 0) glDeleteTextures(1, &name);
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, texture.edge(), texture.edge(), 0, GL_BGRA_EXT,
+               GL_UNSIGNED_BYTE, texture.texels());
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void SlotTextures::Renew(const CarriedTextures& carriedFrom) {
-  ObjectNames next{};
+  ObjectNames next = std::exchange(uploaded_, {});
   std::array<bool, package::kFaceSlotCount> kept{};
   for (std::size_t k = 0; k < next.size(); ++k) {
-    if (carriedFrom[k] == kNotCarried) continue;
+    if (next[k] != 0 || carriedFrom[k] == kNotCarried) continue;
     const auto from = static_cast<std::size_t>(carriedFrom[k]);
     next[k] = names_[from];
     kept[from] = true;
@@ -173,16 +180,6 @@ void SlotTextures::Renew(const CarriedTextures& carriedFrom) {
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   names_ = next;
-}
-
-void SlotTextures::Specify(int slot, const FaceSlots& slots) {
-  const auto k = static_cast<std::size_t>(slot);
-  if (!FilledSlotsOf(slots)[k]) return;
-  const package::FaceTexture& texture = slots[k].texture;
-  glBindTexture(GL_TEXTURE_2D, names_[k]);
-  glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, texture.edge, texture.edge, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
-               texture.texels);
-  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,

@@ -36,8 +36,8 @@ class CurrentContext {
 // Needs no context.
 void SetScenePixelFormat(HDC dc);
 
-// Slot k's object after a reload: the object slot carriedFrom[k] had before, whose
-// picture that slot handed over, or kNotCarried.
+// Slot k's object after a reload, when no picture is uploaded for it: the object slot
+// carriedFrom[k] had before, whose picture that slot handed over, or kNotCarried.
 inline constexpr int kNotCarried = -1;
 using CarriedTextures = std::array<int, package::kFaceSlotCount>;
 inline constexpr CarriedTextures kNothingCarried = {kNotCarried, kNotCarried, kNotCarried,
@@ -45,24 +45,30 @@ inline constexpr CarriedTextures kNothingCarried = {kNotCarried, kNotCarried, kN
 
 // One texture object per face slot, each holding its slot's picture or no image at
 // all (an empty slot: a face bound to it shows the lit material). Pictures arrive one
-// by one while others are still being decoded, so each slot's image is specified on its
-// own once the objects exist.
+// by one while others are still being decoded, so each is uploaded on its own as it
+// comes, into an object of its own; the lists keep the objects of the last build until
+// the next build takes the new ones.
 class SlotTextures {
  public:
-  // Deletes the objects of an earlier build, except those of carried pictures, which move
-  // to their new slots as they are; every other slot gets a new object without an image.
+  // Uploads `texture` into a new object for slot `slot` (replacing one uploaded for it
+  // since the last build), when it holds texels. The caller has set GL_UNPACK_ALIGNMENT 1.
+  void Specify(int slot, const package::FaceTexture& texture);
+  // The objects of the next build: a slot's newly uploaded picture, else the object
+  // slot carriedFrom[k] had (whose picture that slot handed over), else a new object
+  // without an image. The last build's objects that none of them kept are deleted.
   void Renew(const CarriedTextures& carriedFrom);
-  // Specifies the image of slot `slot`'s object from its texture, when the slot is
-  // filled. The caller has set GL_UNPACK_ALIGNMENT 1.
-  void Specify(int slot, const FaceSlots& slots);
   // Forgets the objects without deleting them: they went with their context.
-  void Forget() { names_ = {}; }
+  void Forget() {
+    names_ = {};
+    uploaded_ = {};
+  }
   GLuint Name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
   std::span<const GLuint> Names() const { return names_; }
 
  private:
   using ObjectNames = std::array<GLuint, package::kFaceSlotCount>;
-  ObjectNames names_{};
+  ObjectNames names_{};     // bound by the lists
+  ObjectNames uploaded_{};  // uploaded since, for the next build
 };
 
 // One face of a list and where it takes its picture from.

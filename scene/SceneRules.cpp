@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <numbers>
 
 #include "scene/Degrees.h"
 
@@ -15,6 +17,38 @@ constexpr std::array<double, 4> kPageDistances = {-8, -10, -14, -18};
 
 constexpr int kPreviewWidthLimit = 320;
 constexpr int kMaxClones = 2;
+
+// How far a shape reaches: the farthest any of its corners lies from the point it turns
+// about, and the longest side of a face's picture (the pyramid's sides run from the
+// base to the apex, sqrt(20)), both squared, so that the table stays exact. The
+// slideshow's turning page is hinged on the spine, its far corners sqrt(20) away.
+struct ShapeReach {
+  double squaredRadius;
+  double squaredPictureSide;
+};
+constexpr ShapeReach kPanelReach = {8, 16};
+constexpr ShapeReach kPyramidReach = {12, 20};
+constexpr ShapeReach kCubeReach = {12, 16};
+constexpr ShapeReach kPagesReach = {20, 16};
+
+ShapeReach ReachOf(std::uint8_t shape) {
+  switch (shape) {
+    case package::kSlideshow:
+      return kPagesReach;
+    case package::kPanel:
+      return kPanelReach;
+    case package::kPyramid:
+      return kPyramidReach;
+    default:
+      return kCubeReach;
+  }
+}
+
+std::int32_t PowerOfTwoAtOrAbove(double size) {
+  std::int32_t edge = 1;
+  while (edge < size && edge < (std::int32_t{1} << 30)) edge *= 2;
+  return edge;
+}
 
 double DistanceFrom(const std::array<double, 4>& distances, int index) {
   return distances[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(distances.size()) - 1))];
@@ -64,6 +98,20 @@ double PageDistance(int distanceIndex) { return DistanceFrom(kPageDistances, dis
 
 double ProjectionAspect(int width, int height) {
   return static_cast<double>(width) / static_cast<double>(std::max(height, 1));
+}
+
+std::int32_t ScreenTextureEdge(const FacePlacement& placement, int width, int height) {
+  const bool slideshow = placement.shape == package::kSlideshow;
+  const bool circles = !slideshow && (placement.orbitEnabled || DrawnCloneCount(placement.cloneCount) > 0);
+  const double centre =
+      -(slideshow ? PageDistance(placement.distanceIndex) : ShapeDistance(placement.distanceIndex));
+  const ShapeReach reach = ReachOf(placement.shape);
+  const double nearest =
+      std::max(centre - (circles ? kOrbitRadius : 0) - std::sqrt(reach.squaredRadius), kNearPlane);
+  const double pixelsPerUnitAtOne =
+      std::max(height, 1) / 2.0 / std::tan(kFieldOfView / 2 * std::numbers::pi / 180);
+  const double spanned = std::sqrt(reach.squaredPictureSide) * pixelsPerUnitAtOne / nearest;
+  return PowerOfTwoAtOrAbove(std::min(spanned, static_cast<double>(std::max(width, height))));
 }
 
 void ChooseTextureBindings(std::span<const FaceSource> faces,

@@ -58,6 +58,29 @@ double PageDistance(int distanceIndex);
 // Width / height; a zero height counts as one row so nothing divides by zero.
 double ProjectionAspect(int width, int height);
 
+// The projection: vertical field of view in degrees and the clipping planes' distances.
+inline constexpr double kFieldOfView = 55;
+inline constexpr double kNearPlane = 1;
+inline constexpr double kFarPlane = 50;
+// Radius of the main shape's orbit and of the clones' circles.
+inline constexpr double kOrbitRadius = 7;
+
+// How a scene places its shape, as far as the size of its faces on the screen goes.
+struct FacePlacement {
+  std::uint8_t shape = 0;  // 0 slideshow, 2 panel, 5 pyramid, 6 cube
+  int distanceIndex = 0;
+  bool orbitEnabled = false;
+  std::uint8_t cloneCount = 0;
+};
+
+// The largest face texture edge worth having on a client area of `width` x `height`:
+// the power of two at or above the most pixels that a side of a face's picture can
+// span there. A side spans the more the nearer it comes: the nearest a face comes is
+// the nearest its shape's centre comes (on the orbit or a clone's circle when either
+// is drawn), less the shape's reach around its centre, but never nearer than the near
+// plane. A face never spans more of the window than the window's larger side. At least 1.
+std::int32_t ScreenTextureEdge(const FacePlacement& placement, int width, int height);
+
 // Where a face takes its picture from and which slot decides whether it has one.
 // The two differ only on the slideshow's back side at creation.
 struct FaceSource {

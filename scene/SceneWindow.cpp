@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,10 @@ constexpr UINT kSlowTickMs = 1200;
 constexpr int kFullTurn = 360;
 constexpr UINT kMciNotify = 953;  // MM_MCINOTIFY
 
+// What the pictures being decoded are for: the scene's first build, or the slideshow's
+// pages after a pause.
+enum class Loading { kNothing, kCreation, kReload };
+
 // Everything one scene window owns; there is one scene window at a time.
 struct SceneState {
   package::SceneSettings settings;
@@ -46,9 +51,15 @@ struct SceneState {
   SceneAngles angles;
   HGLRC context = nullptr;
   HPALETTE displayPalette = nullptr;
-  TextureTarget textureTarget;             // known once the context exists
-  UINT_PTR animationTimer = 0;             // 0 while the slideshow's pause timer runs
-  std::unique_ptr<PictureBatch> pictures;  // the latest batch, until its workers have ended
+  // The edge limit is the screen's from creation on, and the context's too once it exists.
+  TextureTarget textureTarget;
+  UINT_PTR animationTimer = 0;  // 0 while the slideshow's pause timer runs
+  std::unique_ptr<PictureBatch> pictures;  // the latest batch, until the next one or the teardown
+  Loading loading = Loading::kNothing;
+  CarriedTextures carriedFrom = kNothingCarried;  // for the build the loading pictures are for
+  // The jobs of the batch started at the beginning of a pause for the reload at its end.
+  std::optional<std::vector<PictureJob>> decodedAhead;
+  bool drawing = false;  // the first build is done: frames show the scene
   package::PathBuffer packagePath = {};
   ImageTempPaths imageTempPaths = {};
 };
@@ -152,39 +163,77 @@ void BuildLists(HWND window, Build build) {
   ApplyTextureStateInOwnBracket(window);
 }
 
-// The earlier batch goes first: its workers may still be deleting the files that the
-// new one's workers write.
-void StartPictureBatch(std::vector<PictureJob> jobs) {
+// The earlier batch goes first: its workers may still be decoding into the files that
+// the new one's workers write.
+void StartPictureBatch(HWND window, std::vector<PictureJob> jobs) {
   scene.pictures.reset();
-  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(jobs));
+  scene.decodedAhead.reset();
+  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(jobs),
+                                                  scene.textureTarget.edgeLimit, window);
 }
 
-// Texturing on, then the batch's textures into their slots and their objects, each
-// uploaded as soon as it is done while the others are still being decoded. The
-// rendering context is current.
-void PrepareFaceTextures(PictureBatch& pictures, const CarriedTextures& carriedFrom) {
-  EnableTexturing();
-  scene.textures.Renew(carriedFrom);
-  while (const std::optional<int> slot = pictures.CollectNext(scene.slots))
-    scene.textures.Specify(*slot, scene.slots);
-  glDisable(GL_ALPHA_TEST);
+void BeginLoading(Loading loading, const CarriedTextures& carriedFrom) {
+  scene.loading = loading;
+  scene.carriedFrom = carriedFrom;
+}
+
+FacePlacement PlacementOf(const package::SceneSettings& settings) {
+  return {settings.shape, settings.distanceIndex, settings.orbitEnabled, settings.cloneCount};
 }
 
 // The rendering context is made, and readied for drawing faces, while the pictures are
-// still being decoded.
-void BuildScene(HWND window, PictureBatch& pictures) {
-  {
+// still being decoded; the batch learns what a texture may be.
+void ReadyRenderingContext(HWND window) {
+  package::WindowDC dc(window);
+  CreateRenderingContext(dc.get());
+  CurrentContext current(dc.get(), scene.context);
+  // The workers make their textures with the screen's device context, not the scene
+  // window's: getting a window's DC from another thread may wait on the window's own
+  // thread, which may be waiting for the workers to stop.
+  scene.textureTarget = {nullptr, scene.displayPalette,
+                         std::min(package::MaxTextureSize(), scene.textureTarget.edgeLimit)};
+  scene.pictures->StartTextures(scene.textureTarget);
+  const RECT client = ClientArea(window);
+  PrepareFaceDrawing(client.right, client.bottom);
+  EnableTexturing();
+}
+
+void StartAnimationTimer(HWND window);
+
+// The pictures are all in: the lists take their objects, and the scene moves.
+void FinishLoading(HWND window) {
+  const Loading finished = std::exchange(scene.loading, Loading::kNothing);
+  BuildLists(window, [finished] {
+    EnableTexturing();
+    scene.textures.Renew(scene.carriedFrom);
+    glDisable(GL_ALPHA_TEST);
+    if (finished == Loading::kCreation) {
+      BuildSceneLists(scene.settings.shape, scene.pages.imageCount, scene.slots, scene.textures);
+    } else {
+      BuildReloadedPageLists(scene.slots, scene.textures);
+    }
+  });
+  if (finished == Loading::kReload) scene.angles.spinY = RestartAngle(scene.settings.turnStep);
+  scene.drawing = true;
+  StartAnimationTimer(window);
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+// Uploads each picture that is done into its slot's new texture object, whose texels
+// then go; once the batch has no picture left to come, finishes the build it was for.
+LRESULT TakeReadyPictures(HWND window) {
+  if (scene.loading == Loading::kNothing) return 0;
+  std::vector<DonePicture> done = scene.pictures->TakeDone();
+  if (!done.empty()) {
     package::WindowDC dc(window);
-    CreateRenderingContext(dc.get());
     CurrentContext current(dc.get(), scene.context);
-    scene.textureTarget = {window, scene.displayPalette, package::MaxTextureSize()};
-    pictures.StartTextures(scene.textureTarget);
-    const RECT client = ClientArea(window);
-    PrepareFaceDrawing(client.right, client.bottom);
-    PrepareFaceTextures(pictures, kNothingCarried);
-    BuildSceneLists(scene.settings.shape, scene.pages.imageCount, scene.slots, scene.textures);
+    for (const DonePicture& picture : done) {
+      scene.slots[static_cast<std::size_t>(picture.job.slot)] = {picture.texture.edge(), picture.job.offset};
+      scene.textures.Specify(picture.job.slot, picture.texture);
+    }
   }
-  ApplyTextureStateInOwnBracket(window);
+  if (scene.pictures->IsComplete()) FinishLoading(window);
+  return 0;
 }
 
 void StartAnimationTimer(HWND window) {
@@ -192,28 +241,35 @@ void StartAnimationTimer(HWND window) {
       SetTimer(window, kAnimationTimer, scene.settings.slowTicks ? kSlowTickMs : kFastTickMs, nullptr);
 }
 
+// Creation returns while the pictures are still being decoded, so that the saver
+// answers the user meanwhile; the scene shows nothing until they are in (FinishLoading).
 LRESULT OnCreate(HWND window) {
   ResetScene();
   const std::optional<PackageContents> contents = ReadPackage(window);
   if (!contents) return -1;
-  ChooseImageTempPaths(ClientArea(window).right, scene.imageTempPaths);
-  StartPictureBatch(contents->pictures);
+  const RECT client = ClientArea(window);
+  ChooseImageTempPaths(client.right, scene.imageTempPaths);
+  scene.textureTarget.edgeLimit = ScreenTextureEdge(PlacementOf(scene.settings), client.right, client.bottom);
+  StartPictureBatch(window, contents->pictures);
+  BeginLoading(Loading::kCreation, kNothingCarried);
   music::StartSongs(window, scene.packagePath, contents->title.c_str());
-  BuildScene(window, *scene.pictures);
-  StartAnimationTimer(window);
-  return 0;
+  ReadyRenderingContext(window);
+  return TakeReadyPictures(window);
 }
 
 LRESULT OnDestroy(HWND window) {
   music::StopSongs();
   KillTimer(window, scene.animationTimer != 0 ? kAnimationTimer : kPauseTimer);
+  // The workers stop before the palette and the window they draw textures with go.
+  scene.pictures.reset();
   wglMakeCurrent(nullptr, nullptr);
   if (scene.context) wglDeleteContext(scene.context);
   if (scene.displayPalette) DeleteObject(scene.displayPalette);
   // The lists and texture objects went with the context.
   scene.textures.Forget();
-  ReleaseFaceSlots(scene.slots);
-  scene.pictures.reset();
+  scene.slots = {};
+  scene.loading = Loading::kNothing;
+  scene.drawing = false;
   scene.context = nullptr;
   scene.displayPalette = nullptr;
   return 0;
@@ -232,6 +288,10 @@ LRESULT OnSize(HWND window, int width, int height) {
 LRESULT OnPaint(HWND window) {
   PAINTSTRUCT paint;
   const HDC dc = BeginPaint(window, &paint);
+  if (!scene.drawing) {  // the pictures are still coming
+    EndPaint(window, &paint);
+    return 0;
+  }
   const HPALETTE previous = SelectPalette(dc, scene.displayPalette, FALSE);
   RealizePalette(dc);
   wglMakeCurrent(dc, scene.context);
@@ -244,6 +304,47 @@ LRESULT OnPaint(HWND window) {
   return 0;
 }
 
+struct ReloadPlan {
+  std::vector<PictureJob> jobs;  // the pictures to decode
+  CarriedTextures carriedFrom;   // the slots whose picture the new slots take over
+};
+
+// Which pictures of the next pages the slots already hold, and which are to be decoded.
+ReloadPlan PlanReload(const ReloadedPictures& pictures) {
+  const ReloadSources sources = ChooseReloadSources(HeldPictures(scene.slots), pictures);
+  ReloadPlan plan{{}, kNothingCarried};
+  for (int k = 0; k < kReloadedSlotCount; ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    const auto slot = static_cast<std::size_t>(kFirstReloadedSlot + k);
+    if (sources[index] != kDecodeAnew) {
+      plan.carriedFrom[slot] = sources[index];
+    } else if (pictures[index]) {
+      plan.jobs.push_back({static_cast<int>(slot), *pictures[index]});
+    }
+  }
+  return plan;
+}
+
+// Moves the pictures that stay on into their new slots and empties every other slot.
+void CarryOverPictures(const CarriedTextures& carriedFrom) {
+  FaceSlots carried{};
+  for (std::size_t slot = 0; slot < carried.size(); ++slot) {
+    if (carriedFrom[slot] != kNotCarried)
+      carried[slot] = scene.slots[static_cast<std::size_t>(carriedFrom[slot])];
+  }
+  scene.slots = carried;
+}
+
+// The pause is the time to decode the pictures its end will show: they are known as
+// soon as it begins, and the reload then only has to upload them.
+void DecodeNextPagesAhead(HWND window) {
+  PageCycle next = scene.pages;
+  ReloadPlan plan = PlanReload(NextPages(next, scene.settings.fixedFirst));
+  StartPictureBatch(window, plan.jobs);
+  scene.pictures->StartTextures(scene.textureTarget);
+  scene.decodedAhead = std::move(plan.jobs);
+}
+
 void EndPageTurn(HWND window) {
   KillTimer(window, kAnimationTimer);
   if (EndTurn(scene.pages)) {
@@ -252,6 +353,7 @@ void EndPageTurn(HWND window) {
       CompileRestingPageAfterTurn(scene.slots, scene.textures);
     });
   }
+  DecodeNextPagesAhead(window);
   SetTimer(window, kPauseTimer, PauseMilliseconds(scene.settings.pauseSeconds), nullptr);
   scene.animationTimer = 0;
 }
@@ -263,54 +365,31 @@ void StepPageTurn(HWND window) {
   if (tick.endsTurn) EndPageTurn(window);
 }
 
-struct ReloadPlan {
-  std::vector<PictureJob> jobs;  // the pictures to decode
-  CarriedTextures carriedFrom;   // the slots whose picture the new slots take over
-};
-
-// Moves the pictures that stay on into their new slots and frees every other slot.
-ReloadPlan CarryOverPictures(const ReloadedPictures& pictures) {
-  const ReloadSources sources = ChooseReloadSources(HeldPictures(scene.slots), pictures);
-  ReloadPlan plan;
-  plan.carriedFrom = kNothingCarried;
-  FaceSlots carried{};
-  for (int k = 0; k < kReloadedSlotCount; ++k) {
-    const auto index = static_cast<std::size_t>(k);
-    const auto slot = static_cast<std::size_t>(kFirstReloadedSlot + k);
-    if (sources[index] != kDecodeAnew) {
-      carried[slot] = std::exchange(scene.slots[static_cast<std::size_t>(sources[index])], {});
-      plan.carriedFrom[slot] = sources[index];
-    } else if (pictures[index]) {
-      plan.jobs.push_back({static_cast<int>(slot), *pictures[index]});
-    }
-  }
-  ReleaseFaceSlots(scene.slots);
-  scene.slots = carried;
-  return plan;
-}
-
-// The animation holds still while the next pictures are decoded and textured: no timer
-// runs meanwhile.
+// The pages rest where they are until the next pictures are in: no timer runs meanwhile,
+// and the frames keep the last lists until FinishLoading builds the new ones. The
+// pictures decoded during the pause serve when they are the ones wanted.
 void ReloadPages(HWND window) {
   if (!scene.pages.resting) return;  // a pause tick queued before timer 2 was killed
   KillTimer(window, kPauseTimer);
-  scene.angles.spinY = RestartAngle(scene.settings.turnStep);
-  ReloadPlan plan = CarryOverPictures(NextPages(scene.pages, scene.settings.fixedFirst));
-  StartPictureBatch(std::move(plan.jobs));
-  scene.pictures->StartTextures(scene.textureTarget);
-  BuildLists(window, [&plan] {
-    PrepareFaceTextures(*scene.pictures, plan.carriedFrom);
-    BuildReloadedPageLists(scene.slots, scene.textures);
-  });
-  StartAnimationTimer(window);
+  ReloadPlan plan = PlanReload(NextPages(scene.pages, scene.settings.fixedFirst));
+  CarryOverPictures(plan.carriedFrom);
+  if (scene.decodedAhead != plan.jobs) {
+    StartPictureBatch(window, plan.jobs);
+    scene.pictures->StartTextures(scene.textureTarget);
+  }
+  scene.decodedAhead.reset();
+  BeginLoading(Loading::kReload, plan.carriedFrom);
+  TakeReadyPictures(window);
 }
 
 LRESULT OnTimer(HWND window, UINT_PTR timer) {
+  if (scene.loading != Loading::kNothing) return 0;  // a tick queued before its timer was killed
   if (!IsSlideshow()) {
     const auto& s = scene.settings;
     AdvanceShapeAngles(scene.angles, s.spinStepX, s.spinStepY, s.spinStepZ, s.orbitStep);
   } else if (timer == kPauseTimer) {
     ReloadPages(window);
+    return 0;  // nothing to draw anew until the pictures are in (FinishLoading)
   } else {
     StepPageTurn(window);
   }
@@ -342,6 +421,8 @@ LRESULT OnSongNotify(WPARAM notifyCode) {
 
 }  // namespace
 
+bool IsLoadingPictures() { return scene.loading != Loading::kNothing; }
+
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
@@ -362,6 +443,8 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return OnPaletteChanged(window, wParam, lParam);
     case kMciNotify:
       return OnSongNotify(wParam);
+    case kPictureReadyMessage:
+      return TakeReadyPictures(window);
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -10,4 +10,9 @@ inline constexpr char kSceneWindowClass[] = "3DOpenGLWnd";
 
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// True while the scene window's pictures are being decoded: after its creation until
+// its first frame can show them, and during a slideshow's reload. The window answers
+// its messages meanwhile; the pictures arrive through them.
+bool IsLoadingPictures();
+
 }  // namespace scene

@@ -2,7 +2,8 @@
 # The demo: makes a package with generated pictures, installs it the way an installer
 # would (saver file, package and songs in the saver's data folder) in a Wine prefix of
 # the project's own, and runs the saver full-screen.
-#   tools/demo.sh BUILD_OUT saver|view [cube|pyramid|panel|slideshow]
+#   tools/demo.sh BUILD_OUT saver|view [cube|pyramid|panel|slideshow] [WxH]
+# WxH sets the size of the saver's generated pictures (6000x4000: camera photos).
 # "view" shows the same scene in a top-level window instead (the scene viewer), which
 # Wine puts on the screen even where it does not show the saver's OpenGL child window.
 # On the user's display when there is one (move the mouse or press a key to end the
@@ -13,6 +14,7 @@ set -euo pipefail
 out=$1
 mode=${2:-saver}
 shape=${3:-cube}
+picture_size=${4:-}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(dirname "$out")
 source "$root/cmake/test-env.sh"
@@ -45,6 +47,7 @@ case "$shape" in
   cube) shape_args=(--shape cube --demo-pictures 6 --spin 1,2,1 --clones 2 --orbit-step 1) ;;
   *) echo "demo: unknown shape '$shape' (cube, pyramid, panel or slideshow)" >&2; exit 2 ;;
 esac
+[ -n "$picture_size" ] && shape_args+=(--demo-size "$picture_size")
 
 wine "$out/tools/TrivoluxPack.exe" "$(winepath -w "$data_dir/$name.dat")" "${shape_args[@]}" \
   --title "$name" --description "A demonstration saver made by ./dev demo." \

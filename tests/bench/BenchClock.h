@@ -1,6 +1,8 @@
-// What every benchmark measures with: a millisecond clock and the median of samples.
+// What every benchmark measures with: a millisecond clock, the median of samples, and
+// runs of the benchmark itself in a process of its own.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -9,5 +11,9 @@ namespace bench {
 double NowMs();
 
 double Median(std::vector<double> values);
+
+// Runs this program again with `arguments` and returns what it printed; empty when it
+// could not be started.
+std::string RunSelf(const std::string& arguments);
 
 }  // namespace bench

@@ -105,11 +105,6 @@ void MakeTexture(const picture_fixtures::GlWindow& gl, package::PackedDib& dib,
   package::MakeFaceTexture(gl.window(), dib, texture, nullptr);
 }
 
-void ReleaseTexture(package::FaceTexture& texture) {
-  if (texture.section) DeleteObject(texture.section);
-  texture = {};
-}
-
 // ---- peaks, measured in a child process ----
 
 PROCESS_MEMORY_COUNTERS Counters() {
@@ -142,46 +137,13 @@ int MeasurePeak(const std::string& step, const Paths& paths) {
   }
   const SIZE_T peak = Counters().PeakWorkingSetSize;
   std::printf("%zu\n", peak > before ? peak - before : 0);
-  package::FreePackedDib(dib);
-  ReleaseTexture(texture);
   return 0;
-}
-
-std::string OwnPath() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return path;
 }
 
 // Starts this program with --peak and reads the number it prints; -1 on failure.
 double PeakMiB(const std::string& step, const Paths& paths, const std::string& childBmp) {
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  std::string command = OwnPath();
-  command.insert(command.begin(), '"');
-  command += "\" --peak " + step + " \"" + paths.package + "\" " + std::to_string(paths.offset) + " \"" +
-             childBmp + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                      &startup, &process);
-  CloseHandle(writeEnd);
-  std::string output;
-  char buffer[64];
-  DWORD read = 0;
-  while (started && ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-    output.append(buffer, read);
-  CloseHandle(readEnd);
-  if (!started) return -1;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const std::string output = bench::RunSelf("--peak " + step + " \"" + paths.package + "\" " +
+                                            std::to_string(paths.offset) + " \"" + childBmp + "\"");
   return output.empty() ? -1 : static_cast<double>(std::stoull(output)) / kMiB;
 }
 
@@ -221,8 +183,8 @@ void BenchSize(const Size& size, const testing_support::ScratchFolder& folder,
         TimeMs([&] { package::ExtractImage(paths.package.c_str(), paths.bmp.c_str(), paths.offset); }));
     loadTimes.push_back(TimeMs([&] { dib = package::LoadPackedDib(paths.bmp.c_str()); }));
     textureTimes.push_back(TimeMs([&] { MakeTexture(gl, dib, texture); }));
-    edge = texture.edge;
-    ReleaseTexture(texture);
+    edge = texture.edge();
+    texture = {};
   }
   const double decodeMs = bench::Median(decodeTimes), extractMs = bench::Median(extractTimes),
                loadMs = bench::Median(loadTimes), textureMs = bench::Median(textureTimes);

@@ -1,13 +1,14 @@
 // Start-up of the scene: from the scene window's WM_CREATE to its first SwapBuffers, for
-// a cube with six 1920x1080 pictures. Baseline: six plain libjpeg decodes of the same
-// streams into memory, measured in the same run. Target: at most 1.5x.
+// a cube of six 1920x1080 pictures and for one of six 6000x4000 camera photos. Baseline:
+// six plain libjpeg decodes of the 1920x1080 streams into memory, measured in the same
+// run. Targets: the 1920x1080 start at most 1.3x the baseline, the 6000x4000 start at
+// most 1.2x the 1920x1080 start.
 //
-// Hooks on the window procedure's calls mark the span itself: from the moment WM_CREATE
-// reaches the scene window to the return of its first WM_PAINT, whose last call but
-// releasing its device context is SwapBuffers. The window's creation around it (the
-// frame, the X window) is timed as well, for comparison. The decodes and the start take
-// turns in every round and the ratio is the median of the rounds' ratios, so a change in
-// the machine's load falls on both alike.
+// A hook on the window procedure's calls marks WM_CREATE reaching the scene window; the
+// program's own import of SwapBuffers marks the first frame. The window's creation
+// around it (the frame, the X window) is timed as well, for comparison. The decodes and
+// the starts take turns in every round and each ratio is the median of the rounds' own
+// ratios, so a change in the machine's load falls on all of them alike.
 #include <windows.h>
 
 #include <cstdio>
@@ -23,13 +24,10 @@
 namespace {
 
 constexpr int kRuns = 15;
-constexpr int kWidth = 1920, kHeight = 1080;
+constexpr DWORD kFirstFrameTimeoutMs = 60000;
+constexpr double kScreenSizedTarget = 1.3, kCameraTarget = 1.2;
 
-struct StartMarks {
-  double created = 0;  // WM_CREATE reached the scene window
-  double painted = 0;  // its first WM_PAINT returned
-};
-StartMarks marks;
+double createdMs = 0;  // WM_CREATE reached the scene window
 
 bool IsSceneWindow(HWND window) {
   char name[64] = {};
@@ -39,17 +37,8 @@ bool IsSceneWindow(HWND window) {
 
 LRESULT CALLBACK BeforeProcedure(int code, WPARAM wParam, LPARAM lParam) {
   const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-  if (code == HC_ACTION && call->message == WM_CREATE && IsSceneWindow(call->hwnd)) {
-    marks = {bench::NowMs(), 0};
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK AfterProcedure(int code, WPARAM wParam, LPARAM lParam) {
-  const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && call->message == WM_PAINT && marks.painted == 0 && IsSceneWindow(call->hwnd)) {
-    marks.painted = bench::NowMs();
-  }
+  if (code == HC_ACTION && call->message == WM_CREATE && IsSceneWindow(call->hwnd))
+    createdMs = bench::NowMs();
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -68,47 +57,76 @@ class ScopedHook {
   HHOOK hook_;
 };
 
-}  // namespace
-
-int main() {
+packwriter::Package CubeOf(int width, int height) {
   packwriter::Package pkg;
   pkg.title = "Scene start benchmark";
   pkg.settings.shape = package::kCube;
   for (int k = 0; k < 6; ++k)
-    pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, kWidth, kHeight)));
-  const scene_fixtures::InstalledPackage installed(pkg);
+    pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, width, height)));
+  return pkg;
+}
 
+struct Start {
+  double firstFrame = -1;  // WM_CREATE to the first SwapBuffers; -1: none came
+  double creation = 0;     // CreateWindowEx and UpdateWindow
+};
+
+Start StartScene(const packwriter::Package& pkg, scene_fixtures::SceneHost& host,
+                 const scene_bench::SwapWatch& swaps) {
+  const scene_fixtures::InstalledPackage installed(pkg);
+  const int before = swaps.Count();
+  Start start;
+  const double creationStart = bench::NowMs();
+  const bool created = host.CreateScene() != nullptr;
+  start.creation = bench::NowMs() - creationStart;
+  if (created && swaps.WaitBeyond(before, kFirstFrameTimeoutMs))
+    start.firstFrame = swaps.LastMs() - createdMs;
+  host.DestroyScene();
+  return start;
+}
+
+}  // namespace
+
+int main() {
+  const packwriter::Package screenSized = CubeOf(1920, 1080), camera = CubeOf(6000, 4000);
   scene_fixtures::SceneHost host(1024, 768);
-  const ScopedHook before(WH_CALLWNDPROC, BeforeProcedure), after(WH_CALLWNDPROCRET, AfterProcedure);
-  if (!before.IsSet() || !after.IsSet()) {
-    std::printf("the window procedure's calls cannot be hooked\n");
+  const ScopedHook before(WH_CALLWNDPROC, BeforeProcedure);
+  const scene_bench::SwapWatch swaps;
+  if (!before.IsSet() || !swaps.IsSet()) {
+    std::printf("the window procedure's calls or SwapBuffers cannot be hooked\n");
     return 1;
   }
-  std::vector<double> decodes, starts, creations, ratios;
+  std::vector<double> decodes, starts, creations, cameraStarts, ratios, cameraRatios;
   for (int run = 0; run < kRuns; ++run) {
     const double decodeStart = bench::NowMs();
-    for (const auto& stream : pkg.pictures) picture_fixtures::DefaultDecoding(stream);
+    for (const auto& stream : screenSized.pictures) picture_fixtures::DefaultDecoding(stream);
     decodes.push_back(bench::NowMs() - decodeStart);
-
-    const double creationStart = bench::NowMs();
-    if (!host.CreateScene() || marks.painted == 0) {
+    const Start start = StartScene(screenSized, host, swaps), cameraStart = StartScene(camera, host, swaps);
+    if (start.firstFrame < 0 || cameraStart.firstFrame < 0) {
       std::printf("the scene window could not be created and drawn\n");
       return 1;
     }
-    creations.push_back(bench::NowMs() - creationStart);
-    starts.push_back(marks.painted - marks.created);
-    ratios.push_back(starts.back() / decodes.back());
-    host.DestroyScene();
+    starts.push_back(start.firstFrame);
+    creations.push_back(start.creation);
+    cameraStarts.push_back(cameraStart.firstFrame);
+    ratios.push_back(start.firstFrame / decodes.back());
+    cameraRatios.push_back(cameraStart.firstFrame / start.firstFrame);
   }
   const double decode = bench::Median(decodes), start = bench::Median(starts),
-               creation = bench::Median(creations), ratio = bench::Median(ratios);
-  std::printf("cube, six %dx%d pictures, median of %d runs\n", kWidth, kHeight, kRuns);
+               creation = bench::Median(creations), cameraStart = bench::Median(cameraStarts),
+               ratio = bench::Median(ratios), cameraRatio = bench::Median(cameraRatios);
+  std::printf("cube at 1024x768, median of %d runs\n", kRuns);
   std::printf("| measure | ms | ratio |\n|---|---|---|\n");
-  std::printf("| six plain libjpeg decodes (baseline) | %.1f | 1.00 |\n", decode);
-  std::printf("| scene WM_CREATE to first SwapBuffers | %.1f | %.2f |\n", start, ratio);
-  std::printf("| for comparison: CreateWindowEx and UpdateWindow | %.1f | %.2f |\n", creation,
+  std::printf("| six plain libjpeg decodes of 1920x1080 (baseline) | %.1f | 1.00 |\n", decode);
+  std::printf("| six 1920x1080: WM_CREATE to first SwapBuffers | %.1f | %.2f |\n", start, ratio);
+  std::printf("| six 6000x4000: WM_CREATE to first SwapBuffers | %.1f | %.2f of 1920x1080 |\n", cameraStart,
+              cameraRatio);
+  std::printf("| for comparison: 1920x1080 CreateWindowEx and UpdateWindow | %.1f | %.2f |\n", creation,
               creation / decode);
-  std::printf("ratio: the median of the rounds' own ratios; target: at most 1.50x: %s\n",
-              ratio <= 1.5 ? "met" : "MISSED");
+  std::printf("ratios: the median of the rounds' own ratios\n");
+  std::printf("target 1920x1080 at most %.2fx the decodes: %s\n", kScreenSizedTarget,
+              ratio <= kScreenSizedTarget ? "met" : "MISSED");
+  std::printf("target 6000x4000 at most %.2fx the 1920x1080 start: %s\n", kCameraTarget,
+              cameraRatio <= kCameraTarget ? "met" : "MISSED");
   return 0;
 }

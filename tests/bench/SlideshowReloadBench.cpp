@@ -1,108 +1,35 @@
-// The slideshow's reload at the end of a pause: the scene window's timer 2 message, in
-// which four 1920x1080 pictures are decoded, loaded, made into textures and the page
-// lists compiled. Baseline: four plain libjpeg decodes of the same four streams into
-// memory, measured in the same run. Target: at most 1.5x.
-//
-// For where the time goes, the picture chain's steps are also timed on their own for
-// the same four streams, one picture after another (outside the window, with a context
-// of the benchmark's own); the window decodes its pictures side by side.
+// The slideshow's reload at the end of a pause: from the scene window's timer 2 message,
+// after which the next four pictures are in textures and the page lists compiled, to the
+// first SwapBuffers that follows, for 1920x1080 pictures and for 6000x4000 camera photos.
+// The scene decodes those pictures while the pause runs, so the reload is timed at the
+// end of a pause of 1 s (the shortest but none) and, for comparison, of none at all,
+// where it waits for all of the decoding. Baseline: four plain libjpeg decodes of the
+// four 1920x1080 streams into memory, measured in the same run. Targets, after 1 s: the
+// 1920x1080 reload at most 1.5x the baseline, the 6000x4000 reload at most 1.2x the
+// 1920x1080 reload.
 #include <windows.h>
-#include <GL/gl.h>
 
 #include <cstdio>
-#include <string>
+#include <memory>
 #include <vector>
 
-#include "package/FaceTexture.h"
-#include "package/ImageExtract.h"
-#include "package/PackedDib.h"
-#include "scene/SceneGl.h"
 #include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tools/packwriter/DemoPictures.h"
-#include "tools/packwriter/PackageWriter.h"
 
 namespace {
 
 constexpr int kRuns = 9;
 constexpr int kPictures = 8;
 constexpr int kReloadedPerPause = 4;
-constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kTicksPastAnyTurn = 400;
-constexpr double kTarget = 1.5;
+constexpr DWORD kFrameTimeoutMs = 60000;
+constexpr DWORD kPauseMs = 1000;
+constexpr double kTarget = 1.5, kCameraTarget = 1.2;
 
-// A window with the scene's pixel format and a context of its own.
-class StepContext {
- public:
-  StepContext() {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "ReloadBenchSteps";
-    RegisterClassA(&windowClass);
-    window_ = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                              windowClass.hInstance, nullptr);
-    dc_ = GetDC(window_);
-    scene::SetScenePixelFormat(dc_);
-    context_ = wglCreateContext(dc_);
-  }
-  ~StepContext() {
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(context_);
-    ReleaseDC(window_, dc_);
-    DestroyWindow(window_);
-  }
-  HWND window() const { return window_; }
-  // The scene window leaves no context current after its messages.
-  void MakeCurrent() const { wglMakeCurrent(dc_, context_); }
-
- private:
-  HWND window_ = nullptr;
-  HDC dc_ = nullptr;
-  HGLRC context_ = nullptr;
-};
-
-struct StepTimes {
-  double extract = 0, load = 0, texture = 0;
-};
-
-// The chain's steps for the given directory entries, one step at a time over all four.
-StepTimes TimeSteps(const StepContext& context, const std::string& packagePath,
-                    const std::vector<packwriter::DirectoryEntry>& entries, const std::string& bmpPath) {
-  StepTimes times;
-  context.MakeCurrent();
-  std::vector<package::PackedDib> dibs;
-  for (const auto& entry : entries) {
-    double start = bench::NowMs();
-    package::ExtractImage(packagePath.c_str(), bmpPath.c_str(), static_cast<std::int32_t>(entry.offset));
-    times.extract += bench::NowMs() - start;
-    start = bench::NowMs();
-    dibs.push_back(package::LoadPackedDib(bmpPath.c_str()));
-    times.load += bench::NowMs() - start;
-  }
-  for (package::PackedDib& dib : dibs) {
-    package::FaceTexture texture;
-    const double start = bench::NowMs();
-    package::MakeFaceTexture(context.window(), dib, texture, nullptr);
-    times.texture += bench::NowMs() - start;
-    if (texture.edge != 1024) std::printf("a texture came out %d texels wide\n", texture.edge);
-    DeleteObject(texture.section);
-  }
-  wglMakeCurrent(nullptr, nullptr);
-  DeleteFileA(bmpPath.c_str());
-  return times;
-}
-
-void Turn(HWND scene) {
-  for (int tick = 0; tick < kTicksPastAnyTurn; ++tick) SendMessageA(scene, WM_TIMER, 1, 0);
-  UpdateWindow(scene);
-}
-
-}  // namespace
-
-int main() {
+packwriter::Package SlideshowOf(int width, int height) {
   packwriter::Package pkg;
   pkg.title = "Slideshow reload benchmark";
   pkg.settings.shape = package::kSlideshow;
@@ -112,54 +39,91 @@ int main() {
   pkg.settings.turnStep = -45;
   pkg.settings.distanceIndex = 0;
   for (int k = 0; k < kPictures; ++k)
-    pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, kWidth, kHeight)));
-  const scene_fixtures::InstalledPackage installed(pkg);
-  const auto directory = packwriter::ComposePackage(pkg).directory;
-  const std::string bmpPath = scene_fixtures::InstalledPackage::Path() + ".bmp";
+    pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, width, height)));
+  return pkg;
+}
 
-  scene_fixtures::SceneHost host(1024, 768);
-  const HWND scene = host.CreateScene();
-  if (!scene) {
-    std::printf("the scene window could not be created\n");
-    return 1;
+void Turn(HWND scene) {
+  for (int tick = 0; tick < kTicksPastAnyTurn; ++tick) SendMessageA(scene, WM_TIMER, 1, 0);
+  UpdateWindow(scene);
+}
+
+// A slideshow created from `pkg` whose reloads are timed one pause after another.
+class Reloads {
+ public:
+  explicit Reloads(const packwriter::Package& pkg) : installed_(pkg), host_(1024, 768) {
+    scene_ = host_.CreateScene();
+    if (scene_) swaps_.WaitBeyond(0, kFrameTimeoutMs);
   }
-  StepContext steps;
-  std::vector<double> decodes, reloads, extracts, loads, textures;
-  for (int run = 0; run < kRuns; ++run) {
-    // The reload after turn run + 1 takes order positions 2 run + 1 to 2 run + 4.
-    std::vector<std::size_t> pictures;
-    std::vector<packwriter::DirectoryEntry> taken;
-    for (int k = 1; k <= kReloadedPerPause; ++k) {
-      pictures.push_back(static_cast<std::size_t>((2 * run + k) % kPictures));
-      taken.push_back(directory[pictures.back()]);
+  bool IsReady() const { return scene_ != nullptr && swaps_.IsSet(); }
+
+  // Turns the page, rests for `pauseMs`, ends the pause and times the reload; -1 when no
+  // frame followed it.
+  double Next(DWORD pauseMs) {
+    Turn(scene_);
+    scene_bench::RunMessageLoop(pauseMs);
+    const int before = swaps_.Count();
+    const double start = bench::NowMs();
+    SendMessageA(scene_, WM_TIMER, 2, 0);
+    UpdateWindow(scene_);
+    return swaps_.WaitBeyond(before, kFrameTimeoutMs) ? swaps_.LastMs() - start : -1;
+  }
+
+ private:
+  scene_fixtures::InstalledPackage installed_;
+  scene_fixtures::SceneHost host_;
+  scene_bench::SwapWatch swaps_;
+  HWND scene_ = nullptr;
+};
+
+}  // namespace
+
+int main() {
+  const packwriter::Package screenSized = SlideshowOf(1920, 1080), camera = SlideshowOf(6000, 4000);
+  std::vector<double> decodes, reloads, cameraReloads, unpausedReloads, unpausedCameraReloads;
+  {
+    Reloads slideshow(screenSized);
+    if (!slideshow.IsReady()) {
+      std::printf("the slideshow could not be created\n");
+      return 1;
     }
-
-    const double decodeStart = bench::NowMs();
-    for (const std::size_t picture : pictures) picture_fixtures::DefaultDecoding(pkg.pictures[picture]);
-    decodes.push_back(bench::NowMs() - decodeStart);
-
-    Turn(scene);
-    const double reloadStart = bench::NowMs();
-    SendMessageA(scene, WM_TIMER, 2, 0);
-    reloads.push_back(bench::NowMs() - reloadStart);
-    UpdateWindow(scene);
-
-    const StepTimes times = TimeSteps(steps, installed.Path(), taken, bmpPath);
-    extracts.push_back(times.extract);
-    loads.push_back(times.load);
-    textures.push_back(times.texture);
+    for (int run = 0; run < kRuns; ++run) {
+      // The reload after turn run + 1 takes order positions 2 run + 1 to 2 run + 4.
+      const double decodeStart = bench::NowMs();
+      for (int k = 1; k <= kReloadedPerPause; ++k)
+        picture_fixtures::DefaultDecoding(screenSized.pictures[(2 * run + k) % kPictures]);
+      decodes.push_back(bench::NowMs() - decodeStart);
+      reloads.push_back(slideshow.Next(kPauseMs));
+      unpausedReloads.push_back(slideshow.Next(0));
+    }
   }
-  const double decode = bench::Median(decodes), reload = bench::Median(reloads);
-  const double extract = bench::Median(extracts), load = bench::Median(loads),
-               texture = bench::Median(textures);
-  std::printf("slideshow reload, four %dx%d pictures (textures 1024x1024), median of %d pauses\n", kWidth,
-              kHeight, kRuns);
+  {
+    Reloads slideshow(camera);
+    if (!slideshow.IsReady()) {
+      std::printf("the slideshow could not be created\n");
+      return 1;
+    }
+    for (int run = 0; run < kRuns; ++run) {
+      cameraReloads.push_back(slideshow.Next(kPauseMs));
+      unpausedCameraReloads.push_back(slideshow.Next(0));
+    }
+  }
+  const double decode = bench::Median(decodes), reload = bench::Median(reloads),
+               cameraReload = bench::Median(cameraReloads), unpaused = bench::Median(unpausedReloads),
+               unpausedCamera = bench::Median(unpausedCameraReloads);
+  std::printf("slideshow reload at 1024x768, median of %d pauses of each kind\n", kRuns);
   std::printf("| measure | ms | ratio |\n|---|---|---|\n");
-  std::printf("| four plain libjpeg decodes (baseline) | %.1f | 1.00 |\n", decode);
-  std::printf("| scene reload (timer 2 message) | %.1f | %.2f |\n", reload, reload / decode);
-  std::printf("| apart, one after another: ExtractImage x4 | %.1f | %.2f |\n", extract, extract / decode);
-  std::printf("| LoadPackedDib x4 | %.1f | %.2f |\n", load, load / decode);
-  std::printf("| MakeFaceTexture x4 | %.1f | %.2f |\n", texture, texture / decode);
-  std::printf("target: at most %.2fx: %s\n", kTarget, reload / decode <= kTarget ? "met" : "MISSED");
+  std::printf("| four plain libjpeg decodes of 1920x1080 (baseline) | %.1f | 1.00 |\n", decode);
+  std::printf("| four 1920x1080, after a pause of 1 s: timer 2 to the next SwapBuffers | %.1f | %.2f |\n",
+              reload, reload / decode);
+  std::printf("| four 6000x4000, after a pause of 1 s | %.1f | %.2f of 1920x1080 |\n", cameraReload,
+              cameraReload / reload);
+  std::printf("| for comparison, no pause: four 1920x1080 | %.1f | %.2f |\n", unpaused, unpaused / decode);
+  std::printf("| for comparison, no pause: four 6000x4000 | %.1f | %.2f of 1920x1080 |\n", unpausedCamera,
+              unpausedCamera / unpaused);
+  std::printf("targets, after a pause of 1 s: 1920x1080 at most %.2fx the decodes: %s\n", kTarget,
+              reload / decode <= kTarget ? "met" : "MISSED");
+  std::printf("target 6000x4000 at most %.2fx the 1920x1080 reload: %s\n", kCameraTarget,
+              cameraReload / reload <= kCameraTarget ? "met" : "MISSED");
   return 0;
 }

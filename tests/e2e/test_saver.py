@@ -75,6 +75,49 @@ def test_closing_rules(saver, action, closes):
     assert (ended is not None) == closes
 
 
+def claim_frame_size(package, width, height):
+    """Makes every picture stream of a package claim `width` x `height` pixels in its frame
+    header, as a damaged copy might: the decoder fills in what the data lacks."""
+    data = bytearray(package.read_bytes())
+    at = data.find(b"\xff\xc0")
+    while at >= 0:
+        data[at + 5:at + 9] = bytes([height >> 8, height & 0xFF, width >> 8, width & 0xFF])
+        at = data.find(b"\xff\xc0", at + 9)
+    package.write_bytes(bytes(data))
+
+
+def picture_files():
+    """The decoded-picture files the scene may leave in the temp or the Windows folder."""
+    drive = winedesk.DRIVE_C
+    return [*drive.glob("users/*/**/QV[TR]*.TMP"), *drive.glob("windows/QV[TR]*.TMP")]
+
+
+def seconds_to_end_on_a_key(saver):
+    """Starts the saver, presses a key half a second after its window shows, and returns
+    the seconds from the key to the end of the process."""
+    saver.start("/s")
+    saver.wait_window()
+    settle(0.5)
+    assert saver.running()
+    pressed = time.monotonic()
+    winedesk.xdotool("key", "space")
+    assert winedesk.wait_exit(saver.process, timeout=10) is not None
+    return time.monotonic() - pressed
+
+
+def test_a_key_ends_the_saver_at_once_while_its_pictures_decode(saver):
+    # Under this Wine on a display without a window manager, closing a full-screen window
+    # waits up to 2 s for it to be withdrawn, whatever the program does; so the time is
+    # taken against the same saver with small pictures, all decoded by then.
+    saver.write_package("--demo-pictures", "6", "--demo-size", "64x48")
+    small = seconds_to_end_on_a_key(saver)
+    # Six damaged streams that claim 65500 x 4096 pixels: each decodes to 8188 x 512.
+    claim_frame_size(saver.package, 65500, 4096)
+    huge = seconds_to_end_on_a_key(saver)
+    assert huge - small < 0.5, f"{huge:.2f} s against {small:.2f} s with small pictures"
+    assert picture_files() == []
+
+
 def test_missing_package_ends_the_process_with_nothing_shown(saver):
     saver.start("/s")
     assert winedesk.wait_exit(saver.process, timeout=20) is not None

@@ -29,6 +29,20 @@ TEST(TextureEdge, LargestPowerOfTwoOfTheMeanSideWithinTheLimit) {
         << c.width << "x" << c.height << " max " << c.max;
 }
 
+// 1/8 of 9 is 2 when rounded up, as the decoder rounds: the mean side 2 still gives 2.
+TEST(DecodeScaleDenominator, SmallestScaleThatKeepsTheTextureEdge) {
+  const struct {
+    int width, height, limit, denominator;
+  } cases[] = {
+      {6000, 4000, 1024, 4}, {12000, 9000, 1024, 8}, {30000, 200, 1024, 8}, {30000, 4097, 1024, 8},
+      {1920, 1080, 1024, 1}, {1920, 1080, 512, 2},   {1024, 768, 512, 1},   {640, 480, 16384, 1},
+      {4000, 3000, 0, 1},    {9, 9, 2, 8},           {1, 1, 1024, 8},       {0, 0, 1024, 8},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(package::DecodeScaleDenominator(c.width, c.height, c.limit), c.denominator)
+        << c.width << "x" << c.height << " limit " << c.limit;
+}
+
 TEST(StretchBands, JoinsFallOnWholeRowsOfBothSidesWithinTheBudget) {
   using Band = package::StretchBand;
   // 3000 rows onto 2048 land on whole rows every 375 / 256 rows: one band per join.
@@ -146,9 +160,6 @@ TEST(DisplayPalette, ExpandComponentScalesOneToThreeBits) {
 class FaceTextureInGl : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(gl_.IsCurrent()) << "no OpenGL context on the test display"; }
-  void TearDown() override {
-    if (texture_.section) DeleteObject(texture_.section);
-  }
 
   // An 8 x 4 picture of vertical stripes two pixels wide; row y (from the bottom) of
   // stripe s has blue s, green y, red 200.
@@ -165,11 +176,11 @@ class FaceTextureInGl : public ::testing::Test {
 
   // The whole picture squeezed into the 4 x 4 square: texel (s, y) is stripe s, row y.
   void ExpectStripesFillTheSquare() {
-    ASSERT_EQ(texture_.edge, 4);
-    ASSERT_NE(texture_.texels, nullptr);
+    ASSERT_EQ(texture_.edge(), 4);
+    ASSERT_NE(texture_.texels(), nullptr);
     for (int y = 0; y < 4; ++y) {
       for (int s = 0; s < 4; ++s) {
-        const std::uint8_t* t = texture_.texels + (y * 4 + s) * 4;
+        const std::uint8_t* t = texture_.texels() + (y * 4 + s) * 4;
         EXPECT_EQ((std::array<int, 3>{t[0], t[1], t[2]}), (std::array<int, 3>{s * 40, y * 50, 200}))
             << "texel " << s << "," << y;
       }
@@ -222,13 +233,13 @@ TEST_F(FaceTextureInGl, BandsGiveTheTexelsOfOneStretch) {
   const picture_fixtures::MemorySection reference(2048);
   ASSERT_TRUE(reference.IsValid());
   SetStretchBltMode(reference.dc(), COLORONCOLOR);
-  package::DrawPackedDib(reference.dc(), 0, 0, 2048, 2048, dib, 0, 0, 3000, 1500, SRCCOPY);
+  package::DrawPackedDib(reference.dc(), 0, 0, 2048, 2048, dib.get(), 0, 0, 3000, 1500, SRCCOPY);
   GdiFlush();
 
   ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 1);
-  ASSERT_EQ(texture_.edge, 2048);
+  ASSERT_EQ(texture_.edge(), 2048);
   const std::uint32_t* expected = reference.texels();
-  const auto* texels = reinterpret_cast<const std::uint32_t*>(texture_.texels);
+  const auto* texels = reinterpret_cast<const std::uint32_t*>(texture_.texels());
   int differing = 0;
   for (int i = 0; i < 2048 * 2048; ++i) differing += (texels[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
   EXPECT_EQ(differing, 0);
@@ -237,7 +248,7 @@ TEST_F(FaceTextureInGl, BandsGiveTheTexelsOfOneStretch) {
 TEST_F(FaceTextureInGl, SecondTextureReplacesTheFirstSection) {
   package::PackedDib dib = StripedPicture();
   ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 1);
-  const HBITMAP first = texture_.section;
+  const HBITMAP first = texture_.section();
   const auto entries = package::DisplayPaletteEntries(EightBitFormat(3, 0, 3, 3, 2, 6));
   struct {
     WORD version = 0x300, count = 256;
@@ -248,7 +259,7 @@ TEST_F(FaceTextureInGl, SecondTextureReplacesTheFirstSection) {
 
   dib = StripedPicture();
   ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, palette), 1);
-  EXPECT_NE(texture_.section, nullptr);
+  EXPECT_NE(texture_.section(), nullptr);
   BITMAP info;
   EXPECT_EQ(GetObjectA(first, sizeof(info), &info), 0) << "the first section is deleted";
   ExpectStripesFillTheSquare();
@@ -258,11 +269,13 @@ TEST_F(FaceTextureInGl, SecondTextureReplacesTheFirstSection) {
 TEST_F(FaceTextureInGl, EmptySlotChangesNothing) {
   package::PackedDib dib = StripedPicture();
   ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 1);
-  const package::FaceTexture before = texture_;
+  const std::int32_t edge = texture_.edge();
+  const HBITMAP section = texture_.section();
+  const std::uint8_t* texels = texture_.texels();
   EXPECT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 0);
-  EXPECT_EQ(texture_.edge, before.edge);
-  EXPECT_EQ(texture_.section, before.section);
-  EXPECT_EQ(texture_.texels, before.texels);
+  EXPECT_EQ(texture_.edge(), edge);
+  EXPECT_EQ(texture_.section(), section);
+  EXPECT_EQ(texture_.texels(), texels);
 }
 
 TEST_F(FaceTextureInGl, TrueColourFormatNeedsNoPalette) {

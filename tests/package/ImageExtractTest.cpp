@@ -1,8 +1,15 @@
 #include "package/ImageExtract.h"
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <thread>
+
+#include "package/FaceTexture.h"
+#include "package/PackedDib.h"
 
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -36,6 +43,106 @@ Extraction Extract(const ScratchFolder& folder, const std::vector<std::uint8_t>&
   e.result = package::ExtractImage(package.c_str(), bmp.c_str(), offset);
   if (e.result) e.bmp = ReadBytes(bmp);
   return e;
+}
+
+// A stream whose frame header claims `width` x `height`.
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> stream, std::uint16_t width,
+                                        std::uint16_t height) {
+  for (std::size_t i = 0; i + 8 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
+      stream[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      stream[i + 6] = static_cast<std::uint8_t>(height);
+      stream[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      stream[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return stream;
+}
+
+SIZE_T PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakWorkingSetSize;
+}
+
+// The texel at the centre of quadrant q (0 top left, 1 top right, 2 bottom left,
+// 3 bottom right of the upright picture) of a bottom-up texture, as R, G, B.
+std::array<int, 3> QuadrantTexel(const package::FaceTexture& texture, int q) {
+  const int edge = texture.edge();
+  const int x = q % 2 == 0 ? edge / 4 : edge * 3 / 4, rowFromBottom = q < 2 ? edge * 3 / 4 : edge / 4;
+  const std::uint8_t* t = texture.texels() + (static_cast<std::size_t>(rowFromBottom) * edge + x) * 4;
+  return {t[2], t[1], t[0]};
+}
+
+// Photos far larger than the texture they make are decoded at a fraction of their size:
+// neither the memory of the call nor the file grows with the photo, and the texture
+// shows the whole picture upright. Pictures that are needed whole stay whole.
+TEST(ExtractImage, PhotosDecodeOnlyAsLargeAsTheirTextureNeeds) {
+  ScratchFolder folder;
+  constexpr std::int32_t kEdgeLimit = 1024;
+  constexpr SIZE_T kAllowedPeakGrowth = 48u << 20;
+  struct Case {
+    int width, height;
+    int decodedWidth, decodedHeight;
+  };
+  for (const Case c :
+       {Case{12000, 9000, 1500, 1125}, Case{30000, 200, 3750, 25}, Case{1920, 1080, 1920, 1080}}) {
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+    const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+    const SIZE_T peakBefore = PeakWorkingSet();
+    const std::int32_t offset =
+        WritePackage(package, picture_fixtures::EncodeQuadrantPhoto(c.width, c.height));
+    ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = kEdgeLimit}), 1)
+        << name;
+    package::PackedDib dib = package::LoadPackedDib(bmp.c_str());
+    ASSERT_NE(dib, nullptr) << name;
+    EXPECT_EQ(dib->biWidth, c.decodedWidth) << name;
+    EXPECT_EQ(dib->biHeight, c.decodedHeight) << name;
+    package::FaceTexture texture;
+    ASSERT_EQ(package::MakeFaceTexture(nullptr, dib, texture, nullptr, kEdgeLimit), 1) << name;
+    ASSERT_EQ(texture.edge(), kEdgeLimit) << name;
+    for (int q = 0; q < 4; ++q) {
+      const auto& colour = picture_fixtures::kQuadrantColours[q];
+      const std::array<int, 3> texel = QuadrantTexel(texture, q);
+      for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(texel[channel], colour[channel], 8)
+            << name << " quadrant " << q << " channel " << channel;
+    }
+    EXPECT_LT(PeakWorkingSet() - peakBefore, kAllowedPeakGrowth) << name;
+  }
+}
+
+TEST(ExtractImage, GiantClaimsAreRefusedUnderAnEdgeLimit) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+  const auto good = EncodeJpeg(Gradient(16, 16));
+  struct Case {
+    std::uint16_t width, height;
+    std::int32_t edgeLimit;
+    int result;
+  };
+  // At 1/8: 8188 x 8188, 8188 x 512 and 3750 x 513 against 4 x 1024 x 1024 pixels; under
+  // a small limit a camera photo still decodes, to 750 x 500.
+  for (const Case c : {Case{65500, 65500, 1024, 0}, Case{65500, 4096, 1024, 1}, Case{30000, 4097, 1024, 1},
+                       Case{6000, 4000, 256, 1}}) {
+    const std::int32_t offset = WritePackage(package, WithFrameSize(good, c.width, c.height));
+    EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = c.edgeLimit}),
+              c.result)
+        << c.width << "x" << c.height << " limit " << c.edgeLimit;
+  }
+}
+
+TEST(ExtractImage, AStopRequestEndsTheDecodingAsAFailure) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+  const std::int32_t offset = WritePackage(package, picture_fixtures::EncodeQuadrantPhoto(4000, 3000));
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.stop = stop.get_token()}), 0);
+  EXPECT_TRUE(OpenExclusively(package));
+  EXPECT_TRUE(OpenExclusively(bmp));
 }
 
 TEST(ExtractImage, OnePixelGivesTheWholeHeaderTable) {
@@ -130,21 +237,6 @@ TEST(ExtractImage, PelsPerMeterOnlyForDotsPerCentimetre) {
     EXPECT_EQ(U32At(e.bmp, 38), c.x) << "unit " << int{c.unit};
     EXPECT_EQ(U32At(e.bmp, 42), c.y) << "unit " << int{c.unit};
   }
-}
-
-// A stream whose frame header claims `width` x `height`.
-std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> stream, std::uint16_t width,
-                                        std::uint16_t height) {
-  for (std::size_t i = 0; i + 8 < stream.size(); ++i) {
-    if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
-      stream[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      stream[i + 6] = static_cast<std::uint8_t>(height);
-      stream[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      stream[i + 8] = static_cast<std::uint8_t>(width);
-      break;
-    }
-  }
-  return stream;
 }
 
 TEST(ExtractImage, BadStreamsFailAndLeaveNothingOpen) {

@@ -20,14 +20,9 @@ using testing_support::WriteBytes;
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct DibOwner {
-  package::PackedDib dib;
-  ~DibOwner() { package::FreePackedDib(dib); }
-};
-
-Bytes BlockBytes(package::PackedDib dib) {
-  const auto* first = reinterpret_cast<const std::uint8_t*>(dib);
-  return Bytes(first, first + BlockSize(dib));
+Bytes BlockBytes(const package::PackedDib& dib) {
+  const auto* first = reinterpret_cast<const std::uint8_t*>(dib.get());
+  return Bytes(first, first + BlockSize(dib.get()));
 }
 
 Bytes Sequence(std::size_t count, int first = 1) {
@@ -56,16 +51,16 @@ TEST(LoadPackedDib, ExtractedOnePixelFileLoadsIntoAFortyFourByteBlock) {
   const Bytes file = ReadBytes(bmp);
   WriteBytes(bare, Bytes(file.begin() + 14, file.end()));
 
-  DibOwner withHeader{package::LoadPackedDib(bmp.c_str())};
-  ASSERT_NE(withHeader.dib, nullptr);
-  EXPECT_EQ(BlockSize(withHeader.dib), 44u);
-  EXPECT_EQ(withHeader.dib->biSizeImage, 4u);
+  const package::PackedDib withHeader = package::LoadPackedDib(bmp.c_str());
+  ASSERT_NE(withHeader, nullptr);
+  EXPECT_EQ(BlockSize(withHeader.get()), 44u);
+  EXPECT_EQ(withHeader->biSizeImage, 4u);
   EXPECT_EQ(Bytes(file.begin() + 54, file.end()),
-            Bytes(package::DibPixels(withHeader.dib), package::DibPixels(withHeader.dib) + 4));
+            Bytes(package::DibPixels(withHeader.get()), package::DibPixels(withHeader.get()) + 4));
 
-  DibOwner withoutHeader{package::LoadPackedDib(bare.c_str())};
-  ASSERT_NE(withoutHeader.dib, nullptr);
-  EXPECT_EQ(BlockBytes(withoutHeader.dib), BlockBytes(withHeader.dib));
+  const package::PackedDib withoutHeader = package::LoadPackedDib(bare.c_str());
+  ASSERT_NE(withoutHeader, nullptr);
+  EXPECT_EQ(BlockBytes(withoutHeader), BlockBytes(withHeader));
 }
 
 // The block after its info header: the colour table (with masks) and the pixels.
@@ -182,10 +177,10 @@ TEST(LoadPackedDib, HeaderRulesAndWhereTablesAndPixelsLand) {
   const std::string path = folder.File("t.bmp");
   for (const HeaderCase& c : cases) {
     WriteBytes(path, BitmapBytes(c.file));
-    DibOwner loaded{package::LoadPackedDib(path.c_str())};
-    ASSERT_NE(loaded.dib, nullptr) << c.name;
+    const package::PackedDib loaded = package::LoadPackedDib(path.c_str());
+    ASSERT_NE(loaded, nullptr) << c.name;
     EXPECT_TRUE(OpenExclusively(path)) << c.name;
-    const BITMAPINFOHEADER& h = *loaded.dib;
+    const BITMAPINFOHEADER& h = *loaded;
     EXPECT_EQ(h.biSize, 40u) << c.name;
     EXPECT_EQ(h.biWidth, c.file.width) << c.name;
     EXPECT_EQ(h.biHeight, c.file.height) << c.name;
@@ -193,9 +188,9 @@ TEST(LoadPackedDib, HeaderRulesAndWhereTablesAndPixelsLand) {
     EXPECT_EQ(h.biSizeImage, c.sizeImage) << c.name;
     EXPECT_EQ(h.biClrUsed, c.clrUsed) << c.name;
     EXPECT_EQ(h.biClrImportant, c.clrImportant) << c.name;
-    const Bytes block = BlockBytes(loaded.dib);
+    const Bytes block = BlockBytes(loaded);
     EXPECT_EQ(Bytes(block.begin() + 40, block.end()), c.tableAndPixels) << c.name;
-    EXPECT_EQ(package::DibPixels(loaded.dib) - reinterpret_cast<std::uint8_t*>(loaded.dib),
+    EXPECT_EQ(package::DibPixels(loaded.get()) - reinterpret_cast<const std::uint8_t*>(loaded.get()),
               static_cast<std::ptrdiff_t>(block.size() - c.sizeImage))
         << c.name;
   }
@@ -235,8 +230,7 @@ TEST(LoadPackedDib, EveryPathThatFitsLoads) {
     ASSERT_LT(stem.size() + 4, length);
     const std::string path = stem + std::string(length - stem.size() - 4, 'p') + ".bmp";
     WriteBytes(path, file);
-    DibOwner loaded{package::LoadPackedDib(path.c_str())};
-    EXPECT_NE(loaded.dib, nullptr) << length << " characters";
+    EXPECT_NE(package::LoadPackedDib(path.c_str()), nullptr) << length << " characters";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -39,6 +40,43 @@ packwriter::RgbImage Gradient(int width, int height) {
     }
   }
   return image;
+}
+
+std::vector<std::uint8_t> EncodeQuadrantPhoto(int width, int height, int grain) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  std::uint32_t noise = 1;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int half = static_cast<int>(cinfo.next_scanline) < height / 2 ? 0 : 2;
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* colour = kQuadrantColours[half + (x < width / 2 ? 0 : 1)];
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        const int offset = grain > 0 ? static_cast<int>(noise >> 16) % (2 * grain + 1) - grain : 0;
+        row[static_cast<std::size_t>(x) * 3 + c] =
+            static_cast<std::uint8_t>(std::clamp(colour[c] + offset, 0, 255));
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> stream(buffer, buffer + size);
+  std::free(buffer);
+  return stream;
 }
 
 std::int32_t WritePackage(const std::string& path, const std::vector<std::uint8_t>& stream) {

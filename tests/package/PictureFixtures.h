@@ -17,6 +17,15 @@ namespace picture_fixtures {
 // that a swapped channel, a mirrored row or a shifted column shows.
 packwriter::RgbImage Gradient(int width, int height);
 
+// A camera-sized photo made without ever holding it whole: four flat quadrants in the
+// colours of kQuadrantColours (top left, top right, bottom left, bottom right), encoded
+// row by row, so that a picture of any size shows whether it came out upright and whole.
+// `grain` adds noise of up to that much to every sample: such a stream takes about as
+// long to decode as a real photograph.
+inline constexpr std::uint8_t kQuadrantColours[4][3] = {
+    {200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {220, 220, 40}};
+std::vector<std::uint8_t> EncodeQuadrantPhoto(int width, int height, int grain = 0);
+
 // Writes a package whose fixed part (text, as the real one begins) is followed by
 // `stream`; returns the stream's offset.
 std::int32_t WritePackage(const std::string& path, const std::vector<std::uint8_t>& stream);

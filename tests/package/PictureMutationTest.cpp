@@ -157,22 +157,19 @@ class PictureMutation : public ::testing::Test {
   // A picture that loaded makes a texture whose section and edge agree; the picture
   // is released either way.
   void MakeTexture(package::PackedDib& dib, const std::string& what) {
-    if (package::FaceTextureEdge(*dib) > kLargestTextureMade) {
-      package::FreePackedDib(dib);
-      return;
-    }
+    if (package::FaceTextureEdge(*dib) > kLargestTextureMade) return;
     package::FaceTexture texture;
     ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture, nullptr), 1) << what;
     EXPECT_EQ(dib, nullptr) << what;
-    EXPECT_EQ(texture.section != nullptr, texture.edge > 0) << what;
-    EXPECT_EQ(texture.texels != nullptr, texture.edge > 0) << what;
-    if (texture.section) DeleteObject(texture.section);
+    EXPECT_EQ(texture.section() != nullptr, texture.edge() > 0) << what;
+    EXPECT_EQ(texture.texels() != nullptr, texture.edge() > 0) << what;
     ++texturesMade_;
   }
 
-  void ExpectConsistentBlock(package::PackedDib dib, const std::string& what) {
+  void ExpectConsistentBlock(const package::PackedDib& dib, const std::string& what) {
     EXPECT_GE(dib->biHeight, 0) << what;
-    EXPECT_EQ(picture_fixtures::BlockSize(dib), 40 + package::DibTableBytes(*dib) + dib->biSizeImage) << what;
+    EXPECT_EQ(picture_fixtures::BlockSize(dib.get()), 40 + package::DibTableBytes(*dib) + dib->biSizeImage)
+        << what;
   }
 
   ScratchFolder folder_;

@@ -210,12 +210,27 @@ SceneHost::~SceneHost() {
 }
 
 HWND SceneHost::CreateScene() {
+  if (StartScene()) WaitForPictures();
+  return scene_;
+}
+
+HWND SceneHost::StartScene() {
   // The styles the saver window gives its scene.
   scene_ = CreateWindowExA(0, scene::kSceneWindowClass, "",
                            WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                            width_, height_, host_, nullptr, GetModuleHandleA(nullptr), nullptr);
-  if (scene_) UpdateWindow(scene_);
   return scene_;
+}
+
+void SceneHost::WaitForPictures() const {
+  constexpr DWORD kPatienceMs = 60000;
+  const DWORD start = GetTickCount();
+  MSG message;
+  while (scene::IsLoadingPictures() && GetTickCount() - start < kPatienceMs) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    if (scene::IsLoadingPictures()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+  }
+  UpdateWindow(scene_);
 }
 
 void SceneHost::DestroyScene() {

@@ -106,6 +106,11 @@ class SceneHost {
   SceneHost& operator=(const SceneHost&) = delete;
   // The scene window with its first frame drawn, or null when creation failed.
   HWND CreateScene();
+  // The scene window as creation leaves it, its pictures perhaps still being decoded.
+  HWND StartScene();
+  // Dispatches messages until the scene has all the pictures it is decoding (after its
+  // creation or a slideshow's reload), then draws the frame that shows them.
+  void WaitForPictures() const;
   void DestroyScene();
   HWND scene() const { return scene_; }
   HWND window() const { return host_; }

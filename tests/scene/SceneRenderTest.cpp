@@ -24,17 +24,11 @@ constexpr int kEdge = 64;
 // A face texture made directly, as MakeFaceTexture would leave it: bottom row first,
 // blue-green-red, opaque.
 package::FaceTexture MakeMarkedTexture(int slot) {
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), kEdge, kEdge, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  package::FaceTexture texture;
-  void* bits = nullptr;
-  texture.section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  texture.texels = static_cast<std::uint8_t*>(bits);
-  texture.edge = kEdge;
+  package::FaceTexture texture(kEdge);
   for (int row = 0; row < kEdge; ++row) {
     for (int column = 0; column < kEdge; ++column) {
       const auto c = MarkedColour(slot, (row < kEdge / 2 ? 2 : 0) + (column < kEdge / 2 ? 0 : 1));
-      std::uint8_t* texel = texture.texels + (row * kEdge + column) * 4;
+      std::uint8_t* texel = texture.texels() + (row * kEdge + column) * 4;
       texel[0] = static_cast<std::uint8_t>(c.b);
       texel[1] = static_cast<std::uint8_t>(c.g);
       texel[2] = static_cast<std::uint8_t>(c.r);
@@ -65,21 +59,24 @@ class SceneRender {
     wglDeleteContext(context_);
     ReleaseDC(window_, dc_);
     DestroyWindow(window_);
-    EmptySlots();
   }
   bool HasContext() const { return context_ != nullptr; }
 
   // Fills the given slots with their marked pictures; the others stay empty.
   void Fill(std::initializer_list<int> filledSlots) {
-    EmptySlots();
-    for (int k : filledSlots) slots[k].texture = MakeMarkedTexture(k);
+    slots = {};
+    pictures_ = {};
+    for (int k : filledSlots) {
+      pictures_[k] = MakeMarkedTexture(k);
+      slots[k].edge = kEdge;
+    }
   }
   void Build(std::uint8_t shape, int imageCount = 0) {
     settings.shape = shape;
     glEnable(GL_TEXTURE_2D);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int k = 0; k < package::kFaceSlotCount; ++k) textures_.Specify(k, pictures_[k]);
     textures_.Renew(scene::kNothingCarried);
-    for (int k = 0; k < package::kFaceSlotCount; ++k) textures_.Specify(k, slots);
     scene::BuildSceneLists(shape, imageCount, slots, textures_);
     scene::ApplyTextureState(textures_);
     scene::ApplyProjection(width_, height_);
@@ -88,12 +85,6 @@ class SceneRender {
     scene::DrawFrame(settings, angles);
     glFinish();
     return Frame(width_, height_);
-  }
-  void EmptySlots() {
-    for (scene::FaceSlot& slot : slots) {
-      DeleteObject(slot.texture.section);
-      slot.texture = {};
-    }
   }
   int CentreX() const { return width_ / 2; }
   int CentreY() const { return height_ / 2; }
@@ -107,6 +98,7 @@ class SceneRender {
   HDC dc_ = nullptr;
   HGLRC context_ = nullptr;
   scene::SlotTextures textures_;
+  std::array<package::FaceTexture, package::kFaceSlotCount> pictures_;
 };
 
 scene::SceneAngles Spin(std::uint32_t x, std::uint32_t y, std::uint32_t z = 0) {

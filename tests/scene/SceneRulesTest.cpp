@@ -217,4 +217,44 @@ TEST(ShapeGeometry, FacesWindTowardsTheirNormalsInsideTheModel) {
   }
 }
 
+// Worked by hand at 1024 x 768, where a unit at distance d spans 737.7 / d pixels (384
+// pixels over tan 27.5 degrees): the cube's corners lie sqrt(12) from its centre, so at
+// distance 12 a face comes as near as 8.54 and a side of 4 spans 346 pixels: 512. On its
+// orbit, or with a clone circling 7 nearer, it comes to 1.54 and would span 1921 pixels,
+// more than the window's 1024: 1024.
+TEST(ScreenTextureEdge, PowerOfTwoAtOrAboveTheMostAFaceSideSpans) {
+  using scene::FacePlacement;
+  const struct {
+    const char* name;
+    FacePlacement placement;
+    int width, height;
+    std::int32_t edge;
+  } cases[] = {
+      {"cube at 12, still", {package::kCube, 0, false, 0}, 1024, 768, 512},
+      {"cube at 12, two clones", {package::kCube, 0, false, 2}, 1024, 768, 1024},
+      {"cube at 12, on its orbit", {package::kCube, 0, true, 0}, 1024, 768, 1024},
+      {"cube at 12, clone count -56 draws none", {package::kCube, 0, false, 200}, 1024, 768, 512},
+      {"cube at 32, still: 103 pixels", {package::kCube, 3, false, 0}, 1024, 768, 128},
+      {"cube at 32, two clones: 137 pixels", {package::kCube, 3, false, 2}, 1024, 768, 256},
+      {"panel at 12, still: 322 pixels", {package::kPanel, 0, false, 0}, 1024, 768, 512},
+      {"cube at 32 on 1200 x 900: 121 pixels", {package::kCube, 3, false, 0}, 1200, 900, 128},
+      {"pyramid at 32 on 1200 x 900: sides of sqrt(20), 136 pixels",
+       {package::kPyramid, 3, false, 0},
+       1200,
+       900,
+       256},
+      {"pages at 8: corners sqrt(20) from the spine, 836 pixels",
+       {package::kSlideshow, 0, false, 0},
+       1024,
+       768,
+       1024},
+      {"pages at 18 ignore clones: 218 pixels", {package::kSlideshow, 3, true, 2}, 1024, 768, 256},
+      {"preview, cube still: 50 pixels", {package::kCube, 0, false, 0}, 152, 112, 64},
+      {"preview, two clones: at most the window's 152", {package::kCube, 0, false, 2}, 152, 112, 256},
+      {"no window", {package::kCube, 0, false, 2}, 0, 0, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scene::ScreenTextureEdge(c.placement, c.width, c.height), c.edge) << c.name;
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "scene/ImageTempPath.h"
+#include "tests/package/PictureFixtures.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tests/support/TestFiles.h"
 
@@ -63,6 +64,53 @@ TEST(SceneWindow, FacesShowThePackagesPictures) {
     }
     host.DestroyScene();
   }
+}
+
+std::string TempFolder() {
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  return folder;
+}
+
+// A package whose six faces carry the same marked picture of slot `slot` at `size`.
+packwriter::Package CubeOfOnePicture(int slot, int size) {
+  packwriter::Package pkg = MarkedPackage(6, {});
+  const auto stream = packwriter::EncodeJpeg(scene_fixtures::MarkedPicture(slot, size));
+  for (auto& picture : pkg.pictures) picture = stream;
+  return pkg;
+}
+
+// A picture far larger than the screen makes a texture of what the face can show, from a
+// picture decoded at a fraction of its size; the face still shows all of it, upright:
+// near its centre and near its corners each quadrant lies where it belongs.
+TEST(SceneWindow, LargePicturesShowUprightAndWhole) {
+  InstalledPackage installed(CubeOfOnePicture(3, 4096));
+  SceneHost host(1024, 768);
+  ASSERT_TRUE(host.CreateScene());
+  const Frame frame = host.Read();
+  // The front face spans 295 pixels at distance 10.
+  for (const int offset : {30, 120})
+    EXPECT_EQ(scene_fixtures::UprightMismatch(frame, host.CentreX(), host.CentreY(), offset, 3), "")
+        << offset;
+}
+
+// Creation returns while the pictures are still being decoded, and a scene that goes
+// away then stops its workers at once: nothing is shown, nothing is left.
+TEST(SceneWindow, DestroyedWhilePicturesDecodeItEndsAtOnceAndLeavesNoFile) {
+  packwriter::Package pkg = MarkedPackage(6, {});
+  const auto photo = picture_fixtures::EncodeQuadrantPhoto(6000, 4000, 40);
+  for (auto& picture : pkg.pictures) picture = photo;
+  InstalledPackage installed(pkg);
+  SceneHost host(1024, 768);
+  ASSERT_TRUE(host.StartScene());
+  EXPECT_TRUE(scene::IsLoadingPictures()) << "the photos were decoded before creation returned";
+  const DWORD start = GetTickCount();
+  host.DestroyScene();
+  EXPECT_LT(GetTickCount() - start, 500u);
+  EXPECT_FALSE(scene::IsLoadingPictures());
+  for (const char* name :
+       {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP", "QVT4D6.TMP", "QVT4D7.TMP"})
+    EXPECT_FALSE(testing_support::FileExists(TempFolder() + name)) << name;
 }
 
 TEST(SceneWindow, TimerTicksSpinTheShape) {
@@ -122,12 +170,6 @@ TEST(SceneWindow, PaletteChangedByItsOwnRealisationIsNotRealisedAgain) {
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(ours);
   ReleaseDC(scene, dc);
-}
-
-std::string TempFolder() {
-  char folder[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, folder);
-  return folder;
 }
 
 // TMP and TEMP point at `folder`, made for the scope and removed again with it.
@@ -245,6 +287,25 @@ TEST(SceneSoak, RepeatedCreationAndLongRunsKeepMemoryAndPictures) {
   EXPECT_LT(scene_fixtures::PrivateBytes(), running + kAllowedGrowth);
   // 3000 ticks bring every angle back to where it started (3000 x 3 and 3000 x 6 are whole turns).
   EXPECT_EQ(host.CentreMismatch(0), "");
+}
+
+// Creations of a cube of camera-sized pictures give back what they take: the workers'
+// bitmaps and texels go as soon as each texture is uploaded.
+TEST(SceneSoak, RepeatedCreationWithLargePicturesKeepsMemory) {
+  constexpr int kWarmUp = 10, kCycles = 100;
+  constexpr SIZE_T kAllowedGrowth = 16u << 20;
+  InstalledPackage installed(CubeOfOnePicture(2, 4096));
+  SceneHost host(1024, 768);
+  SIZE_T baseline = 0;
+  for (int cycle = 0; cycle < kWarmUp + kCycles; ++cycle) {
+    ASSERT_TRUE(host.CreateScene()) << cycle;
+    if (cycle % 25 == 0) {
+      ASSERT_EQ(host.CentreMismatch(2), "") << "creation " << cycle;
+    }
+    host.DestroyScene();
+    if (cycle + 1 == kWarmUp) baseline = scene_fixtures::PrivateBytes();
+  }
+  EXPECT_LT(scene_fixtures::PrivateBytes(), baseline + kAllowedGrowth);
 }
 
 }  // namespace

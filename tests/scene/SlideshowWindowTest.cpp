@@ -67,9 +67,9 @@ void Turn(HWND scene) {
   Repaint(scene);
 }
 
-void EndPause(HWND scene) {
-  SendMessageA(scene, WM_TIMER, kPauseTimer, 0);
-  Repaint(scene);
+void EndPause(const SceneHost& host) {
+  SendMessageA(host.scene(), WM_TIMER, kPauseTimer, 0);
+  host.WaitForPictures();
 }
 
 // The pictures on the two halves of the book; nothing for black, kUntextured for the
@@ -162,7 +162,7 @@ TEST(SlideshowWindow, PagesTurnRestAndReloadInOrder) {
     const HWND scene = book.host.CreateScene();
     ASSERT_TRUE(scene) << c.name;
     for (std::size_t step = 0; step < c.views.size(); ++step) {
-      if (step > 0) step % 2 == 1 ? Turn(scene) : EndPause(scene);
+      if (step > 0) step % 2 == 1 ? Turn(scene) : EndPause(book.host);
       EXPECT_EQ(MarkedView(book), c.views[step]) << c.name << ", step " << step;
       EXPECT_EQ(UprightMismatch(book, c.views[step]), "") << c.name << ", step " << step;
     }
@@ -242,33 +242,37 @@ TEST(SlideshowWindow, ItsOwnTimersTurnThePagesInOrder) {
   }
 }
 
+// Hundreds of reloads of small pictures, and a hundred of camera-sized ones (decoded
+// while the pause runs): every page shows its picture and memory comes back.
 TEST(SlideshowSoak, HundredsOfReloadsKeepMemoryAndShowEveryPage) {
-  constexpr int kWarmUp = 20, kCycles = 300;
   constexpr SIZE_T kAllowedGrowth = 16u << 20;  // a leaked set of pages is 4 x 256 KiB a cycle
-  constexpr int kPictures = 30;
-  auto pkg = Slideshow(kPictures, true, 256);
-  pkg.settings.turnStep = -45;
-  InstalledPackage installed(pkg);
-  Book book(640, 480);
-  const HWND scene = book.host.CreateScene();
-  ASSERT_TRUE(scene);
-  Turn(scene);
-  SIZE_T baseline = 0;
-  for (int cycle = 1; cycle <= kWarmUp + kCycles; ++cycle) {
-    EndPause(scene);
-    // The turning page's front now shows the picture that rested on the right, the left
-    // page the one its back showed.
-    ASSERT_EQ(NumberedView(book), RestAfterTurn(cycle, kPictures)) << "reload " << cycle;
+  const struct { int pictures, size, warmUp, cycles; } cases[] = {{30, 256, 20, 300}, {6, 4096, 10, 100}};
+  for (const auto& c : cases) {
+    auto pkg = Slideshow(c.pictures, true, c.size);
+    pkg.settings.turnStep = -45;
+    InstalledPackage installed(pkg);
+    Book book(640, 480);
+    const HWND scene = book.host.CreateScene();
+    ASSERT_TRUE(scene);
     Turn(scene);
-    ASSERT_EQ(NumberedView(book), RestAfterTurn(cycle + 1, kPictures)) << "turn " << cycle + 1;
-    if (cycle == kWarmUp) baseline = scene_fixtures::PrivateBytes();
+    SIZE_T baseline = 0;
+    for (int cycle = 1; cycle <= c.warmUp + c.cycles; ++cycle) {
+      EndPause(book.host);
+      // The turning page's front now shows the picture that rested on the right, the left
+      // page the one its back showed.
+      ASSERT_EQ(NumberedView(book), RestAfterTurn(cycle, c.pictures)) << c.size << ", reload " << cycle;
+      Turn(scene);
+      ASSERT_EQ(NumberedView(book), RestAfterTurn(cycle + 1, c.pictures)) << c.size << ", turn " << cycle + 1;
+      if (cycle == c.warmUp) baseline = scene_fixtures::PrivateBytes();
+    }
+    const SIZE_T after = scene_fixtures::PrivateBytes();
+    std::printf("%d-pixel pictures: private bytes after %d reloads: %zu KiB, after %d more: %zu KiB\n",
+                c.size, c.warmUp, baseline >> 10, c.cycles, after >> 10);
+    EXPECT_LT(after, baseline + kAllowedGrowth) << c.size;
+    book.host.DestroyScene();
+    for (const char* name : {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP"})
+      EXPECT_FALSE(testing_support::FileExists(PrivateTempFolder() + "\\" + name)) << name;
   }
-  const SIZE_T after = scene_fixtures::PrivateBytes();
-  std::printf("private bytes after %d reloads: %zu KiB, after %d more: %zu KiB\n", kWarmUp, baseline >> 10,
-              kCycles, after >> 10);
-  EXPECT_LT(after, baseline + kAllowedGrowth);
-  for (const char* name : {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP"})
-    EXPECT_FALSE(testing_support::FileExists(PrivateTempFolder() + "\\" + name)) << name;
 }
 
 }  // namespace
