@@ -2,7 +2,7 @@
 // display, one entry per pixel value of the format's red, green and blue bit fields.
 // On the usual 3-3-2 layout twelve entries give way to the system's static colours,
 // so the desktop and the scene share them instead of fighting over the palette.
-#include "package/FaceTexture.h"
+#include "package/DisplayPalette.h"
 
 #include <cstddef>
 

@@ -1,5 +1,4 @@
-// Square power-of-two face textures made from loaded pictures, and the 3-3-2 palette
-// of 256-colour displays.
+// Square power-of-two face textures made from loaded pictures.
 #pragma once
 
 #include <windows.h>
@@ -71,15 +70,5 @@ int MakeFaceTexture(HWND window, PackedDib& dib, FaceTexture& texture, HPALETTE 
 // decoder scales) at which a picture of `width` x `height` still gives the texture edge
 // it gives at full size under `edgeLimit`; 1 for a limit of 0 or below (no limit known).
 int DecodeScaleDenominator(int width, int height, std::int32_t edgeLimit);
-
-// Palette entry component: index >> shift, scaled from `bits` bits to 0..255; 0 for
-// component sizes other than 1, 2 and 3 bits.
-std::uint8_t ExpandComponent(int index, int bits, int shift);
-// The 256 entries for an 8-bit pixel format: every index expanded by the format's
-// component bits and shifts; on the 3-3-2 layout the twelve system colours replace
-// the entries nearest to them.
-std::array<PALETTEENTRY, 256> DisplayPaletteEntries(const PIXELFORMATDESCRIPTOR& format);
-// The logical palette for a device context whose pixel format needs one, else null.
-HPALETTE CreateDisplayPalette(HDC dc);
 
 }  // namespace package

@@ -27,6 +27,7 @@
 
 #include "package/FaceTexture.h"
 #include "package/PackedDib.h"
+#include "package/ScopedWin.h"
 
 namespace package {
 
@@ -51,27 +52,6 @@ constexpr std::uint64_t kDecodedPixelsPerTexel = 4;
 constexpr std::uint64_t kLeastTexelsCounted = 1024 * 1024;
 
 static_assert(kMaxPixelBytes <= INT32_MAX - kBmpHeadersSize, "the file size must fit bfSize");
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using ScopedFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// Owns the BMP file's handle; Close reports whether the file was closed cleanly.
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() { Close(); }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-
-  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  bool Close() { return !IsOpen() || CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)); }
-
- private:
-  HANDLE handle_;
-};
 
 // The standard error manager whose error_exit jumps back to the recovery point that
 // DecodeToBmp sets, so a damaged stream ends the call instead of the process.
@@ -319,9 +299,9 @@ bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands, const Extrac
 
 int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset,
                  const ExtractOptions& options) {
-  ScopedFile package(std::fopen(packagePath, "rb"));
-  if (!package || std::fseek(package.get(), streamOffset, SEEK_SET) != 0) return 0;
-  ScopedHandle bmp(OpenForOverwrite(bmpPath));
+  const StdioFile package(std::fopen(packagePath, "rb"));
+  if (!package.IsOpen() || std::fseek(package.get(), streamOffset, SEEK_SET) != 0) return 0;
+  FileHandle bmp(OpenForOverwrite(bmpPath));
   if (!bmp.IsOpen()) return 0;
   BandWriter bands(bmp.get());
   return DecodeToBmp(package.get(), bmp.get(), bands, options) && bmp.Close() ? 1 : 0;

@@ -9,6 +9,9 @@
 #include <optional>
 #include <utility>
 
+#include "package/LittleEndian.h"
+#include "package/ScopedWin.h"
+
 namespace package {
 
 namespace {
@@ -29,32 +32,9 @@ constexpr int kCoreHeightAt = 6;
 constexpr int kCorePlanesAt = 8;
 constexpr int kCoreBitCountAt = 10;
 
-std::uint16_t U16At(const std::uint8_t* bytes, int at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-std::uint32_t U32At(const std::uint8_t* bytes, int at) {
-  return static_cast<std::uint32_t>(U16At(bytes, at)) | static_cast<std::uint32_t>(U16At(bytes, at + 2))
-                                                            << 16;
-}
-
 // _lopen, not OpenFile: OpenFile's structure holds at most 127 characters of path,
 // and a picture file in a deep temp folder has more.
-class ScopedFile {
- public:
-  explicit ScopedFile(const char* path) : file_(_lopen(path, OF_READ)) {}
-  ~ScopedFile() {
-    if (file_ != HFILE_ERROR) _lclose(file_);
-  }
-  ScopedFile(const ScopedFile&) = delete;
-  ScopedFile& operator=(const ScopedFile&) = delete;
-
-  bool IsOpen() const { return file_ != HFILE_ERROR; }
-  HFILE get() const { return file_; }
-
- private:
-  HFILE file_;
-};
+HFileHandle OpenForReading(const char* path) { return HFileHandle(_lopen(path, OF_READ)); }
 
 // Bytes actually read, 0 on an error.
 std::uint32_t ReadUpTo(HFILE file, void* buffer, std::uint32_t count) {
@@ -80,7 +60,7 @@ void ReadIntoZeroed(HFILE file, std::uint8_t* buffer, std::uint32_t count) {
 std::uint32_t ReadPixelOffset(HFILE file, LONG start) {
   std::array<std::uint8_t, kFileHeaderSize> bytes{};
   ReadUpTo(file, bytes.data(), kFileHeaderSize);
-  if (U16At(bytes.data(), 0) == kBitmapFileType) return U32At(bytes.data(), kFileOffBitsAt);
+  if (LittleEndian16(bytes.data()) == kBitmapFileType) return LittleEndian32(bytes.data() + kFileOffBitsAt);
   _llseek(file, start, FILE_BEGIN);
   return 0;
 }
@@ -88,10 +68,10 @@ std::uint32_t ReadPixelOffset(HFILE file, LONG start) {
 BITMAPINFOHEADER InfoHeaderFromCore(const std::uint8_t* core) {
   BITMAPINFOHEADER header{};
   header.biSize = kInfoHeaderSize;
-  header.biWidth = U16At(core, kCoreWidthAt);
-  header.biHeight = U16At(core, kCoreHeightAt);
-  header.biPlanes = U16At(core, kCorePlanesAt);
-  header.biBitCount = U16At(core, kCoreBitCountAt);
+  header.biWidth = LittleEndian16(core + kCoreWidthAt);
+  header.biHeight = LittleEndian16(core + kCoreHeightAt);
+  header.biPlanes = LittleEndian16(core + kCorePlanesAt);
+  header.biBitCount = LittleEndian16(core + kCoreBitCountAt);
   header.biClrUsed = header.biClrImportant = DibColorCount(header);
   return header;
 }
@@ -106,7 +86,7 @@ struct HeaderRead {
 std::optional<HeaderRead> ReadInfoHeader(HFILE file) {
   std::array<std::uint8_t, kInfoHeaderSize> bytes{};
   if (ReadUpTo(file, bytes.data(), kInfoHeaderSize) < kInfoHeaderSize) return std::nullopt;
-  switch (U32At(bytes.data(), 0)) {
+  switch (LittleEndian32(bytes.data())) {
     case kCoreHeaderSize:
       _llseek(file, static_cast<LONG>(kCoreHeaderSize) - static_cast<LONG>(kInfoHeaderSize), FILE_CURRENT);
       return HeaderRead{InfoHeaderFromCore(bytes.data()), true};
@@ -190,7 +170,7 @@ const std::uint8_t* DibPixels(const BITMAPINFOHEADER* dib) {
 }
 
 PackedDib LoadPackedDib(const char* path) {
-  ScopedFile file(path);
+  const HFileHandle file = OpenForReading(path);
   if (!file.IsOpen()) return nullptr;
   const LONG start = _llseek(file.get(), 0, FILE_CURRENT);
   const std::uint32_t pixelOffset = ReadPixelOffset(file.get(), start);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace package {
 
@@ -142,13 +143,14 @@ class RegistryKey {
 class FileHandle {
  public:
   explicit FileHandle(HANDLE file) : file_(file) {}
-  ~FileHandle() {
-    if (IsOpen()) CloseHandle(file_);
-  }
+  ~FileHandle() { Close(); }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return file_; }
+  // Closes the file now: whether it closed cleanly, which for a written file is the last
+  // word on whether its data reached the disk.
+  bool Close() { return !IsOpen() || CloseHandle(std::exchange(file_, INVALID_HANDLE_VALUE)); }
 
  private:
   HANDLE file_;

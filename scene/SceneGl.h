@@ -23,15 +23,6 @@ namespace scene {
 inline constexpr GLuint kShapeList = 1;
 inline constexpr GLuint kRestingPageList = 2;
 
-// The rendering context current on `dc` for one scope; nothing current afterwards.
-class CurrentContext {
- public:
-  CurrentContext(HDC dc, HGLRC context) { wglMakeCurrent(dc, context); }
-  ~CurrentContext() { wglMakeCurrent(nullptr, nullptr); }
-  CurrentContext(const CurrentContext&) = delete;
-  CurrentContext& operator=(const CurrentContext&) = delete;
-};
-
 // Double-buffered RGBA with a 16-bit depth buffer at the display's colour depth.
 // Needs no context.
 void SetScenePixelFormat(HDC dc);

@@ -15,11 +15,12 @@
 
 #include "music/Songs.h"
 #include "package/DataFolder.h"
+#include "package/DisplayPalette.h"
 #include "package/FaceTexture.h"
 #include "package/ImageExtract.h"
 #include "package/PackageReader.h"
 #include "package/PackedDib.h"
-#include "package/WindowDC.h"
+#include "package/ScopedWin.h"
 #include "scene/FaceSlots.h"
 #include "scene/ImageTempPath.h"
 #include "scene/PageTurn.h"
@@ -53,7 +54,7 @@ struct SceneState {
   HPALETTE displayPalette = nullptr;
   // The edge limit is the screen's from creation on, and the context's too once it exists.
   TextureTarget textureTarget;
-  UINT_PTR animationTimer = 0;  // 0 while the slideshow's pause timer runs
+  UINT_PTR animationTimer = 0;             // 0 while the slideshow's pause timer runs
   std::unique_ptr<PictureBatch> pictures;  // the latest batch, until the next one or the teardown
   Loading loading = Loading::kNothing;
   CarriedTextures carriedFrom = kNothingCarried;  // for the build the loading pictures are for
@@ -147,7 +148,7 @@ void EnableTexturing() {
 
 void ApplyTextureStateInOwnBracket(HWND window) {
   package::WindowDC dc(window);
-  CurrentContext current(dc.get(), scene.context);
+  package::CurrentGlContext current(dc.get(), scene.context);
   ApplyTextureState(scene.textures);
 }
 
@@ -157,7 +158,7 @@ template <typename Build>
 void BuildLists(HWND window, Build build) {
   {
     package::WindowDC dc(window);
-    CurrentContext current(dc.get(), scene.context);
+    package::CurrentGlContext current(dc.get(), scene.context);
     build();
   }
   ApplyTextureStateInOwnBracket(window);
@@ -186,7 +187,7 @@ FacePlacement PlacementOf(const package::SceneSettings& settings) {
 void ReadyRenderingContext(HWND window) {
   package::WindowDC dc(window);
   CreateRenderingContext(dc.get());
-  CurrentContext current(dc.get(), scene.context);
+  package::CurrentGlContext current(dc.get(), scene.context);
   // The workers make their textures with the screen's device context, not the scene
   // window's: getting a window's DC from another thread may wait on the window's own
   // thread, which may be waiting for the workers to stop.
@@ -226,7 +227,7 @@ LRESULT TakeReadyPictures(HWND window) {
   std::vector<DonePicture> done = scene.pictures->TakeDone();
   if (!done.empty()) {
     package::WindowDC dc(window);
-    CurrentContext current(dc.get(), scene.context);
+    package::CurrentGlContext current(dc.get(), scene.context);
     for (const DonePicture& picture : done) {
       scene.slots[static_cast<std::size_t>(picture.job.slot)] = {picture.texture.edge(), picture.job.offset};
       scene.textures.Specify(picture.job.slot, picture.texture);
@@ -278,7 +279,7 @@ LRESULT OnDestroy(HWND window) {
 LRESULT OnSize(HWND window, int width, int height) {
   {
     package::WindowDC dc(window);
-    CurrentContext current(dc.get(), scene.context);
+    package::CurrentGlContext current(dc.get(), scene.context);
     ApplyProjection(width, height);
   }
   InvalidateRect(window, nullptr, TRUE);
@@ -286,21 +287,13 @@ LRESULT OnSize(HWND window, int width, int height) {
 }
 
 LRESULT OnPaint(HWND window) {
-  PAINTSTRUCT paint;
-  const HDC dc = BeginPaint(window, &paint);
-  if (!scene.drawing) {  // the pictures are still coming
-    EndPaint(window, &paint);
-    return 0;
-  }
-  const HPALETTE previous = SelectPalette(dc, scene.displayPalette, FALSE);
-  RealizePalette(dc);
-  wglMakeCurrent(dc, scene.context);
+  const package::PaintSession paint(window);
+  if (!scene.drawing) return 0;  // the pictures are still coming
+  const package::ScopedRealizedPalette palette(paint.dc(), scene.displayPalette, false);
+  const package::CurrentGlContext current(paint.dc(), scene.context);
   DrawFrame(scene.settings, scene.angles);
   glFlush();
-  SwapBuffers(dc);
-  SelectPalette(dc, previous, TRUE);
-  wglMakeCurrent(nullptr, nullptr);
-  EndPaint(window, &paint);
+  SwapBuffers(paint.dc());
   return 0;
 }
 
@@ -397,13 +390,17 @@ LRESULT OnTimer(HWND window, UINT_PTR timer) {
   return 0;
 }
 
+// The scene's context is made current once, and released at once, while the palette is
+// selected and realised: OpenGL then takes up the palette's new mapping.
+UINT RealizeOnSceneDc(HWND window) {
+  const package::WindowDC dc(window);
+  const package::ScopedRealizedPalette palette(dc.get(), scene.displayPalette, false);
+  { const package::CurrentGlContext current(dc.get(), scene.context); }
+  return palette.realized();
+}
+
 LRESULT RealizeScenePalette(HWND window) {
-  package::WindowDC dc(window);
-  const HPALETTE previous = SelectPalette(dc.get(), scene.displayPalette, FALSE);
-  const UINT realized = RealizePalette(dc.get());
-  wglMakeCurrent(dc.get(), scene.context);
-  wglMakeCurrent(nullptr, nullptr);
-  SelectPalette(dc.get(), previous, TRUE);
+  const UINT realized = RealizeOnSceneDc(window);
   if (realized != 0) InvalidateRect(window, nullptr, TRUE);
   return static_cast<LRESULT>(realized);
 }

@@ -1,3 +1,4 @@
+#include "package/DisplayPalette.h"
 #include "package/FaceTexture.h"
 
 #include <gtest/gtest.h>
