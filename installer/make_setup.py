@@ -34,12 +34,13 @@ SLIDESHOW = 0
 MAX_SLIDESHOW_IMAGES = 1024
 DIRECTORY_ENTRY = struct.Struct("<II")  # offset (0: no picture), size
 
-# JPEG frame headers the saver decodes: sequential Huffman-coded (baseline, extended).
-SEQUENTIAL_FRAMES = {0xC0, 0xC1}
-OTHER_FRAMES = {0xC2: "progressive", 0xC3: "lossless", 0xC5: "hierarchical", 0xC6: "hierarchical",
-                0xC7: "hierarchical", 0xC9: "arithmetic-coded", 0xCA: "arithmetic-coded",
-                0xCB: "arithmetic-coded", 0xCD: "arithmetic-coded", 0xCE: "arithmetic-coded",
-                0xCF: "arithmetic-coded"}
+# JPEG frame headers the saver's decoder takes: sequential and progressive, Huffman- or
+# arithmetic-coded; lossless and hierarchical streams it cannot decode.
+SAVER_FRAMES = {0xC0, 0xC1, 0xC2, 0xC9, 0xCA}
+OTHER_FRAMES = {0xC3: "lossless", 0xC5: "hierarchical", 0xC6: "hierarchical", 0xC7: "hierarchical",
+                0xCB: "lossless", 0xCD: "hierarchical", 0xCE: "hierarchical", 0xCF: "hierarchical"}
+# Grayscale and colour; a CMYK or YCCK stream would show in false colours.
+SAVER_COMPONENTS = {1, 3}
 STANDALONE_MARKERS = set(range(0xD0, 0xD8)) | {0x01}
 
 # The saver finds its songs as "juk?????.*" in its data folder.
@@ -90,7 +91,7 @@ def jpeg_frame(data, at):
             at += 2
             continue
         (length,) = struct.unpack_from(">H", data, at + 2)
-        if marker in SEQUENTIAL_FRAMES or marker in OTHER_FRAMES:
+        if marker in SAVER_FRAMES or marker in OTHER_FRAMES:
             if at + 10 > len(data):
                 break
             return marker, data[at + 9]
@@ -107,10 +108,10 @@ def check_picture(data, index, offset):
         marker, components = jpeg_frame(data, offset)
     except Refusal as refusal:
         raise Refusal(f"picture {index}: {refusal}") from None
-    if marker not in SEQUENTIAL_FRAMES:
-        raise Refusal(f"picture {index} is a {OTHER_FRAMES[marker]} JPEG; the saver decodes baseline (sequential) ones only")
-    if components != 3:
-        raise Refusal(f"picture {index} has {components} colour components; the saver needs 3")
+    if marker not in SAVER_FRAMES:
+        raise Refusal(f"picture {index} is a {OTHER_FRAMES[marker]} JPEG, which the saver cannot decode")
+    if components not in SAVER_COMPONENTS:
+        raise Refusal(f"picture {index} has {components} colour components; the saver shows 1 (gray) or 3")
 
 
 def read_package(path, codepage):

@@ -8,7 +8,8 @@ registry changes stay private), with its own wineserver. Everything is removed a
 when the process ends.
 
 The display is an Xvfb screen of 1024x768, or, when TRIVOLUX_DESK is "two-monitors", the
-two monitors of two_monitors.py.
+two monitors of two_monitors.py. The desk also offers its tests another program's window
+in front (the fixture `front_window`).
 """
 import os
 import shutil
@@ -16,6 +17,8 @@ import signal
 import subprocess
 import tempfile
 from pathlib import Path
+
+import pytest
 
 import two_monitors
 
@@ -77,3 +80,14 @@ def pytest_unconfigure(config):
     _desk["server"].send_signal(signal.SIGTERM)
     _desk["server"].wait(timeout=10)
     shutil.rmtree(_desk["folder"], ignore_errors=True)
+
+
+@pytest.fixture
+def front_window():
+    """Another program's window in front, as the Display control panel is for "/c"."""
+    import winedesk  # only now: it takes the desk's prefix and display when first imported
+    notepad = winedesk.start("notepad.exe")
+    # The first program on a fresh desk also starts Wine's own services: allow for a slow machine.
+    assert winedesk.find_windows("Untitled - Notepad", timeout=60), "notepad did not open"
+    yield notepad
+    winedesk.stop(notepad)

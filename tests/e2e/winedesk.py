@@ -162,6 +162,16 @@ def differing_pixels(png, other):
     return int(float(done.stderr.decode().split()[0]))
 
 
+def wait_until(condition, timeout=20.0):
+    """Whether `condition()` came true within `timeout` seconds, asked every 0.2 s."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.2)
+    return True
+
+
 def reg(*args):
     """`wine reg ...`; returns (exit code, output text)."""
     return _wine_to_end(["reg", *args])

@@ -16,14 +16,3 @@ def no_chosen_saver():
     clear()
     yield
     clear()
-
-
-@pytest.fixture
-def front_window():
-    """Another program's window in front, as the Display control panel is for "/c"."""
-    import winedesk
-    notepad = winedesk.start("notepad.exe")
-    # The first program on a fresh desk also starts Wine's own services: allow for a slow machine.
-    assert winedesk.find_windows("Untitled - Notepad", timeout=60), "notepad did not open"
-    yield notepad
-    winedesk.stop(notepad)

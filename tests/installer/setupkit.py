@@ -3,10 +3,10 @@ made by sox, the setup program made by installer/make_setup.py, and what an inst
 leaves in the prefix, read back as a user's tools would (files, `regedit /e`)."""
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 import winedesk
+from winedesk import wait_until
 
 ROOT = Path(__file__).resolve().parents[2]
 MAKE_SETUP = ROOT / "installer" / "make_setup.py"
@@ -73,7 +73,7 @@ class Installation:
         # From the C: drive, as Explorer starts it: the self-removal script goes to its root.
         code, _ = winedesk.run(program, *arguments, "/S", cwd=winedesk.DRIVE_C)
         assert code == 0
-        assert wait_until(lambda: not self.folder.exists() and not (winedesk.DRIVE_C / "DelUS.bat").exists()), \
+        assert wait_until(lambda: not self.folder.exists() and not (winedesk.DRIVE_C / "DelUS.bat").exists(), 30), \
             f"left behind: {sorted(p.name for p in self.folder.iterdir()) if self.folder.exists() else 'the script'}"
 
 
@@ -116,12 +116,3 @@ def registry_values(key):
 def x_name_pattern(text):
     """`text` as an exact match for xdotool's regular expressions."""
     return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
-
-
-def wait_until(condition, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.2)
-    return True

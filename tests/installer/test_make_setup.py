@@ -75,6 +75,14 @@ def test_builds_one_64_bit_setup_program_named_after_the_title(tmp_path, title):
     assert title.encode("utf-16-le") in data
 
 
+def test_takes_every_jpeg_the_saver_shows(tmp_path):
+    """The package writer stores progressive, arithmetic-coded and grayscale photos as they are."""
+    pictures = [jpeg(frame=0xC2), jpeg(frame=0xC9), jpeg(components=1), jpeg(frame=0xC1), jpeg(), jpeg()]
+    done, out = make_setup(tmp_path, package(pictures=pictures), song(tmp_path, "juk00001.wav"))
+    assert done.returncode == 0, done.stderr
+    assert (out / "Night Sky Setup.exe").exists()
+
+
 # name: (package bytes, what the message names)
 BAD_PACKAGES = {
     "too-short": (package(cut=4000), "too few"),
@@ -86,8 +94,8 @@ BAD_PACKAGES = {
     "no-pictures": (package(offsets=[0] * 6), "no picture"),
     "picture-beyond-end": (package(offsets=[0, 0, 99999, 0, 0, 0]), "beyond the end"),
     "not-a-jpeg": (package(pictures=[b"GIF89a" + bytes(20)] * 6), "no JPEG stream"),
-    "progressive-picture": (package(pictures=[jpeg(frame=0xC2)] * 6), "progressive"),
-    "grayscale-picture": (package(pictures=[jpeg(components=1)] * 6), "1 colour components"),
+    "lossless-picture": (package(pictures=[jpeg(frame=0xC3)] * 6), "lossless"),
+    "cmyk-picture": (package(pictures=[jpeg(components=4)] * 6), "4 colour components"),
     "empty-title": (package(title=b""), "title is empty"),
     "title-with-path": (package(title=b"Night/Sky"), "'/'"),
     "title-with-question": (package(title=b"Night Sky?"), "'?'"),

@@ -47,7 +47,7 @@ def test_pages_install_the_saver_and_the_last_one_offers_it_as_current(installat
         page("welcome")
         assert not installation.folder.exists(), "installed before the welcome page was left"
         press(window, "Return")
-        assert wait_until(lambda: (installation.folder / "INSTALL.LOG").exists()), "nothing installed"
+        assert wait_until(lambda: (installation.folder / "INSTALL.LOG").exists(), 30), "nothing installed"
         page("install")
         press(window, "Return")
         page("finish")

@@ -27,16 +27,6 @@ def saver(request):
     winedesk.reg("delete", SETTINGS_KEY, "/f")
 
 
-@pytest.fixture
-def front_window():
-    """Another program's window in front, as the Display control panel is for "/c"."""
-    notepad = winedesk.start("notepad.exe")
-    # The first program on a fresh desk also starts Wine's own services: allow for a slow machine.
-    assert winedesk.find_windows("Untitled - Notepad", timeout=60), "notepad did not open"
-    yield notepad
-    winedesk.stop(notepad)
-
-
 def install(saver, songs=True, link="http://aurora.example.org/"):
     saver.write_package("--title", TITLE, "--description", "Curtains of green light over the arctic night.",
                         "--link-caption", "Visit the aurora gallery", "--link-target", link)

@@ -7,9 +7,9 @@ three. Every path is below the Wine prefix's C: drive; the uninstaller runs with
 current directory there, so its script is C:\\DelUS.bat.
 """
 import shutil
-import time
 
 import winedesk
+from winedesk import wait_until  # noqa: F401 (the uninstall tests import it from here)
 
 ANSI = "cp1252"
 UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -127,15 +127,6 @@ def answer(caption, key):
     winedesk.xdotool("key", key)
     assert wait_until(lambda: not winedesk.find_windows(caption, timeout=0)), f"{caption!r} did not close"
     return text
-
-
-def wait_until(condition, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.2)
-    return True
 
 
 def removed_by_script(saver):
