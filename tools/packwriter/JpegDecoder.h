@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tools/packwriter/JpegEncoder.h"
-#include "tools/packwriter/JpegInspection.h"
+#include "tools/packwriter/JpegHeader.h"
 
 namespace packwriter {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "tools/packwriter/JpegInspection.h"
+#include "tools/packwriter/JpegHeader.h"
 
 namespace packwriter {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "package/PackageReader.h"
-#include "tools/packwriter/JpegInspection.h"
+#include "tools/packwriter/JpegHeader.h"
 #include "tools/packwriter/PackageWriter.h"
 
 namespace packwriter {

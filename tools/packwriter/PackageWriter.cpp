@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "tools/packwriter/JpegInspection.h"
+#include "tools/packwriter/JpegHeader.h"
 #include "tools/packwriter/ReplacingFile.h"
 
 namespace packwriter {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/packwriter/JpegInspection.h"
+#include "tools/packwriter/JpegHeader.h"
 #include "tools/packwriter/PictureGeometry.h"
 
 namespace packwriter {

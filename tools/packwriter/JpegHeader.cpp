@@ -1,4 +1,4 @@
-#include "tools/packwriter/JpegInspection.h"
+#include "tools/packwriter/JpegHeader.h"
 
 #include <csetjmp>
 #include <cstdio>
