@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "package/PackageReader.h"
+#include "package/ScopedWin.h"
 #include "scene/PageTurn.h"
 #include "tests/support/TestFiles.h"
 #include "tools/packwriter/JpegEncoder.h"
@@ -308,12 +309,11 @@ TEST(PackageWriter, EverySettingTheHelpAllowsIsOneTheSaverPlays) {
 std::vector<std::string> FolderNames(const ScratchFolder& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder.path() + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  const package::FileSearch search(FindFirstFileA((folder.path() + "\\*").c_str(), &found));
+  if (!search.found()) return names;
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  } while (FindNextFileA(search.get(), &found));
   return names;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "package/PackageReader.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -35,9 +37,13 @@ void AppendQuoted(std::string& commandLine, const std::string& arg) {
   commandLine.append(1, '"').append(arg).append(1, '"');
 }
 
-// A scoped handle: pipes and process handles each have one owner here.
+// A scoped handle: pipes and process handles each have one owner here, which a move
+// hands on (never a copy, which would close the handle twice).
 struct Handle {
   HANDLE h = nullptr;
+  Handle() = default;
+  Handle(Handle&& other) noexcept : h(std::exchange(other.h, nullptr)) {}
+  Handle& operator=(Handle&&) = delete;
   ~Handle() {
     if (h) CloseHandle(h);
   }

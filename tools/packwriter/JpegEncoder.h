@@ -36,6 +36,9 @@ struct JpegOptions {
   bool subsampleChroma = true;
 };
 
+// The longest side libjpeg encodes.
+inline constexpr int kMaxJpegSide = 65500;
+
 // The complete stream, from its start-of-image to its end-of-image marker.
 std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& options = {});
 

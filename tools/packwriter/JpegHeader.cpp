@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include "package/LittleEndian.h"
 #include "tools/packwriter/JpegErrors.h"
 
 namespace packwriter {
@@ -29,10 +30,10 @@ class TiffReader {
   bool valid() const { return valid_; }
   bool Holds(std::size_t at, std::size_t count) const { return at <= size_ && count <= size_ - at; }
   std::uint32_t U16(std::size_t at) const {
-    return littleEndian_ ? tiff_[at] | tiff_[at + 1] << 8 : tiff_[at] << 8 | tiff_[at + 1];
+    return littleEndian_ ? package::LittleEndian16(tiff_ + at) : tiff_[at] << 8 | tiff_[at + 1];
   }
   std::uint32_t U32(std::size_t at) const {
-    return littleEndian_ ? U16(at) | U16(at + 2) << 16 : U16(at) << 16 | U16(at + 2);
+    return littleEndian_ ? package::LittleEndian32(tiff_ + at) : U16(at) << 16 | U16(at + 2);
   }
 
  private:
@@ -66,6 +67,24 @@ int OrientationOfMarkers(const jpeg_decompress_struct& cinfo) {
     if (orientation != kUpright) return orientation;
   }
   return kUpright;
+}
+
+// How a description names a stream's colour: plain "colour" for the two the saver shows.
+const char* ColourNameOf(JpegColourSpace space) {
+  switch (space) {
+    case JpegColourSpace::kGrayscale:
+      return "grayscale";
+    case JpegColourSpace::kCmyk:
+      return "CMYK";
+    case JpegColourSpace::kYcck:
+      return "YCCK";
+    case JpegColourSpace::kOther:
+      return "unknown colour";
+    case JpegColourSpace::kYCbCr:
+    case JpegColourSpace::kRgb:
+      break;
+  }
+  return "colour";
 }
 
 bool SubsamplesChroma(const jpeg_decompress_struct& cinfo) {
@@ -130,24 +149,7 @@ JpegHeader InspectJpeg(const Stream& stream) {
 std::string DescribeJpeg(const JpegHeader& header) {
   std::string coding = header.progressive ? "progressive" : "baseline";
   if (header.arithmetic) coding += " arithmetic-coded";
-  const char* colour = "colour";
-  switch (header.colourSpace) {
-    case JpegColourSpace::kGrayscale:
-      colour = "grayscale";
-      break;
-    case JpegColourSpace::kCmyk:
-      colour = "CMYK";
-      break;
-    case JpegColourSpace::kYcck:
-      colour = "YCCK";
-      break;
-    case JpegColourSpace::kOther:
-      colour = "unknown colour";
-      break;
-    case JpegColourSpace::kYCbCr:
-    case JpegColourSpace::kRgb:
-      break;
-  }
+  const char* colour = ColourNameOf(header.colourSpace);
   std::string text = coding + " JPEG, " + colour;
   if (header.precision != 8) text += ", " + std::to_string(header.precision) + "-bit";
   if (header.orientation != kUpright) text += ", EXIF orientation " + std::to_string(header.orientation);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "tools/packwriter/JpegEncoder.h"
+
 namespace packwriter {
 
 const char kPackUsage[] =
@@ -54,7 +56,6 @@ namespace {
 
 constexpr int kDefaultSlideshowPictures = 8;
 constexpr int kMaxDemoEdge = 8192;
-constexpr int kMaxJpegEdge = 65500;  // the largest side libjpeg writes
 
 bool ParseInt(std::string_view text, int& value) {
   const char* end = text.data() + text.size();
@@ -166,7 +167,7 @@ std::string SetDemoSize(PackCommand& command, std::string_view option, std::stri
 
 std::string SetMaxSize(PackCommand& command, std::string_view option, std::string_view value) {
   PictureSize size;
-  if (!ParseSize(value, kMaxJpegEdge, size)) return NotASize(option, value, kMaxJpegEdge);
+  if (!ParseSize(value, kMaxJpegSide, size)) return NotASize(option, value, kMaxJpegSide);
   command.maxSize = size;
   return {};
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "package/LittleEndian.h"
+
 namespace packwriter {
 
 namespace {
@@ -39,7 +41,7 @@ class FileReader {
   }
   std::uint32_t U32(std::uint64_t at) {
     const Stream b = Read(at, 4);
-    return b.size() < 4 ? 0 : b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return b.size() < 4 ? 0 : package::LittleEndian32(b.data());
   }
   std::string FixedText(package::FixedTextField field) {
     const Stream b = Read(field.offset, field.size);
@@ -48,7 +50,7 @@ class FileReader {
   // A counted text at `at`; `at` moves past it.
   std::string CountedText(std::uint64_t& at) {
     const Stream length = Read(at, package::kCountedTextLengthSize);
-    const std::uint32_t n = length.size() == 2 ? length[0] | length[1] << 8 : 0;
+    const std::uint32_t n = length.size() == 2 ? package::LittleEndian16(length.data()) : 0;
     const Stream text = Read(at + package::kCountedTextLengthSize, n);
     at += package::kCountedTextLengthSize + n;
     return std::string(text.begin(), text.end());

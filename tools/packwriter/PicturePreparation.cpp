@@ -3,6 +3,7 @@
 #include "package/PackedDib.h"
 #include "tools/packwriter/ImagingComponent.h"
 #include "tools/packwriter/JpegDecoder.h"
+#include "tools/packwriter/JpegEncoder.h"
 #include "tools/packwriter/JpegTransform.h"
 
 namespace packwriter {
@@ -10,7 +11,6 @@ namespace packwriter {
 namespace {
 
 constexpr int kBitmapBytesPerPixel = 3;
-constexpr int kMaxJpegSide = 65500;  // the largest side libjpeg encodes
 
 PreparedPicture Refused(std::string why) {
   PreparedPicture refused;

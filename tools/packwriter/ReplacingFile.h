@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "package/ScopedWin.h"
+
 namespace packwriter {
 
 class ReplacingFile {
@@ -18,7 +20,7 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return file_.IsOpen(); }
   const std::string& TempPath() const { return tempPath_; }
 
   // Writes at `offset` (the file grows as needed); false on any failure.
@@ -32,7 +34,7 @@ class ReplacingFile {
 
   std::string target_;
   std::string tempPath_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  package::FileHandle file_;
   bool failed_ = false;
 };
 
