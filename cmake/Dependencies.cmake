@@ -1,22 +1,23 @@
 # The libraries that cmake/setup.sh prepares in the build tree.
 
 set(_jpeg ${TRIVOLUX_DEPS}/libjpeg)
-if(NOT EXISTS ${_jpeg}/lib/libjpeg.a)
-  message(FATAL_ERROR "libjpeg-turbo is not built at ${_jpeg}: run cmake/setup.sh (./dev build does)")
-endif()
-add_library(JPEG::jpeg STATIC IMPORTED GLOBAL)
-set_target_properties(JPEG::jpeg PROPERTIES
-  IMPORTED_LOCATION ${_jpeg}/lib/libjpeg.a
-  INTERFACE_INCLUDE_DIRECTORIES ${_jpeg}/include)
+
+# An archive of the libjpeg-turbo build as an imported target; a missing one stops the
+# configuration with what to run.
+function(trivolux_import_jpeg_archive target archive what)
+  if(NOT EXISTS ${_jpeg}/lib/${archive})
+    message(FATAL_ERROR "${what} is not built at ${_jpeg}: run cmake/setup.sh (./dev build does)")
+  endif()
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES
+    IMPORTED_LOCATION ${_jpeg}/lib/${archive}
+    INTERFACE_INCLUDE_DIRECTORIES ${_jpeg}/include)
+endfunction()
+
+trivolux_import_jpeg_archive(JPEG::jpeg libjpeg.a libjpeg-turbo)
 # TurboJPEG (the package writer's lossless transforms). Its archive holds a libjpeg of
 # its own, built from the same sources as libjpeg.a, so either serves the jpeg_ calls.
-if(NOT EXISTS ${_jpeg}/lib/libturbojpeg.a)
-  message(FATAL_ERROR "TurboJPEG is not built at ${_jpeg}: run cmake/setup.sh (./dev build does)")
-endif()
-add_library(JPEG::turbojpeg STATIC IMPORTED GLOBAL)
-set_target_properties(JPEG::turbojpeg PROPERTIES
-  IMPORTED_LOCATION ${_jpeg}/lib/libturbojpeg.a
-  INTERFACE_INCLUDE_DIRECTORIES ${_jpeg}/include)
+trivolux_import_jpeg_archive(JPEG::turbojpeg libturbojpeg.a TurboJPEG)
 
 # GoogleTest from the sources of Debian's googletest package, built with our toolchain.
 set(GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

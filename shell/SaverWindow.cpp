@@ -31,6 +31,7 @@ struct SaverState {
   RECT saverRect = {};
   std::string bannerText;
   int bannerHeight = 0;
+  int bannerWidth = 0;
   int scrollSpan = 0;
   int scrollOffset = kBannerStartOffset;
   std::string rememberedLink;
@@ -84,7 +85,8 @@ void MeasureBanner() {
   RECT extent = {};
   saver.bannerHeight = DrawTextA(desktop.get(), saver.bannerText.c_str(),
                                  static_cast<int>(saver.bannerText.size()), &extent, kBannerMeasureFormat);
-  saver.scrollSpan = saver.saverRect.right + (extent.right - extent.left);
+  saver.bannerWidth = extent.right - extent.left;
+  saver.scrollSpan = saver.saverRect.right + saver.bannerWidth;
   saver.saverRect.bottom -= saver.bannerHeight;
 }
 
@@ -164,10 +166,12 @@ void OnBannerTick() {
   }
   const COLORREF oldBackground = SetBkColor(screen.get(), kBannerBackground);
   const COLORREF oldText = SetTextColor(screen.get(), kBannerTextColour);
-  RECT place = {saver.saverRect.right + saver.scrollOffset, saver.saverRect.bottom, 0, 0};
-  const int length = static_cast<int>(saver.bannerText.size());
-  DrawTextA(screen.get(), saver.bannerText.c_str(), length, &place, kBannerDrawFormat | DT_CALCRECT);
-  DrawTextA(screen.get(), saver.bannerText.c_str(), length, &place, kBannerDrawFormat);
+  // The text and the screen's font never change, so the extent measured at creation holds.
+  const int left = saver.saverRect.right + saver.scrollOffset;
+  RECT place = {left, saver.saverRect.bottom, left + saver.bannerWidth,
+                saver.saverRect.bottom + saver.bannerHeight};
+  DrawTextA(screen.get(), saver.bannerText.c_str(), static_cast<int>(saver.bannerText.size()), &place,
+            kBannerDrawFormat);
   BlankRightOfBanner(screen.get(), place.right);
   SetTextColor(screen.get(), oldText);
   SetBkColor(screen.get(), oldBackground);
