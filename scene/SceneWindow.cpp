@@ -297,6 +297,12 @@ LRESULT OnPaint(HWND window) {
   return 0;
 }
 
+// Once the scene is built, the texture target is known: the workers make textures at once.
+void StartSlideshowBatch(HWND window, std::vector<PictureJob> jobs) {
+  StartPictureBatch(window, std::move(jobs));
+  scene.pictures->StartTextures(scene.textureTarget);
+}
+
 struct ReloadPlan {
   std::vector<PictureJob> jobs;  // the pictures to decode
   CarriedTextures carriedFrom;   // the slots whose picture the new slots take over
@@ -333,8 +339,7 @@ void CarryOverPictures(const CarriedTextures& carriedFrom) {
 void DecodeNextPagesAhead(HWND window) {
   PageCycle next = scene.pages;
   ReloadPlan plan = PlanReload(NextPages(next, scene.settings.fixedFirst));
-  StartPictureBatch(window, plan.jobs);
-  scene.pictures->StartTextures(scene.textureTarget);
+  StartSlideshowBatch(window, plan.jobs);
   scene.decodedAhead = std::move(plan.jobs);
 }
 
@@ -366,10 +371,7 @@ void ReloadPages(HWND window) {
   KillTimer(window, kPauseTimer);
   ReloadPlan plan = PlanReload(NextPages(scene.pages, scene.settings.fixedFirst));
   CarryOverPictures(plan.carriedFrom);
-  if (scene.decodedAhead != plan.jobs) {
-    StartPictureBatch(window, plan.jobs);
-    scene.pictures->StartTextures(scene.textureTarget);
-  }
+  if (scene.decodedAhead != plan.jobs) StartSlideshowBatch(window, plan.jobs);
   scene.decodedAhead.reset();
   BeginLoading(Loading::kReload, plan.carriedFrom);
   TakeReadyPictures(window);
