@@ -60,7 +60,6 @@ struct SceneState {
   CarriedTextures carriedFrom = kNothingCarried;  // for the build the loading pictures are for
   // The jobs of the batch started at the beginning of a pause for the reload at its end.
   std::optional<std::vector<PictureJob>> decodedAhead;
-  bool drawing = false;  // the first build is done: frames show the scene
   package::PathBuffer packagePath = {};
   ImageTempPaths imageTempPaths = {};
 };
@@ -201,6 +200,9 @@ void ReadyRenderingContext(HWND window) {
 
 void StartAnimationTimer(HWND window);
 
+// Frames show the scene once its first build is done, until the teardown.
+bool SceneIsBuilt() { return scene.context != nullptr && scene.loading != Loading::kCreation; }
+
 // The pictures are all in: the lists take their objects, and the scene moves.
 void FinishLoading(HWND window) {
   const Loading finished = std::exchange(scene.loading, Loading::kNothing);
@@ -215,7 +217,6 @@ void FinishLoading(HWND window) {
     }
   });
   if (finished == Loading::kReload) scene.angles.spinY = RestartAngle(scene.settings.turnStep);
-  scene.drawing = true;
   StartAnimationTimer(window);
   InvalidateRect(window, nullptr, FALSE);
 }
@@ -270,7 +271,6 @@ LRESULT OnDestroy(HWND window) {
   scene.textures.Forget();
   scene.slots = {};
   scene.loading = Loading::kNothing;
-  scene.drawing = false;
   scene.context = nullptr;
   scene.displayPalette = nullptr;
   return 0;
@@ -288,13 +288,19 @@ LRESULT OnSize(HWND window, int width, int height) {
 
 LRESULT OnPaint(HWND window) {
   const package::PaintSession paint(window);
-  if (!scene.drawing) return 0;  // the pictures are still coming
+  if (!SceneIsBuilt()) return 0;  // the pictures are still coming
   const package::ScopedRealizedPalette palette(paint.dc(), scene.displayPalette, false);
   const package::CurrentGlContext current(paint.dc(), scene.context);
   DrawFrame(scene.settings, scene.angles);
   glFlush();
   SwapBuffers(paint.dc());
   return 0;
+}
+
+// Once the scene is built, the texture target is known: the workers make textures at once.
+void StartSlideshowBatch(HWND window, std::vector<PictureJob> jobs) {
+  StartPictureBatch(window, std::move(jobs));
+  scene.pictures->StartTextures(scene.textureTarget);
 }
 
 struct ReloadPlan {
@@ -333,8 +339,7 @@ void CarryOverPictures(const CarriedTextures& carriedFrom) {
 void DecodeNextPagesAhead(HWND window) {
   PageCycle next = scene.pages;
   ReloadPlan plan = PlanReload(NextPages(next, scene.settings.fixedFirst));
-  StartPictureBatch(window, plan.jobs);
-  scene.pictures->StartTextures(scene.textureTarget);
+  StartSlideshowBatch(window, plan.jobs);
   scene.decodedAhead = std::move(plan.jobs);
 }
 
@@ -366,10 +371,7 @@ void ReloadPages(HWND window) {
   KillTimer(window, kPauseTimer);
   ReloadPlan plan = PlanReload(NextPages(scene.pages, scene.settings.fixedFirst));
   CarryOverPictures(plan.carriedFrom);
-  if (scene.decodedAhead != plan.jobs) {
-    StartPictureBatch(window, plan.jobs);
-    scene.pictures->StartTextures(scene.textureTarget);
-  }
+  if (scene.decodedAhead != plan.jobs) StartSlideshowBatch(window, plan.jobs);
   scene.decodedAhead.reset();
   BeginLoading(Loading::kReload, plan.carriedFrom);
   TakeReadyPictures(window);

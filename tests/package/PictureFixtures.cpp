@@ -1,8 +1,6 @@
 #include "tests/package/PictureFixtures.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -14,6 +12,9 @@ namespace {
 
 constexpr std::size_t kFixedPartSize = 5654;  // a package with an empty title and description
 constexpr char kWindowClass[] = "PictureFixturesGl";
+// The library's defaults (quality 75, 4:2:0 colour, no density): the streams a camera writes.
+constexpr packwriter::JpegOptions kQuadrantPhotoOptions{
+    75, packwriter::JpegColour::kYCbCr, false, false, 0, 1, 1};
 
 void PutU16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value));
@@ -43,23 +44,10 @@ packwriter::RgbImage Gradient(int width, int height) {
 }
 
 std::vector<std::uint8_t> EncodeQuadrantPhoto(int width, int height, int grain) {
-  jpeg_compress_struct cinfo;
-  jpeg_error_mgr error;
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
   std::uint32_t noise = 1;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int half = static_cast<int>(cinfo.next_scanline) < height / 2 ? 0 : 2;
+  const auto quadrantRow = [&](int y) {
+    const int half = y < height / 2 ? 0 : 2;
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* colour = kQuadrantColours[half + (x < width / 2 ? 0 : 1)];
       for (int c = 0; c < 3; ++c) {
@@ -69,14 +57,9 @@ std::vector<std::uint8_t> EncodeQuadrantPhoto(int width, int height, int grain) 
             static_cast<std::uint8_t>(std::clamp(colour[c] + offset, 0, 255));
       }
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> stream(buffer, buffer + size);
-  std::free(buffer);
-  return stream;
+    return static_cast<const std::uint8_t*>(row.data());
+  };
+  return packwriter::EncodeJpegRows(width, height, quadrantRow, kQuadrantPhotoOptions);
 }
 
 std::int32_t WritePackage(const std::string& path, const std::vector<std::uint8_t>& stream) {

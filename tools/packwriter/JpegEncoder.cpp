@@ -36,10 +36,10 @@ int ComponentsOf(JpegColour colour) {
   return 3;
 }
 
-// One input row in the stream's colour space, converted from the RGB picture.
-void FillRow(const RgbImage& image, int y, JpegColour colour, std::vector<std::uint8_t>& row) {
-  for (int x = 0; x < image.width; ++x) {
-    const std::uint8_t* p = image.at(x, y);
+// One input row in the stream's colour space, converted from a row of RGB samples.
+void FillRow(const std::uint8_t* rgb, int width, JpegColour colour, std::vector<std::uint8_t>& row) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint8_t* p = rgb + static_cast<std::size_t>(x) * 3;
     switch (colour) {
       case JpegColour::kGrayscale:
         row[x] = static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
@@ -65,6 +65,12 @@ void FillRow(const RgbImage& image, int y, JpegColour colour, std::vector<std::u
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& options) {
+  return EncodeJpegRows(
+      image.width, image.height, [&image](int y) { return image.at(0, y); }, options);
+}
+
+std::vector<std::uint8_t> EncodeJpegRows(int width, int height, const RgbRowSource& rows,
+                                         const JpegOptions& options) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr error;
   cinfo.err = jpeg_std_error(&error);
@@ -74,8 +80,8 @@ std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& o
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
 
-  cinfo.image_width = static_cast<JDIMENSION>(image.width);
-  cinfo.image_height = static_cast<JDIMENSION>(image.height);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = ComponentsOf(options.colour);
   cinfo.in_color_space = InputSpace(options.colour);
   jpeg_set_defaults(&cinfo);
@@ -92,9 +98,9 @@ std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& o
   if (options.progressive) jpeg_simple_progression(&cinfo);
 
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * cinfo.input_components);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * cinfo.input_components);
   while (cinfo.next_scanline < cinfo.image_height) {
-    FillRow(image, static_cast<int>(cinfo.next_scanline), options.colour, row);
+    FillRow(rows(static_cast<int>(cinfo.next_scanline)), width, options.colour, row);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }

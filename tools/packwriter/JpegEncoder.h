@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace packwriter {
@@ -41,5 +42,12 @@ inline constexpr int kMaxJpegSide = 65500;
 
 // The complete stream, from its start-of-image to its end-of-image marker.
 std::vector<std::uint8_t> EncodeJpeg(const RgbImage& image, const JpegOptions& options = {});
+
+// The RGB samples of row `y` (width x 3 bytes, top row first); the pointer need only stay
+// valid until the next call.
+using RgbRowSource = std::function<const std::uint8_t*(int y)>;
+// As EncodeJpeg, for a picture made one row at a time, so that it is never held whole.
+std::vector<std::uint8_t> EncodeJpegRows(int width, int height, const RgbRowSource& rows,
+                                         const JpegOptions& options = {});
 
 }  // namespace packwriter
