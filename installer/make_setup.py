@@ -27,8 +27,10 @@ SCRIPT = Path(__file__).resolve().parent / "Saver.nsi"
 
 # The package layout (package/PackageLayout.h): the offsets this reader needs.
 SCENE_SETTINGS_AT = 5632
+SCENE_SETTINGS_SIZE = 18
+SHAPE_AT = SCENE_SETTINGS_AT
 IMAGE_COUNT_AT = SCENE_SETTINGS_AT + 1
-TITLE_AT = 5650
+TITLE_AT = SCENE_SETTINGS_AT + SCENE_SETTINGS_SIZE
 SHAPES = {0: "slideshow", 2: "panel", 5: "pyramid", 6: "cube"}
 SLIDESHOW = 0
 MAX_SLIDESHOW_IMAGES = 1024
@@ -119,7 +121,7 @@ def read_package(path, codepage):
     data = Path(path).read_bytes()
     if len(data) < TITLE_AT:
         raise Refusal(f"{len(data)} bytes are too few for a package")
-    shape = data[SCENE_SETTINGS_AT]
+    shape = data[SHAPE_AT]
     if shape not in SHAPES:
         raise Refusal(f"its shape {shape} is none of {', '.join(f'{k} {v}' for k, v in SHAPES.items())}")
     title, at = read_counted_text(data, TITLE_AT, "title")
