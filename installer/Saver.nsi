@@ -82,6 +82,25 @@ Function .onInit
   !endif
 FunctionEnd
 
+; $5 is 1 when the name in $4 holds a "\" or a "/", else 0. Everything an installation
+; lists in its folder lies in the folder itself, and a "..\" would lead out of it.
+Function NameHoldsSeparator
+  StrCpy $5 0
+  StrCpy $6 0
+  ${Do}
+    StrCpy $7 $4 1 $6
+    ${If} $7 == ""
+      ${ExitDo}
+    ${EndIf}
+    ${If} $7 == "\"
+    ${OrIf} $7 == "/"
+      StrCpy $5 1
+      ${ExitDo}
+    ${EndIf}
+    IntOp $6 $6 + 1
+  ${Loop}
+FunctionEnd
+
 ; A new installation of the same title replaces the earlier one: what its log lists in
 ; the install folder goes, so songs it no longer has do not stay behind, and the log is
 ; written anew. Only files inside the install folder are taken: the log is not trusted
@@ -110,8 +129,10 @@ Function RemoveEarlierInstallation
     ${Loop}
     StrCpy $3 $1 $2
     StrCpy $4 $1 "" $2
+    Call NameHoldsSeparator
     ${If} $3 == "$INSTDIR\"
     ${AndIf} $4 != ""
+    ${AndIf} $5 == 0
       Delete "$1"
     ${EndIf}
   ${Loop}

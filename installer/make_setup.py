@@ -27,8 +27,10 @@ SCRIPT = Path(__file__).resolve().parent / "Saver.nsi"
 
 # The package layout (package/PackageLayout.h): the offsets this reader needs.
 SCENE_SETTINGS_AT = 5632
+SCENE_SETTINGS_SIZE = 18
+SHAPE_AT = SCENE_SETTINGS_AT
 IMAGE_COUNT_AT = SCENE_SETTINGS_AT + 1
-TITLE_AT = 5650
+TITLE_AT = SCENE_SETTINGS_AT + SCENE_SETTINGS_SIZE
 SHAPES = {0: "slideshow", 2: "panel", 5: "pyramid", 6: "cube"}
 SLIDESHOW = 0
 MAX_SLIDESHOW_IMAGES = 1024
@@ -114,12 +116,11 @@ def check_picture(data, index, offset):
         raise Refusal(f"picture {index} has {components} colour components; the saver shows 1 (gray) or 3")
 
 
-def read_package(path, codepage):
+def read_package(data, codepage):
     """The title and description of a package the saver can read, or a Refusal."""
-    data = Path(path).read_bytes()
     if len(data) < TITLE_AT:
         raise Refusal(f"{len(data)} bytes are too few for a package")
-    shape = data[SCENE_SETTINGS_AT]
+    shape = data[SHAPE_AT]
     if shape not in SHAPES:
         raise Refusal(f"its shape {shape} is none of {', '.join(f'{k} {v}' for k, v in SHAPES.items())}")
     title, at = read_counted_text(data, TITLE_AT, "title")
@@ -214,13 +215,16 @@ def defines(texts, codepage, publisher, version, files, songs, outfile):
     return "\n".join(lines) + "\n"
 
 
-def stage(files, songs, work):
+def stage(files, package, songs, work):
     """Copies of the files under plain names in `work`: makensis takes source paths as they
-    stand, so a "$" or a quote in a folder name would break them."""
-    staged = {}
+    stand, so a "$" or a quote in a folder name would break them. The package goes in as
+    the bytes that were checked, not as whatever its file holds by now."""
+    staged = {"package": work / "package"}
+    staged["package"].write_bytes(package)
     for role, path in files.items():
-        staged[role] = work / role
-        shutil.copyfile(path, staged[role])
+        if role != "package":
+            staged[role] = work / role
+            shutil.copyfile(path, staged[role])
     staged_songs = []
     for number, song in enumerate(songs):
         copy = work / f"song{number}"
@@ -279,8 +283,9 @@ def gather_files(arguments):
 def make_setup(arguments):
     """Checks everything, then builds; returns the setup program's path."""
     files = gather_files(arguments)
+    package = files["package"].read_bytes()
     try:
-        texts = read_package(files["package"], arguments.codepage)
+        texts = read_package(package, arguments.codepage)
     except Refusal as refusal:
         raise Refusal(f"the package {arguments.package} cannot be read by the saver: {refusal}") from None
     try:
@@ -296,7 +301,7 @@ def make_setup(arguments):
         work = Path(work)
         built = work / "setup.exe"
         nsh = work / "saver.nsh"
-        staged, songs = stage(files, arguments.songs, work)
+        staged, songs = stage(files, package, arguments.songs, work)
         # UTF-8 with its byte-order mark: makensis then reads the texts as Unicode.
         nsh.write_text("\ufeff" + defines(texts, arguments.codepage, arguments.publisher, arguments.version,
                                           staged, songs, built), encoding="utf-8")

@@ -159,16 +159,33 @@ void DeleteSettingsKey(const std::string& settingsPath) {
   DeleteValuesThenKey(HKEY_CURRENT_USER, settings.get(), settingsPath, kSettingsValues);
 }
 
+// Closes the file search it holds when it goes away.
+class ScopedSearch {
+ public:
+  ScopedSearch(const std::string& pattern, WIN32_FIND_DATAA& first)
+      : search_(FindFirstFileA(pattern.c_str(), &first)) {}
+  ~ScopedSearch() {
+    if (HasFound()) FindClose(search_);
+  }
+  ScopedSearch(const ScopedSearch&) = delete;
+  ScopedSearch& operator=(const ScopedSearch&) = delete;
+
+  bool HasFound() const { return search_ != INVALID_HANDLE_VALUE; }
+  bool Next(WIN32_FIND_DATAA& found) const { return FindNextFileA(search_, &found) != 0; }
+
+ private:
+  HANDLE search_;
+};
+
 // The uninstaller's own file is one entry, so a second one means something is left.
 bool FolderHoldsMoreThanUninstaller(const std::string& folder) {
   WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
+  const ScopedSearch search(folder + "\\*.*", found);
+  if (!search.HasFound()) return false;
   int counted = 0;
   do {
     if (found.cFileName[0] != '.') ++counted;
-  } while (counted < 2 && FindNextFileA(search, &found));
-  FindClose(search);
+  } while (counted < 2 && search.Next(found));
   return counted >= 2;
 }
 

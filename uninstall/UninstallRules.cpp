@@ -50,6 +50,14 @@ bool IsNetworkPath(std::string_view token, LeadByteTest isLeadByte) {
   return !share.empty() && share.front() != '\\';
 }
 
+// A path in double quotes, in which only "%" still means something to the interpreter.
+std::string QuotedForBatch(std::string_view path) {
+  std::string quoted(1, '"');
+  quoted += EscapeForBatch(path);
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace
 
 RunMode RunModeFromArguments(std::string_view arguments) {
@@ -112,14 +120,6 @@ std::string EscapeForBatch(std::string_view path) {
   return escaped;
 }
 
-// A path in double quotes, in which only "%" still means something to the interpreter.
-std::string QuotedForBatch(std::string_view path) {
-  std::string quoted(1, '"');
-  quoted += EscapeForBatch(path);
-  quoted += '"';
-  return quoted;
-}
-
 // Delayed expansion, when the user's settings turn it on, would read a "!" of a path as
 // part of a variable name; the counter stays local to the script.
 std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view uninstallerFolder,
@@ -140,7 +140,7 @@ std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view
   line("goto Repeat");
   line(":RemoveFolder");
   line("rmdir " + folder);
-  line("del \"" + std::string(kScriptPath) + "\"");
+  line("del " + QuotedForBatch(kScriptPath));
   return script;
 }
 

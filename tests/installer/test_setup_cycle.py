@@ -111,11 +111,14 @@ def test_installing_again_replaces_the_earlier_installation(front_window):
     title = "Night Sky"
     installation = Installation(title)
     install_silently(make_setup(title, ("juk00001.wav", "juk00002.wav", "juk00003.wav"), tag="first"))
-    # A line naming a file outside the install folder: the new installation leaves it be.
+    # Lines naming a file outside the install folder, directly or by climbing out of it:
+    # the new installation leaves it be.
     bystander = WORK / "bystander.txt"
     bystander.write_bytes(b"not the saver's")
+    climbing = rf"{winedesk.windows_path(installation.folder)}\..\..\installer-e2e\bystander.txt"
     log = installation.folder / "INSTALL.LOG"
-    log.write_bytes(log.read_bytes() + winedesk.windows_path(bystander).encode() + b"\r\n")
+    log.write_bytes(log.read_bytes() + winedesk.windows_path(bystander).encode() + b"\r\n"
+                    + climbing.encode() + b"\r\n")
     again = make_setup(title, ("juk00002.wav",), description="A second edition.", tag="second",
                        shape=("--shape", "panel", "--demo-pictures", "2"))
     install_silently(again)
