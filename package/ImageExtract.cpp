@@ -9,7 +9,12 @@
 // thread while the next band decodes. The library produces blue-green-red itself, so
 // a row is stored as decoded. A picture far larger than its face texture needs is
 // decoded at a fraction of its size in the DCT domain, which costs a fraction of the
-// time, memory and file.
+// time, memory and file. What remains of a large photo's cost is reading its entropy-
+// coded data, which one decoder can only do from start to end: a stream that restarts
+// at rows of blocks is cut into slices (JpegSlices.h) that decode side by side, each
+// into its own rows of the file. The package is mapped, not read: every decoder reads
+// the stream where it lies, and the decoder's fast path, which wants a few kilobytes
+// ahead, always has them.
 #include "package/ImageExtract.h"
 
 #include <windows.h>
@@ -18,14 +23,21 @@
 #include <array>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "package/FaceTexture.h"
+#include "package/JpegSlices.h"
 #include "package/PackedDib.h"
 #include "package/ScopedWin.h"
 
@@ -42,6 +54,9 @@ constexpr std::int32_t kCentimetresPerMetre = 100;
 // Rows decoded between two writes: enough for few system calls, little enough to stay
 // in the cache between decoding and writing.
 constexpr std::uint32_t kBandBytes = 256 * 1024;
+// A slice must be worth a thread of its own: at the scales photos decode at, this many
+// MCUs take a few milliseconds, several times what starting a thread costs.
+constexpr std::uint32_t kLeastMcusPerSlice = 16384;
 
 // With an edge limit, the most pixels a decoded picture may hold per texel of the
 // largest texture, counting at least 1024 x 1024 texels since the decoder cannot scale
@@ -72,24 +87,35 @@ bool WriteAt(HANDLE file, std::uint32_t offset, const void* bytes, std::uint32_t
   return WriteFile(file, bytes, count, &written, &at) && written == count;
 }
 
-// Writes the bands on a thread of the process's pool, so the file system's copy of one
-// band overlaps the decoding of the next; the pool's threads outlive a call, so a
-// small picture pays no thread start. Two bands take turns: the decoder fills one while
+// Where the bands are written from.
+enum class Writing {
+  // A thread of the process's pool, so the file system's copy of one band overlaps the
+  // decoding of the next; the pool's threads outlive a call, so a small picture pays no
+  // thread start.
+  kOverlapped,
+  // The decoder's own thread, between bands: for the slices of a picture, which keep
+  // the processors busy themselves, so that a writer each would only compete with them.
+  kInTurn,
+};
+
+// Writes the bands of one decoder. Two bands take turns: the decoder fills one while
 // the other is being written. Nothing here is shared between calls, so several
 // extractions may run at once.
 class BandWriter {
  public:
-  explicit BandWriter(HANDLE file) : file_(file) {}
+  BandWriter(HANDLE file, Writing writing) : file_(file), writing_(writing) {}
   ~BandWriter() { Finish(); }
   BandWriter(const BandWriter&) = delete;
   BandWriter& operator=(const BandWriter&) = delete;
 
-  // Both bands, zero-filled, and the pool's work item; false when either is not to be had.
+  // Both bands, zero-filled, and the pool's work item when overlapped; false when any is
+  // not to be had.
   bool Start(std::size_t bandBytes) {
     for (auto& band : bands_) {
       band.reset(new (std::nothrow) std::uint8_t[bandBytes]());
       if (!band) return false;
     }
+    if (writing_ == Writing::kInTurn) return true;
     work_ = CreateThreadpoolWork(WriteBand, this, nullptr);
     return work_ != nullptr;
   }
@@ -100,12 +126,16 @@ class BandWriter {
   // Hands the free band over to be written at `offset` once the other one is written;
   // the other one becomes free. False when an earlier write failed.
   bool Submit(std::uint32_t offset, std::uint32_t bytes) {
-    WaitForThreadpoolWorkCallbacks(work_, FALSE);
+    if (work_) WaitForThreadpoolWorkCallbacks(work_, FALSE);
     if (failed_) return false;
     job_ = {bands_[free_].get(), offset, bytes};
-    SubmitThreadpoolWork(work_);
+    if (work_) {
+      SubmitThreadpoolWork(work_);
+    } else {
+      Write();
+    }
     free_ ^= 1;
-    return true;
+    return !failed_;
   }
 
   // Waits for the last band. True when every band was written.
@@ -123,13 +153,16 @@ class BandWriter {
     std::uint32_t offset, bytes;
   };
 
+  void Write() {
+    if (!WriteAt(file_, job_.offset, job_.band, job_.bytes)) failed_ = true;
+  }
+
   static void CALLBACK WriteBand(PTP_CALLBACK_INSTANCE, void* self, PTP_WORK) {
-    auto& writer = *static_cast<BandWriter*>(self);
-    const Job& job = writer.job_;
-    if (!WriteAt(writer.file_, job.offset, job.band, job.bytes)) writer.failed_ = true;
+    static_cast<BandWriter*>(self)->Write();
   }
 
   HANDLE file_;
+  Writing writing_;
   std::array<std::unique_ptr<std::uint8_t[]>, 2> bands_;
   int free_ = 0;
   PTP_WORK work_ = nullptr;
@@ -137,13 +170,80 @@ class BandWriter {
   bool failed_ = false;
 };
 
-struct BmpWriter {
-  std::uint32_t dataWidth = 0;  // output width x output components
-  std::uint32_t rowStride = 0;  // dataWidth rounded up to whole 32-bit words
-  std::uint32_t bandRows = 0;   // rows a band holds, bottom row first
-  JSAMPARRAY bandRowPointers = nullptr;
-  BandWriter* bands = nullptr;
+// What the whole decoded picture is, as the file holds it: read from the stream's header
+// at the scale that its texture needs.
+struct PicturePlan {
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t rowStride = 0;  // width x 3 rounded up to whole 32-bit words
+  std::int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
+  unsigned scaleDenominator = 1;
+  // Decoded rows per row of MCUs, when every decoded row depends on its own row of MCUs
+  // alone (no component is upsampled across rows at this scale); 0 otherwise, and the
+  // picture is then never cut.
+  std::uint32_t rowsPerMcuRow = 0;
 };
+
+// The rows one decoder writes: a slice's, or all of them.
+struct RowSpan {
+  std::uint32_t first = 0;  // counted from the top of the picture
+  std::uint32_t count = 0;
+};
+
+// The bytes a decoder reads, in order: a slice's header, its entropy-coded data and an
+// end-of-image marker; or the whole stream as one part.
+using SourceParts = std::array<std::span<const std::uint8_t>, 3>;
+
+constexpr std::uint8_t kEndOfImage[] = {0xFF, 0xD9};
+
+// A source manager that hands the parts over one after the other. Past the last one it
+// inserts an end-of-image marker, with the library's warning, as its own sources do at
+// the end of a file: a truncated stream decodes as far as it goes.
+struct PartsSource {
+  jpeg_source_mgr manager;  // first: the library sees only this
+  SourceParts parts;
+  std::size_t next = 0;
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillFromNextPart(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<PartsSource*>(cinfo->src);
+  while (source->next < source->parts.size() && source->parts[source->next].empty()) ++source->next;
+  if (source->next < source->parts.size()) {
+    source->manager.next_input_byte = source->parts[source->next].data();
+    source->manager.bytes_in_buffer = source->parts[source->next].size();
+    ++source->next;
+  } else {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->manager.next_input_byte = kEndOfImage;
+    source->manager.bytes_in_buffer = sizeof kEndOfImage;
+  }
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr& manager = *cinfo->src;
+  if (count <= 0) return;
+  auto bytes = static_cast<std::size_t>(count);
+  while (bytes > manager.bytes_in_buffer) {
+    bytes -= manager.bytes_in_buffer;
+    FillFromNextPart(cinfo);
+  }
+  manager.next_input_byte += bytes;
+  manager.bytes_in_buffer -= bytes;
+}
+
+void UsePartsSource(jpeg_decompress_struct& cinfo, PartsSource& source, const SourceParts& parts) {
+  source = {};
+  source.parts = parts;
+  source.manager.init_source = InitSource;
+  source.manager.fill_input_buffer = FillFromNextPart;
+  source.manager.skip_input_data = SkipInput;
+  source.manager.resync_to_restart = jpeg_resync_to_restart;
+  source.manager.term_source = TermSource;
+  cinfo.src = &source.manager;
+}
 
 // Colour, grayscale and RGB streams all decode to blue-green-red through the library's
 // own colour conversion, with the pixels of its default RGB output in another order.
@@ -160,10 +260,6 @@ bool RequestBgrOutput(jpeg_decompress_struct& cinfo) {
   }
 }
 
-std::uint32_t FileSize(const jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
-  return kBmpHeadersSize + writer.rowStride * cinfo.output_height;
-}
-
 bool ExceedsWhatTexturesNeed(const jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
   const auto texels = std::max(static_cast<std::uint64_t>(edgeLimit) * static_cast<std::uint64_t>(edgeLimit),
                                kLeastTexelsCounted);
@@ -171,44 +267,178 @@ bool ExceedsWhatTexturesNeed(const jpeg_decompress_struct& cinfo, std::int32_t e
                               kDecodedPixelsPerTexel * texels;
 }
 
-// Sizes the rows and the bands and starts their writer. The bands' pad bytes are
-// cleared once: the decoder never writes them. False when the picture is larger than
-// any bitmap the loader takes or than a texture under `edgeLimit` could use, or the
-// writer cannot start.
-bool StartBmpWriter(jpeg_decompress_struct& cinfo, std::int32_t edgeLimit, BandWriter& bands,
-                    BmpWriter& writer) {
-  jpeg_calc_output_dimensions(&cinfo);
-  if (ExceedsWhatTexturesNeed(cinfo, edgeLimit)) return false;
-  writer.dataWidth = cinfo.output_width * static_cast<std::uint32_t>(cinfo.output_components);
-  writer.rowStride = (writer.dataWidth + 3) & ~3u;
-  if (static_cast<std::uint64_t>(writer.rowStride) * cinfo.output_height > kMaxPixelBytes) return false;
-  writer.bandRows = std::clamp<std::uint32_t>(kBandBytes / writer.rowStride, 1, cinfo.output_height);
+std::int32_t PelsPerMeter(const jpeg_decompress_struct& cinfo, std::uint16_t density) {
+  return cinfo.density_unit == kDotsPerCentimetre ? density * kCentimetresPerMetre : 0;
+}
+
+// Decoded rows per row of MCUs when no component is upsampled across rows: every
+// component's blocks then decode to as many rows as the largest one's.
+std::uint32_t RowsPerMcuRowStandingAlone(const jpeg_decompress_struct& cinfo) {
+  const int rows = cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    if (component.v_samp_factor * component.DCT_scaled_size != rows) return 0;
+  }
+  return cinfo.num_components == 1 ? static_cast<std::uint32_t>(cinfo.min_DCT_scaled_size)
+                                   : static_cast<std::uint32_t>(rows);
+}
+
+// The scale at which the picture is decoded: the smallest that still gives its texture.
+void RequestScale(jpeg_decompress_struct& cinfo, unsigned denominator) {
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = denominator;
+}
+
+unsigned ScaleFor(const jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
+  return static_cast<unsigned>(DecodeScaleDenominator(static_cast<int>(cinfo.image_width),
+                                                      static_cast<int>(cinfo.image_height), edgeLimit));
+}
+
+// Reads the header and plans the picture. Nothing when the stream cannot be read, has no
+// 24-bit picture, or is larger than any bitmap the loader takes or than a texture under
+// the edge limit could use.
+std::optional<PicturePlan> PlanPicture(std::span<const std::uint8_t> stream, std::int32_t edgeLimit) {
+  jpeg_decompress_struct cinfo{};
+  JumpingErrorManager errors;
+  cinfo.err = jpeg_std_error(&errors.standard);
+  errors.standard.error_exit = JumpBack;
+  PartsSource source;
+  if (setjmp(errors.recovery)) {
+    jpeg_destroy_decompress(&cinfo);
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&cinfo);
+  UsePartsSource(cinfo, source, {stream});
+  jpeg_read_header(&cinfo, TRUE);
+  RequestScale(cinfo, ScaleFor(cinfo, edgeLimit));
+  std::optional<PicturePlan> plan;
+  if (RequestBgrOutput(cinfo)) {
+    jpeg_calc_output_dimensions(&cinfo);
+    const std::uint32_t rowStride = (cinfo.output_width * 3 + 3) & ~3u;
+    if (!ExceedsWhatTexturesNeed(cinfo, edgeLimit) &&
+        static_cast<std::uint64_t>(rowStride) * cinfo.output_height <= kMaxPixelBytes) {
+      plan = PicturePlan{cinfo.output_width,
+                         cinfo.output_height,
+                         rowStride,
+                         PelsPerMeter(cinfo, cinfo.X_density),
+                         PelsPerMeter(cinfo, cinfo.Y_density),
+                         cinfo.scale_denom,
+                         RowsPerMcuRowStandingAlone(cinfo)};
+    }
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return plan;
+}
+
+// One decoder's rows on their way to the file.
+struct BandRows {
+  const PicturePlan* plan = nullptr;
+  RowSpan rows;
+  std::uint32_t bandRows = 0;  // rows a band holds, bottom row first
+  JSAMPARRAY bandRowPointers = nullptr;
+  BandWriter* bands = nullptr;
+};
+
+// Sizes the bands and starts their writer; false when it cannot start. The bands' pad
+// bytes are cleared once: the decoder never writes them.
+bool StartBands(jpeg_decompress_struct& cinfo, BandWriter& bands, BandRows& writer) {
+  writer.bandRows = std::clamp<std::uint32_t>(kBandBytes / writer.plan->rowStride, 1, writer.rows.count);
   writer.bandRowPointers = static_cast<JSAMPARRAY>((*cinfo.mem->alloc_small)(
       reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, writer.bandRows * sizeof(JSAMPROW)));
   writer.bands = &bands;
-  return bands.Start(std::size_t{writer.bandRows} * writer.rowStride);
-}
-
-// The file takes its final length before any row reaches it, so every band lands at
-// its own offset and nothing of a longer earlier file is left behind.
-bool SizeFile(HANDLE file, std::uint32_t size) {
-  LARGE_INTEGER end{};
-  end.QuadPart = size;
-  return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  return bands.Start(std::size_t{writer.bandRows} * writer.plan->rowStride);
 }
 
 // Decodes the next rows, up to a band of them, each into the band from its end
 // backwards, so the band holds them bottom-up as the file does; then hands the band
 // over to be written where those rows lie in the file. False once a write has failed.
-bool WriteNextBand(jpeg_decompress_struct& cinfo, const BmpWriter& writer) {
+bool WriteNextBand(jpeg_decompress_struct& cinfo, const BandRows& writer) {
   const JDIMENSION firstRow = cinfo.output_scanline;
-  const JDIMENSION rows = std::min<JDIMENSION>(writer.bandRows, cinfo.output_height - firstRow);
+  const JDIMENSION rows = std::min<JDIMENSION>(writer.bandRows, writer.rows.count - firstRow);
+  const std::uint32_t stride = writer.plan->rowStride;
   std::uint8_t* band = writer.bands->FreeBand();
-  for (JDIMENSION i = 0; i < rows; ++i) writer.bandRowPointers[i] = band + (rows - 1 - i) * writer.rowStride;
+  for (JDIMENSION i = 0; i < rows; ++i) writer.bandRowPointers[i] = band + (rows - 1 - i) * stride;
   for (JDIMENSION done = 0; done < rows;)
     done += jpeg_read_scanlines(&cinfo, writer.bandRowPointers + done, rows - done);
-  const std::uint32_t rowsBelow = cinfo.output_height - firstRow - rows;
-  return writer.bands->Submit(kBmpHeadersSize + rowsBelow * writer.rowStride, rows * writer.rowStride);
+  const std::uint32_t rowsBelow = writer.plan->height - (writer.rows.first + firstRow + rows);
+  return writer.bands->Submit(kBmpHeadersSize + rowsBelow * stride, rows * stride);
+}
+
+// Decodes the stream that `parts` make up into `rows` of the file. Everything between
+// setjmp and a jump back lives in the decompressor or in plain locals, so the jump skips
+// no destructor; the band writer, whose thread may still be writing, is stopped after.
+bool DecodeRows(const SourceParts& parts, const PicturePlan& plan, RowSpan rows, HANDLE bmp, Writing writing,
+                std::stop_token stop) {
+  BandWriter bands(bmp, writing);
+  jpeg_decompress_struct cinfo{};
+  JumpingErrorManager errors;
+  cinfo.err = jpeg_std_error(&errors.standard);
+  errors.standard.error_exit = JumpBack;
+  PartsSource source;
+  if (setjmp(errors.recovery)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  UsePartsSource(cinfo, source, parts);
+  jpeg_read_header(&cinfo, TRUE);
+  RequestScale(cinfo, plan.scaleDenominator);
+  BandRows writer{&plan, rows};
+  bool written = RequestBgrOutput(cinfo);
+  if (written) {
+    jpeg_start_decompress(&cinfo);
+    written = cinfo.output_width == plan.width && cinfo.output_height == rows.count &&
+              StartBands(cinfo, bands, writer);
+  }
+  while (written && cinfo.output_scanline < cinfo.output_height) {
+    written = !stop.stop_requested() && WriteNextBand(cinfo, writer);
+  }
+  written = bands.Finish() && written;
+  if (written) jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return written;
+}
+
+// The rows of the file that `slice` decodes to.
+RowSpan SliceRows(const JpegSlice& slice, const PicturePlan& plan) {
+  const std::uint32_t first = slice.firstMcuRow * plan.rowsPerMcuRow;
+  return {first, std::min(plan.height, first + slice.mcuRows * plan.rowsPerMcuRow) - first};
+}
+
+// Decodes every slice, the first on this thread and each other one on a thread of its
+// own; a slice whose thread cannot start is decoded here afterwards. True when all are in.
+bool DecodeSlices(std::span<const std::uint8_t> stream, const JpegSlicing& slicing, const PicturePlan& plan,
+                  HANDLE bmp, std::stop_token stop) {
+  const std::size_t count = slicing.slices.size();
+  std::vector<std::vector<std::uint8_t>> headers;
+  for (const JpegSlice& slice : slicing.slices) headers.push_back(SliceHeader(stream, slicing, slice));
+  const auto decode = [&](std::size_t k) {
+    const JpegSlice& slice = slicing.slices[k];
+    const SourceParts parts = {headers[k], stream.subspan(slice.dataBegin, slice.dataEnd - slice.dataBegin),
+                               kEndOfImage};
+    return DecodeRows(parts, plan, SliceRows(slice, plan), bmp, Writing::kInTurn, stop);
+  };
+  std::vector<char> decoded(count, 0);
+  std::vector<std::size_t> leftOver;
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 1; k < count; ++k) {
+      try {
+        helpers.emplace_back([&decoded, &decode, k] { decoded[k] = decode(k); });
+      } catch (const std::system_error&) {
+        leftOver.push_back(k);
+      }
+    }
+    decoded[0] = decode(0);
+  }
+  for (const std::size_t k : leftOver) decoded[k] = decode(k);
+  return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
+}
+
+bool SlicesCoverThePicture(const JpegSlicing& slicing, const PicturePlan& plan) {
+  std::uint32_t rows = 0;
+  for (const JpegSlice& slice : slicing.slices) rows += SliceRows(slice, plan).count;
+  return slicing.slices.size() >= 2 && rows == plan.height;
 }
 
 void PutU16(std::uint8_t* at, std::uint16_t value) {
@@ -220,31 +450,36 @@ void PutU32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::int32_t PelsPerMeter(const jpeg_decompress_struct& cinfo, std::uint16_t density) {
-  return cinfo.density_unit == kDotsPerCentimetre ? density * kCentimetresPerMetre : 0;
-}
+std::uint32_t FileSize(const PicturePlan& plan) { return kBmpHeadersSize + plan.rowStride * plan.height; }
 
 // File header and info header of the 24-bit bottom-up bitmap, without a colour table.
-std::array<std::uint8_t, kBmpHeadersSize> BmpHeaders(const jpeg_decompress_struct& cinfo,
-                                                     const BmpWriter& writer) {
+std::array<std::uint8_t, kBmpHeadersSize> BmpHeaders(const PicturePlan& plan) {
   std::array<std::uint8_t, kBmpHeadersSize> h{};
   h[0] = 'B';
   h[1] = 'M';
-  PutU32(&h[2], FileSize(cinfo, writer));  // bfSize
-  PutU32(&h[10], kBmpHeadersSize);         // bfOffBits
-  PutU32(&h[14], kInfoHeaderSize);         // biSize
-  PutU32(&h[18], cinfo.output_width);      // biWidth
-  PutU32(&h[22], cinfo.output_height);     // biHeight
-  PutU16(&h[26], 1);                       // biPlanes
-  PutU16(&h[28], kBmpBitCount);            // biBitCount
-  PutU32(&h[38], static_cast<std::uint32_t>(PelsPerMeter(cinfo, cinfo.X_density)));
-  PutU32(&h[42], static_cast<std::uint32_t>(PelsPerMeter(cinfo, cinfo.Y_density)));
+  PutU32(&h[2], FileSize(plan));    // bfSize
+  PutU32(&h[10], kBmpHeadersSize);  // bfOffBits
+  PutU32(&h[14], kInfoHeaderSize);  // biSize
+  PutU32(&h[18], plan.width);       // biWidth
+  PutU32(&h[22], plan.height);      // biHeight
+  PutU16(&h[26], 1);                // biPlanes
+  PutU16(&h[28], kBmpBitCount);     // biBitCount
+  PutU32(&h[38], static_cast<std::uint32_t>(plan.xPelsPerMeter));
+  PutU32(&h[42], static_cast<std::uint32_t>(plan.yPelsPerMeter));
   return h;
 }
 
-bool WriteHeaders(const jpeg_decompress_struct& cinfo, const BmpWriter& writer, HANDLE bmp) {
-  const auto headers = BmpHeaders(cinfo, writer);
-  return SizeFile(bmp, FileSize(cinfo, writer)) && WriteAt(bmp, 0, headers.data(), kBmpHeadersSize);
+// The file takes its final length before any row reaches it, so every band lands at
+// its own offset and nothing of a longer earlier file is left behind.
+bool SizeFile(HANDLE file, std::uint32_t size) {
+  LARGE_INTEGER end{};
+  end.QuadPart = size;
+  return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+bool WriteHeaders(const PicturePlan& plan, HANDLE bmp) {
+  const auto headers = BmpHeaders(plan);
+  return SizeFile(bmp, FileSize(plan)) && WriteAt(bmp, 0, headers.data(), kBmpHeadersSize);
 }
 
 // The BMP file, opened for writing from its start. An existing file (the caller reuses
@@ -256,55 +491,30 @@ HANDLE OpenForOverwrite(const char* path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The scale at which the picture is decoded: the smallest that still gives its texture.
-void RequestScale(jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
-  cinfo.scale_num = 1;
-  cinfo.scale_denom = static_cast<unsigned>(DecodeScaleDenominator(
-      static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), edgeLimit));
-}
-
-// Everything between setjmp and a jump back lives in the decompressor or in plain
-// locals, so the jump skips no destructor; the band writer, whose thread may still be
-// writing, belongs to the caller and is stopped there.
-bool DecodeToBmp(std::FILE* package, HANDLE bmp, BandWriter& bands, const ExtractOptions& options) {
-  jpeg_decompress_struct cinfo{};
-  JumpingErrorManager errors;
-  cinfo.err = jpeg_std_error(&errors.standard);
-  errors.standard.error_exit = JumpBack;
-  if (setjmp(errors.recovery)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
+bool DecodeToBmp(std::span<const std::uint8_t> stream, HANDLE bmp, const ExtractOptions& options) {
+  const std::optional<PicturePlan> plan = PlanPicture(stream, options.edgeLimit);
+  if (!plan || !WriteHeaders(*plan, bmp)) return false;
+  if (plan->rowsPerMcuRow != 0 && options.slices > 1) {
+    const JpegSlicing slicing = CutIntoSlices(stream, options.slices, kLeastMcusPerSlice);
+    if (SlicesCoverThePicture(slicing, *plan)) return DecodeSlices(stream, slicing, *plan, bmp, options.stop);
   }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, package);
-  jpeg_read_header(&cinfo, TRUE);
-  RequestScale(cinfo, options.edgeLimit);
-  BmpWriter writer;
-  if (!RequestBgrOutput(cinfo) || !StartBmpWriter(cinfo, options.edgeLimit, bands, writer)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_start_decompress(&cinfo);
-  bool written = WriteHeaders(cinfo, writer, bmp);
-  while (written && cinfo.output_scanline < cinfo.output_height) {
-    written = !options.stop.stop_requested() && WriteNextBand(cinfo, writer);
-  }
-  written = bands.Finish() && written;
-  if (written) jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return written;
+  return DecodeRows({stream}, *plan, {0, plan->height}, bmp, Writing::kOverlapped, options.stop);
 }
 
 }  // namespace
 
 int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset,
                  const ExtractOptions& options) {
-  const StdioFile package(std::fopen(packagePath, "rb"));
-  if (!package.IsOpen() || std::fseek(package.get(), streamOffset, SEEK_SET) != 0) return 0;
+  const MappedFile package(packagePath);
+  if (!package.IsOpen() || streamOffset < 0 ||
+      static_cast<std::size_t>(streamOffset) >= package.bytes().size())
+    return 0;
   FileHandle bmp(OpenForOverwrite(bmpPath));
   if (!bmp.IsOpen()) return 0;
-  BandWriter bands(bmp.get());
-  return DecodeToBmp(package.get(), bmp.get(), bands, options) && bmp.Close() ? 1 : 0;
+  return DecodeToBmp(package.bytes().subspan(static_cast<std::size_t>(streamOffset)), bmp.get(), options) &&
+                 bmp.Close()
+             ? 1
+             : 0;
 }
 
 }  // namespace package

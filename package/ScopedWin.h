@@ -1,12 +1,15 @@
 // The saver's owners of Win32 handles and states, each held for one scope and given back
 // when it goes: device contexts and what is selected into them, a paint session, the
-// current OpenGL context, a directory search, a registry key, and open files by the kind
-// of handle they hold. Teardown order is then the reverse of the order they were made in.
+// current OpenGL context, a directory search, a registry key, open files by the kind of
+// handle they hold, and a file mapped for reading. Teardown order is then the reverse of the order they were
+// made in.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 namespace package {
@@ -172,20 +175,35 @@ class HFileHandle {
   HFILE file_;
 };
 
-// An open C stream as fopen gives it.
-class StdioFile {
+// A whole file mapped for reading, as one span of bytes: the file, its mapping and the
+// view are made in that order and go in the reverse one. Empty when the file cannot be
+// opened or mapped (an empty file cannot).
+class MappedFile {
  public:
-  explicit StdioFile(std::FILE* file) : file_(file) {}
-  ~StdioFile() {
-    if (file_) std::fclose(file_);
+  explicit MappedFile(const char* path)
+      : file_(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    LARGE_INTEGER size{};
+    if (!file_.IsOpen() || !GetFileSizeEx(file_.get(), &size) || size.QuadPart <= 0) return;
+    mapping_ = CreateFileMappingA(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping_) return;
+    view_ = static_cast<const std::uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
+    if (view_) size_ = static_cast<std::size_t>(size.QuadPart);
   }
-  StdioFile(const StdioFile&) = delete;
-  StdioFile& operator=(const StdioFile&) = delete;
-  bool IsOpen() const { return file_ != nullptr; }
-  std::FILE* get() const { return file_; }
+  ~MappedFile() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  bool IsOpen() const { return view_ != nullptr; }
+  std::span<const std::uint8_t> bytes() const { return {view_, size_}; }
 
  private:
-  std::FILE* file_;
+  FileHandle file_;
+  HANDLE mapping_ = nullptr;
+  const std::uint8_t* view_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 }  // namespace package

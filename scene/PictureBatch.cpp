@@ -10,11 +10,24 @@ namespace scene {
 
 namespace {
 
+// Beyond a few slices, starting their threads costs more than the slices save.
+constexpr std::size_t kSlicesPerPictureLimit = 4;
+
+std::size_t Processors() {
+  return static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // One worker per picture, but no more than the processors can run at once: every
 // worker holds a whole decoded picture, so extra ones would only add memory.
 std::size_t WorkerCount(std::size_t pictures) {
-  const auto processors = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::min({pictures, processors, static_cast<std::size_t>(kPictureWorkerLimit)});
+  return std::min({pictures, Processors(), static_cast<std::size_t>(kPictureWorkerLimit)});
+}
+
+// The processors that one picture each leaves over go to cutting the pictures into
+// slices: a few large photos then keep them all busy.
+int SlicesPerPicture(std::size_t pictures) {
+  return static_cast<int>(
+      std::clamp<std::size_t>(Processors() / std::max<std::size_t>(pictures, 1), 1, kSlicesPerPictureLimit));
 }
 
 }  // namespace
@@ -65,7 +78,7 @@ std::vector<DonePicture> PictureBatch::TakeDone() {
 // Takes pictures until none is left or the batch stops: each is decoded and loaded at
 // once, and made a texture as soon as the scene's context has told what a texture may be.
 void PictureBatch::Work(std::stop_token stop, const char* tempPath) {
-  const package::ExtractOptions options{edgeLimit_, stop};
+  const package::ExtractOptions options{edgeLimit_, stop, SlicesPerPicture(pictures_.size())};
   for (std::size_t i = nextPicture_++; i < pictures_.size() && !stop.stop_requested(); i = nextPicture_++) {
     Picture& picture = pictures_[i];
     if (package::ExtractImage(packagePath_.c_str(), tempPath, static_cast<std::int32_t>(picture.job.offset),
