@@ -255,7 +255,9 @@ TEST(PreparePicture, ShrinkingAveragesFineDetail) {
 TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
   const Stream jpeg = EncodeJpeg(picture_fixtures::Gradient(256, 256));
   const Stream png = PngBytes(CornerMarkers(16, 16, kTopLeft, kTopRight));
-  const Stream turnable = WithExifOrientation(jpeg, 6, false);
+  const Stream elsewhere = EncodeJpeg(picture_fixtures::Gradient(256, 256), {.restartEveryRow = false});
+  const Stream lying = WithExifOrientation(elsewhere, 6, false);
+  const auto firstHalf = [](const Stream& s) { return Stream(s.begin(), s.begin() + s.size() / 2); };
   // A frame header that claims 20000 x 20000 pixels, which nothing decodes in memory.
   Stream huge = jpeg;
   for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
@@ -276,9 +278,9 @@ TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
       {"more than the saver decodes", huge, "20000x20000 is more than the saver decodes"},
       {"too large to shrink", huge, "20000x20000 is too large to decode here", {PictureSize{1000, 1000}}},
       {"text", {'h', 'e', 'l', 'l', 'o'}, "not a JPEG, PNG or BMP picture"},
-      {"cut-off JPEG", Stream(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "ends before the picture does"},
-      {"cut-off photo turned losslessly", Stream(turnable.begin(), turnable.begin() + turnable.size() / 2),
-       "ends before the picture does"},
+      {"cut-off JPEG", firstHalf(jpeg), "ends before the picture does"},
+      {"cut-off JPEG to be re-coded", firstHalf(elsewhere), "ends before the picture does"},
+      {"cut-off photo lying on its side", firstHalf(lying), "ends before the picture does"},
       {"JPEG header only", Stream(jpeg.begin(), jpeg.begin() + 30), "not a readable JPEG file"},
       {"damaged PNG", Stream(png.begin(), png.begin() + 40), "PNG: the imaging component cannot"},
       {"damaged BMP", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, "BMP: the imaging component cannot"},
