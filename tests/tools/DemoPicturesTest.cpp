@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "tests/tools/JpegMarkers.h"
 #include "tools/packwriter/PackageWriter.h"
 
 namespace {
@@ -18,8 +19,9 @@ TEST(DemoPictures, AnySizeGivesAPackageablePicture) {
   for (const Size size : {Size{1, 1}, Size{2, 3}, Size{5, 7}, Size{97, 13}, Size{640, 480}}) {
     const auto image = DemoPicture(1023, size.width, size.height);
     ASSERT_EQ(image.rgb.size(), static_cast<std::size_t>(size.width) * size.height * 3);
-    EXPECT_EQ(packwriter::CheckJpegStream(packwriter::EncodeJpeg(image)), std::nullopt)
-        << size.width << "x" << size.height;
+    const auto stream = packwriter::EncodeJpeg(image);
+    EXPECT_EQ(packwriter::CheckJpegStream(stream), std::nullopt) << size.width << "x" << size.height;
+    EXPECT_TRUE(photo_fixtures::RestartsAtEveryMcuRow(stream)) << size.width << "x" << size.height;
   }
 }
 

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "tests/package/PictureFixtures.h"
+#include "tests/tools/JpegMarkers.h"
 #include "tests/tools/PhotoFixtures.h"
+#include "tools/packwriter/JpegDecoder.h"
+#include "tools/packwriter/JpegTransform.h"
 #include "tools/packwriter/PackageWriter.h"
 
 namespace {
@@ -13,10 +16,24 @@ namespace {
 using namespace photo_fixtures;
 using packwriter::EncodeJpeg;
 using packwriter::JpegColour;
+using packwriter::JpegOptions;
 using packwriter::PictureSize;
 using packwriter::PreparePicture;
 using packwriter::RgbImage;
 using testing_support::ScratchFolder;
+
+RgbImage Decoded(const Stream& stream) {
+  RgbImage image;
+  EXPECT_EQ(packwriter::DecodeJpeg(stream, image), std::nullopt);
+  return image;
+}
+
+void ExpectSameSamples(const Stream& stored, const Stream& original, const std::string& name) {
+  const RgbImage a = Decoded(stored), b = Decoded(original);
+  ASSERT_EQ(a.width, b.width) << name;
+  ASSERT_EQ(a.height, b.height) << name;
+  EXPECT_TRUE(a.rgb == b.rgb) << name << ": the stored stream decodes to other samples";
+}
 
 // The upright picture the tests expect: red marker top left, blue top right.
 void ExpectUpright(const RgbImage& shown, PictureSize size, const std::string& name) {
@@ -89,7 +106,7 @@ picture_fixtures::BitmapFile Bmp24(const RgbImage& image) {
 }
 
 // Every kind of file people have becomes a stream the saver itself decodes, with the
-// picture's colours; the kinds the saver shows as they are keep their bytes.
+// picture's colours; the kinds the saver shows as they are keep every decoded sample.
 TEST(PreparePicture, PhotosOfEveryKindBecomeStreamsTheSaverShows) {
   const RgbImage picture = CornerMarkers(48, 40, kTopLeft, kTopRight);
   std::vector<std::uint8_t> halfTransparent(48 * 40, 255);
@@ -98,7 +115,7 @@ TEST(PreparePicture, PhotosOfEveryKindBecomeStreamsTheSaverShows) {
   struct Case {
     const char* name;
     Stream file;
-    bool keptAsItIs;
+    bool lossless;
   };
   const Case cases[] = {
       {"baseline", EncodeJpeg(picture), true},
@@ -116,7 +133,8 @@ TEST(PreparePicture, PhotosOfEveryKindBecomeStreamsTheSaverShows) {
     const auto prepared = PreparePicture(c.file, {});
     ASSERT_FALSE(prepared.error) << c.name << ": " << *prepared.error;
     EXPECT_EQ(packwriter::CheckJpegStream(prepared.stream), std::nullopt) << c.name;
-    EXPECT_EQ(prepared.stream == c.file, c.keptAsItIs) << c.name << ": " << prepared.what;
+    EXPECT_TRUE(RestartsAtEveryMcuRow(prepared.stream)) << c.name;
+    if (c.lossless) ExpectSameSamples(prepared.stream, c.file, c.name);
     const RgbImage shown = SaverPicture(folder, prepared.stream);
     ASSERT_EQ(shown.width, 48) << c.name;
     ASSERT_EQ(shown.height, 40) << c.name;
@@ -130,6 +148,53 @@ TEST(PreparePicture, PhotosOfEveryKindBecomeStreamsTheSaverShows) {
     } else {
       ExpectUpright(shown, {48, 40}, c.name);
     }
+  }
+}
+
+// The saver cuts a stream into slices at its restart markers: whichever way a picture
+// comes in, it is stored with one at every row of MCUs, and a JPEG taken without
+// decoding keeps every sample. Sizes are no whole number of MCUs; the taller ones run
+// through RST0..RST7 more than once.
+TEST(PreparePicture, StoredStreamsRestartAtEveryRowOfMcus) {
+  const RgbImage tall = picture_fixtures::Gradient(100, 165);  // 7 x 11 MCUs in 4:2:0
+  const JpegOptions elsewhere{.restartEveryRow = false};
+  const Stream lying = EncodeJpeg(picture_fixtures::Gradient(160, 96), elsewhere);
+  Stream markersLost = EncodeJpeg(tall);  // its DRI promises restart markers it lacks
+  for (std::size_t i = 0; i + 1 < markersLost.size(); ++i) {
+    if (markersLost[i] == 0xFF && (markersLost[i + 1] & 0xF8) == 0xD0)
+      markersLost.erase(markersLost.begin() + i, markersLost.begin() + i + 2);
+  }
+  struct Case {
+    const char* name;
+    Stream file;
+    bool keptByteForByte;
+    Stream samplesOf;  // the stream whose decoded samples the stored one must have
+  };
+  // Taken without decoding: the stored stream decodes to the file's own samples.
+  const auto lossless = [](const char* name, const Stream& file) { return Case{name, file, false, file}; };
+  const Case cases[] = {
+      {"made by this encoder (demo pictures, fixtures)", EncodeJpeg(tall), true, EncodeJpeg(tall)},
+      lossless("baseline 4:2:0 without restart markers", EncodeJpeg(tall, elsewhere)),
+      lossless("baseline 4:4:4 without restart markers",  // 13 x 10 MCUs
+               EncodeJpeg(picture_fixtures::Gradient(101, 75),
+                          {.subsampleChroma = false, .restartEveryRow = false})),
+      lossless("grayscale, one block per MCU",  // 10 x 9 MCUs
+               EncodeJpeg(picture_fixtures::Gradient(77, 70),
+                          {.colour = JpegColour::kGrayscale, .restartEveryRow = false})),
+      lossless("progressive", EncodeJpeg(tall, {.progressive = true, .restartEveryRow = false})),
+      lossless("progressive with restart markers in every scan", EncodeJpeg(tall, {.progressive = true})),
+      lossless("arithmetic-coded", EncodeJpeg(tall, {.arithmetic = true, .restartEveryRow = false})),
+      {"EXIF orientation 6, turned losslessly", WithExifOrientation(lying, 6, false), false,
+       *packwriter::TransformLosslessly(lying, 6)},
+      {"restart markers lost from the data", markersLost, false, {}},
+      {"PNG, encoded here", PngBytes(picture_fixtures::Gradient(70, 50)), false, {}},
+  };
+  for (const Case& c : cases) {
+    const auto prepared = PreparePicture(c.file, {});
+    ASSERT_FALSE(prepared.error) << c.name << ": " << *prepared.error;
+    EXPECT_TRUE(RestartsAtEveryMcuRow(prepared.stream)) << c.name;
+    EXPECT_EQ(prepared.stream == c.file, c.keptByteForByte) << c.name << ": " << prepared.what;
+    if (!c.samplesOf.empty()) ExpectSameSamples(prepared.stream, c.samplesOf, c.name);
   }
 }
 
@@ -190,6 +255,9 @@ TEST(PreparePicture, ShrinkingAveragesFineDetail) {
 TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
   const Stream jpeg = EncodeJpeg(picture_fixtures::Gradient(256, 256));
   const Stream png = PngBytes(CornerMarkers(16, 16, kTopLeft, kTopRight));
+  const Stream elsewhere = EncodeJpeg(picture_fixtures::Gradient(256, 256), {.restartEveryRow = false});
+  const Stream lying = WithExifOrientation(elsewhere, 6, false);
+  const auto firstHalf = [](const Stream& s) { return Stream(s.begin(), s.begin() + s.size() / 2); };
   // A frame header that claims 20000 x 20000 pixels, which nothing decodes in memory.
   Stream huge = jpeg;
   for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
@@ -210,7 +278,9 @@ TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
       {"more than the saver decodes", huge, "20000x20000 is more than the saver decodes"},
       {"too large to shrink", huge, "20000x20000 is too large to decode here", {PictureSize{1000, 1000}}},
       {"text", {'h', 'e', 'l', 'l', 'o'}, "not a JPEG, PNG or BMP picture"},
-      {"cut-off JPEG", Stream(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "ends before the picture does"},
+      {"cut-off JPEG", firstHalf(jpeg), "ends before the picture does"},
+      {"cut-off JPEG to be re-coded", firstHalf(elsewhere), "ends before the picture does"},
+      {"cut-off photo lying on its side", firstHalf(lying), "ends before the picture does"},
       {"JPEG header only", Stream(jpeg.begin(), jpeg.begin() + 30), "not a readable JPEG file"},
       {"damaged PNG", Stream(png.begin(), png.begin() + 40), "PNG: the imaging component cannot"},
       {"damaged BMP", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, "BMP: the imaging component cannot"},

@@ -9,6 +9,7 @@
 #include "package/PackageReader.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
+#include "tests/tools/JpegMarkers.h"
 #include "tests/tools/PhotoFixtures.h"
 #include "tools/packwriter/JpegDecoder.h"
 #include "tools/packwriter/JpegEncoder.h"
@@ -279,7 +280,8 @@ TEST(TrivoluxPack, AnInterruptedWriteLeavesTheOldPackage) {
 }
 
 // The pictures come out as the JPEG files they were packed as, named so that --pictures
-// takes them back in the package's order.
+// takes them back in the package's order; having their restart markers already, they
+// go back in byte for byte.
 TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
   ScratchFolder folder;
   const std::string png = folder.File("drawing.png");
@@ -309,6 +311,7 @@ TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
     const Stream picture =
         testing_support::ReadBytes(extracted + "\\picture-000" + std::to_string(e.entry) + ".jpg");
     EXPECT_EQ(picture, EntryBytes(bytes, file, e.entry)) << "entry " << e.entry;
+    EXPECT_TRUE(photo_fixtures::RestartsAtEveryMcuRow(picture)) << "entry " << e.entry;
     packwriter::RgbImage decoded;
     EXPECT_EQ(packwriter::DecodeJpeg(picture, decoded), std::nullopt) << "entry " << e.entry;
     EXPECT_EQ(decoded.width, e.width) << "entry " << e.entry;

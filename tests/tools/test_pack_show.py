@@ -125,3 +125,4 @@ def test_a_portrait_phone_photo_is_packed_upright(tmp_path):
     assert near(colour_at(upright, 24, 60), (40, 160, 60))
     exif = subprocess.run(["exiftool", "-s3", "-Orientation", str(upright)], stdout=subprocess.PIPE).stdout
     assert exif.strip() == b"", "the orientation tag must go with the turn"
+    assert b"\xff\xdd\x00\x04" in upright.read_bytes(), "the saver needs a restart interval to decode in slices"

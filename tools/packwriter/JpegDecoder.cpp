@@ -15,7 +15,6 @@ namespace {
 constexpr int kRgbComponents = 3;
 constexpr int kCmykComponents = 4;
 constexpr unsigned kCheckScaleDenominator = 8;
-constexpr char kEndedEarly[] = "the file ends before the picture does (a damaged or cut-off file)";
 
 bool HasInks(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
 
@@ -33,14 +32,14 @@ void StoreInkRow(const std::uint8_t* inks, int width, std::uint8_t* rgb) {
 // Decodes `stream`; with `image` null at an eighth of the size, keeping nothing. The
 // longjmp from error_exit skips only the library's C frames: every C++ object used
 // after it exists before setjmp.
-std::optional<std::string> Decode(const Stream& stream, RgbImage* image) {
+JpegCheck Decode(const Stream& stream, RgbImage* image) {
   jpeg_decompress_struct cinfo{};
   JpegErrors errors;
   cinfo.err = errors.Attach();
   std::vector<std::uint8_t> row;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    return std::string(errors.message);
+    return {.failure = std::string(errors.message)};
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, stream.data(), static_cast<unsigned long>(stream.size()));
@@ -60,16 +59,16 @@ std::optional<std::string> Decode(const Stream& stream, RgbImage* image) {
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  if (errors.endedEarly) return std::string(kEndedEarly);
-  return std::nullopt;
+  if (errors.endedEarly) return {.failure = std::string(kEndedEarly)};
+  return {std::nullopt, !errors.warned};
 }
 
 }  // namespace
 
 std::optional<std::string> DecodeJpeg(const Stream& stream, RgbImage& image) {
-  return Decode(stream, &image);
+  return Decode(stream, &image).failure;
 }
 
-std::optional<std::string> CheckJpegDecodes(const Stream& stream) { return Decode(stream, nullptr); }
+JpegCheck CheckJpegDecodes(const Stream& stream) { return Decode(stream, nullptr); }
 
 }  // namespace packwriter

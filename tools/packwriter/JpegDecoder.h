@@ -15,8 +15,13 @@ namespace packwriter {
 // A stream that ends before its picture does counts as damaged.
 std::optional<std::string> DecodeJpeg(const Stream& stream, RgbImage& image);
 
+struct JpegCheck {
+  std::optional<std::string> failure;  // why the stream does not decode
+  bool flawless = false;               // it decodes without the library stepping over a flaw
+};
+
 // The same verdict without keeping the pixels: the stream is decoded at an eighth of its
 // size, which still reads all of its coded data.
-std::optional<std::string> CheckJpegDecodes(const Stream& stream);
+JpegCheck CheckJpegDecodes(const Stream& stream);
 
 }  // namespace packwriter

@@ -96,6 +96,7 @@ std::vector<std::uint8_t> EncodeJpegRows(int width, int height, const RgbRowSour
     cinfo.comp_info[0].v_samp_factor = 1;
   }
   if (options.progressive) jpeg_simple_progression(&cinfo);
+  if (options.restartEveryRow) cinfo.restart_in_rows = kMcuRowsPerRestart;
 
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * cinfo.input_components);

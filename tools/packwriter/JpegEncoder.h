@@ -35,7 +35,14 @@ struct JpegOptions {
   // Half as many colour samples as brightness samples each way (the usual 4:2:0 of
   // photos); off keeps every colour sample (4:4:4), for drawings and sharp edges.
   bool subsampleChroma = true;
+  // A restart marker after every row of MCUs, so that the saver can cut the stream into
+  // horizontal slices and decode them on several processors. Off only for a stream as
+  // other writers and cameras store it, which tests and benchmarks need.
+  bool restartEveryRow = true;
 };
+
+// Rows of MCUs between two restart markers in every stream the package writer makes.
+inline constexpr int kMcuRowsPerRestart = 1;
 
 // The longest side libjpeg encodes.
 inline constexpr int kMaxJpegSide = 65500;

@@ -12,11 +12,12 @@ namespace {
   std::longjmp(errors->jump, 1);
 }
 
-// A picture that ends early decodes with its missing rows filled in grey: for the
-// library a warning, for a package a damaged file.
+// Level -1 is a warning; higher levels only trace.
 void NoteWarning(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
   auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) errors->endedEarly = true;
+  errors->warned = true;
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) errors->endedEarly = true;
 }
 
 }  // namespace

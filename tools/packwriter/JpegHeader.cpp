@@ -94,6 +94,16 @@ bool SubsamplesChroma(const jpeg_decompress_struct& cinfo) {
          luma.v_samp_factor != cinfo.comp_info[1].v_samp_factor;
 }
 
+// A sequential stream codes each component in one scan only, so a first scan that holds
+// them all is the stream's only one.
+bool RestartsEveryMcuRow(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.progressive_mode || cinfo.arith_code || cinfo.comps_in_scan != cinfo.num_components) return false;
+  const JDIMENSION mcuWidth = static_cast<JDIMENSION>(cinfo.max_h_samp_factor) * DCTSIZE;
+  const JDIMENSION mcusPerRow = cinfo.comps_in_scan == 1 ? cinfo.cur_comp_info[0]->width_in_blocks
+                                                         : (cinfo.image_width + mcuWidth - 1) / mcuWidth;
+  return cinfo.restart_interval == mcusPerRow;
+}
+
 }  // namespace
 
 bool LooksLikeJpeg(const Stream& bytes) { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
@@ -142,6 +152,7 @@ JpegHeader InspectJpeg(const Stream& stream) {
   header.precision = cinfo.data_precision;
   header.chromaSubsampled = SubsamplesChroma(cinfo);
   header.orientation = OrientationOfMarkers(cinfo);
+  header.restartsEveryMcuRow = RestartsEveryMcuRow(cinfo);
   jpeg_destroy_decompress(&cinfo);
   return header;
 }

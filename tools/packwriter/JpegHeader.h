@@ -31,6 +31,9 @@ struct JpegHeader {
   int precision = 0;              // bits per sample
   bool chromaSubsampled = false;  // the colour components have fewer samples than the brightness
   int orientation = kUpright;     // from the EXIF block; upright without one
+  // One Huffman-coded scan of every component with a restart marker announced after each
+  // row of MCUs: a stream that can be decoded in horizontal slices.
+  bool restartsEveryMcuRow = false;
 };
 
 JpegHeader InspectJpeg(const Stream& stream);

@@ -4,6 +4,7 @@
 #include "tools/packwriter/ImagingComponent.h"
 #include "tools/packwriter/JpegDecoder.h"
 #include "tools/packwriter/JpegEncoder.h"
+#include "tools/packwriter/JpegRecoder.h"
 #include "tools/packwriter/JpegTransform.h"
 
 namespace packwriter {
@@ -16,6 +17,14 @@ PreparedPicture Refused(std::string why) {
   PreparedPicture refused;
   refused.error = std::move(why);
   return refused;
+}
+
+PreparedPicture Prepared(Stream stream, PictureSize size, std::string what) {
+  PreparedPicture prepared;
+  prepared.stream = std::move(stream);
+  prepared.size = size;
+  prepared.what = std::move(what);
+  return prepared;
 }
 
 // The saver decodes each picture into a 24-bit bitmap and takes none beyond its limit;
@@ -64,20 +73,22 @@ PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions&
     what = Joined(what, "shrunk from " + std::to_string(size.width) + "x" + std::to_string(size.height));
   }
   if (auto why = CheckSaverTakes({image.width, image.height})) return Refused(*why);
-  PreparedPicture prepared;
-  prepared.stream = EncodeJpeg(image, encoding);
-  prepared.size = {image.width, image.height};
-  prepared.what = Joined(what, "encoded as JPEG");
-  return prepared;
+  return Prepared(EncodeJpeg(image, encoding), {image.width, image.height}, Joined(what, "encoded as JPEG"));
 }
 
-PreparedPicture Stored(const Stream& stream, PictureSize size, std::string what) {
-  if (auto why = CheckJpegDecodes(stream)) return Refused(*why);
-  PreparedPicture prepared;
-  prepared.stream = stream;
-  prepared.size = size;
-  prepared.what = std::move(what);
-  return prepared;
+// A stream the saver shows as it is, with a restart marker at every row of MCUs: kept
+// byte for byte when it has them already and reads without a flaw, else its
+// coefficients re-coded. Either way the whole stream is read once, so a damaged file is
+// refused here.
+PreparedPicture KeptLosslessly(const Stream& stream, PictureSize size, std::string what) {
+  if (InspectJpeg(stream).restartsEveryMcuRow) {
+    const JpegCheck check = CheckJpegDecodes(stream);
+    if (check.failure) return Refused(*check.failure);
+    if (check.flawless) return Prepared(stream, size, std::move(what));
+  }
+  Stream recoded;
+  if (auto why = RecodeWithRestarts(stream, recoded)) return Refused(*why);
+  return Prepared(std::move(recoded), size, std::move(what));
 }
 
 PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
@@ -88,9 +99,10 @@ PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
   const bool tooLarge = TooLarge(Upright(header), options);
   if (showable && !tooLarge) {
     if (auto why = CheckSaverTakes(Upright(header))) return Refused(*why);
-    if (header.orientation == kUpright) return Stored(file, Upright(header), kind + ", stored as it is");
+    if (header.orientation == kUpright)
+      return KeptLosslessly(file, Upright(header), kind + ", kept losslessly");
     if (auto turned = TransformLosslessly(file, header.orientation))
-      return Stored(*turned, Upright(header), kind + ", turned upright losslessly");
+      return KeptLosslessly(*turned, Upright(header), kind + ", turned upright losslessly");
   }
   if (auto why = CheckDecodable({header.width, header.height})) return Refused(*why);
   RgbImage image;

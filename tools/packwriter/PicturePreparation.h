@@ -1,16 +1,20 @@
 // Turns a picture file as people have them (a camera's or phone's JPEG, a PNG, a BMP)
 // into a stream the saver shows as it should: a JPEG of three components or grayscale,
-// standing upright, no larger than asked.
+// standing upright, no larger than asked, with a restart marker at every row of MCUs so
+// that the saver can decode it in slices on several processors.
 //
-//   JPEG, upright, colour or grayscale, small enough   stored as it is
+//   JPEG, upright, colour or grayscale, small enough   kept losslessly: its coefficients
+//                                                       re-coded with restart markers
+//                                                       (byte for byte when it has them)
 //   JPEG with an EXIF orientation 2..8                  turned losslessly where its
-//                                                       blocks allow, else re-encoded
+//                                                       blocks allow (then re-coded
+//                                                       as above), else re-encoded
 //   CMYK or YCCK JPEG                                   converted to colour
 //   PNG or BMP (through Windows' imaging component)     encoded as JPEG
 //   larger than --max-size                              shrunk, keeping its aspect
 //
-// Every stream that leaves here is decoded once in full, so a damaged file is refused
-// here rather than shown as a missing picture by the saver.
+// Every file is read to its end here (decoded, or a JPEG's coefficients re-coded), so a
+// damaged file is refused here rather than shown as a missing picture by the saver.
 #pragma once
 
 #include <optional>
