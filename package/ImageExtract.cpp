@@ -54,9 +54,6 @@ constexpr std::int32_t kCentimetresPerMetre = 100;
 // Rows decoded between two writes: enough for few system calls, little enough to stay
 // in the cache between decoding and writing.
 constexpr std::uint32_t kBandBytes = 256 * 1024;
-// A slice must be worth a thread of its own: at the scales photos decode at, this many
-// MCUs take a few milliseconds, several times what starting a thread costs.
-constexpr std::uint32_t kLeastMcusPerSlice = 16384;
 
 // With an edge limit, the most pixels a decoded picture may hold per texel of the
 // largest texture, counting at least 1024 x 1024 texels since the decoder cannot scale

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "package/FaceTexture.h"
+#include "package/JpegSlices.h"
 #include "package/PackedDib.h"
 
 #include "tests/package/PictureFixtures.h"
@@ -24,6 +25,8 @@ using picture_fixtures::OpenExclusively;
 using picture_fixtures::WritePackage;
 using testing_support::ReadBytes;
 using testing_support::ScratchFolder;
+
+using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
@@ -111,6 +114,40 @@ TEST(ExtractImage, PhotosDecodeOnlyAsLargeAsTheirTextureNeeds) {
             << name << " quadrant " << q << " channel " << channel;
     }
     EXPECT_LT(PeakWorkingSet() - peakBefore, kAllowedPeakGrowth) << name;
+  }
+}
+
+// A picture cut into slices that decode side by side gives the very file one decoder
+// gives, at every scale and sampling at which it is cut, and where a row's colour
+// depends on its neighbours (4:2:0 at full size) it is not cut at all.
+TEST(ExtractImage, SlicedDecodingWritesTheFileOneDecoderWrites) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+  const JpegOptions full{.subsampleChroma = false}, gray{.colour = JpegColour::kGrayscale};
+  struct Case {
+    std::string name;
+    int width, height;
+    JpegOptions options;
+    std::int32_t edgeLimit;
+  };
+  const Case cases[] = {
+      {"4:2:0 at 1/8", 4000, 2400, {}, 256},           {"4:2:0 at 1/4", 4000, 2400, {}, 512},
+      {"4:2:0 at 1/2", 4000, 2400, {}, 1024},          {"4:2:0 at full size", 4000, 2400, {}, 0},
+      {"odd size at 1/4", 4001, 2333, {}, 512},        {"4:4:4 at full size", 2048, 1040, full, 0},
+      {"grayscale at full size", 2048, 1040, gray, 0},
+  };
+  for (const Case& c : cases) {
+    const Bytes stream = EncodeJpeg(Gradient(c.width, c.height), c.options);
+    ASSERT_GE(package::CutIntoSlices(stream, 4, package::kLeastMcusPerSlice).slices.size(), 2u) << c.name;
+    const std::int32_t offset = WritePackage(package, stream);
+    ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = c.edgeLimit}), 1)
+        << c.name;
+    const Bytes whole = ReadBytes(bmp);
+    ASSERT_EQ(
+        package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = c.edgeLimit, .slices = 4}),
+        1)
+        << c.name;
+    EXPECT_TRUE(ReadBytes(bmp) == whole) << c.name;
   }
 }
 

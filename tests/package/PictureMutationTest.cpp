@@ -30,6 +30,12 @@ constexpr int kDamagedBitmaps = 2500;
 // Giant claims take the same code path as small ones, only slower: textures beyond this
 // edge are left out so that the run stays short.
 constexpr std::int32_t kLargestTextureMade = 1024;
+// A picture large enough to be cut into slices, damaged fewer times: each case decodes
+// a few megapixels on several threads.
+constexpr int kDamagedSlicedStreams = 150;
+// At 1/4 scale, where no row of 4:2:0 depends on its neighbours, so it is cut.
+constexpr std::int32_t kSlicedEdgeLimit = 512;
+constexpr int kSlices = 4;
 
 class Damage {
  public:
@@ -154,6 +160,28 @@ class PictureMutation : public ::testing::Test {
     std::freopen("NUL", "w", stderr);
   }
 
+  // A damaged stream that extracts gives a complete file that loads and makes a
+  // texture; the package and the file are left closed either way.
+  void ExtractDamaged(const Bytes& stream, Damage& damage, const package::ExtractOptions& options,
+                      const std::string& what) {
+    const std::string package = folder_.File("p.dat"), bmp = folder_.File("p.bmp");
+    std::int32_t offset = picture_fixtures::WritePackage(package, stream);
+    if (damage.Below(50) == 0) offset += static_cast<std::int32_t>(damage.Below(1 << 20));
+    if (package::ExtractImage(package.c_str(), bmp.c_str(), offset, options)) {
+      ++extracted_;
+      const Bytes file = ReadBytes(bmp);
+      ASSERT_GE(file.size(), 54u) << what;
+      EXPECT_EQ(file[2] | file[3] << 8 | file[4] << 16 | std::uint32_t{file[5]} << 24, file.size()) << what;
+      package::PackedDib dib = package::LoadPackedDib(bmp.c_str());
+      ASSERT_NE(dib, nullptr) << what << ": an extracted file must load";
+      MakeTexture(dib, what);
+    }
+    ASSERT_TRUE(OpenExclusively(package)) << what;
+    if (testing_support::FileExists(bmp)) {
+      ASSERT_TRUE(OpenExclusively(bmp)) << what;
+    }
+  }
+
   // A picture that loaded makes a texture whose section and edge agree; the picture
   // is released either way.
   void MakeTexture(package::PackedDib& dib, const std::string& what) {
@@ -175,33 +203,24 @@ class PictureMutation : public ::testing::Test {
   ScratchFolder folder_;
   picture_fixtures::GlWindow gl_;
   int texturesMade_ = 0;
+  int extracted_ = 0;
 };
 
 TEST_F(PictureMutation, DamagedStreamsAndBitmapsNeverCrashOrLeaveFilesOpen) {
   const std::string package = folder_.File("p.dat"), bmp = folder_.File("p.bmp");
   Damage damage(kSeed);
+  const auto streams = SeedStreams();
+  const Bytes sliced = picture_fixtures::EncodeQuadrantPhoto(4096, 2048, 8);
   const std::size_t busyBefore = BusyHeapBytes();
 
-  const auto streams = SeedStreams();
-  int extracted = 0;
-  for (int i = 0; i < kDamagedStreams; ++i) {
-    const std::string what = "stream case " + std::to_string(i);
-    std::int32_t offset = picture_fixtures::WritePackage(package, damage.Apply(streams[i % streams.size()]));
-    if (damage.Below(50) == 0) offset += static_cast<std::int32_t>(damage.Below(1 << 20));
-    if (package::ExtractImage(package.c_str(), bmp.c_str(), offset)) {
-      ++extracted;
-      const Bytes file = ReadBytes(bmp);
-      ASSERT_GE(file.size(), 54u) << what;
-      EXPECT_EQ(file[2] | file[3] << 8 | file[4] << 16 | std::uint32_t{file[5]} << 24, file.size()) << what;
-      package::PackedDib dib = package::LoadPackedDib(bmp.c_str());
-      ASSERT_NE(dib, nullptr) << what << ": an extracted file must load";
-      MakeTexture(dib, what);
-    }
-    ASSERT_TRUE(OpenExclusively(package)) << what;
-    if (testing_support::FileExists(bmp)) {
-      ASSERT_TRUE(OpenExclusively(bmp)) << what;
-    }
-  }
+  for (int i = 0; i < kDamagedStreams && !HasFatalFailure(); ++i)
+    ExtractDamaged(damage.Apply(streams[i % streams.size()]), damage, {}, "stream case " + std::to_string(i));
+  const int extracted = extracted_;
+  for (int i = 0; i < kDamagedSlicedStreams && !HasFatalFailure(); ++i)
+    ExtractDamaged(damage.Apply(sliced), damage, {.edgeLimit = kSlicedEdgeLimit, .slices = kSlices},
+                   "sliced stream case " + std::to_string(i));
+  ASSERT_FALSE(HasFatalFailure());
+  const int slicedExtracted = extracted_ - extracted;
 
   ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(),
                                   picture_fixtures::WritePackage(package, streams[0])),
@@ -221,14 +240,18 @@ TEST_F(PictureMutation, DamagedStreamsAndBitmapsNeverCrashOrLeaveFilesOpen) {
 
   const std::size_t busyAfter = BusyHeapBytes();
   std::printf(
-      "%d damaged streams: %d extracted; %d damaged bitmaps: %d loaded; %d textures made; heap %zu -> %zu "
-      "bytes\n",
-      kDamagedStreams, extracted, kDamagedBitmaps, loaded, texturesMade_, busyBefore, busyAfter);
+      "%d damaged streams: %d extracted; %d damaged sliced streams: %d extracted; %d damaged bitmaps: %d "
+      "loaded; "
+      "%d textures made; heap %zu -> %zu bytes\n",
+      kDamagedStreams, extracted, kDamagedSlicedStreams, slicedExtracted, kDamagedBitmaps, loaded,
+      texturesMade_, busyBefore, busyAfter);
   EXPECT_LT(busyAfter, busyBefore + (1u << 20)) << "memory left behind";
 
   // The run means something only if damage left both outcomes common.
   EXPECT_GT(extracted, kDamagedStreams / 10);
   EXPECT_LT(extracted, kDamagedStreams * 19 / 20);
+  // Most damage to a large stream lands in its coded data, which decodes with warnings.
+  EXPECT_GT(slicedExtracted, kDamagedSlicedStreams / 10);
   EXPECT_GT(loaded, kDamagedBitmaps / 10);
   EXPECT_LT(loaded, kDamagedBitmaps * 19 / 20);
   EXPECT_GT(texturesMade_, 0);
