@@ -1,5 +1,8 @@
 // Start-up of the scene: from the scene window's WM_CREATE to its first SwapBuffers, for
-// a cube of six 1920x1080 pictures and for one of six 6000x4000 camera photos. Baseline:
+// a cube of six 1920x1080 pictures and for one of six 6000x4000 camera photos, stored as
+// the package writer stores them (a restart marker at every row of blocks, so that a
+// photo decodes in slices side by side) and, for comparison, as a stream without restart
+// markers, which one decoder must read from start to end. Baseline:
 // six plain libjpeg decodes of the 1920x1080 streams into memory, measured in the same
 // run. Targets: the 1920x1080 start at most 1.3x the baseline, the 6000x4000 start at
 // most 1.2x the 1920x1080 start.
@@ -57,12 +60,12 @@ class ScopedHook {
   HHOOK hook_;
 };
 
-packwriter::Package CubeOf(int width, int height) {
+packwriter::Package CubeOf(int width, int height, const packwriter::JpegOptions& options = {}) {
   packwriter::Package pkg;
   pkg.title = "Scene start benchmark";
   pkg.settings.shape = package::kCube;
   for (int k = 0; k < 6; ++k)
-    pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, width, height)));
+    pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, width, height), options));
   return pkg;
 }
 
@@ -88,7 +91,8 @@ Start StartScene(const packwriter::Package& pkg, scene_fixtures::SceneHost& host
 }  // namespace
 
 int main() {
-  const packwriter::Package screenSized = CubeOf(1920, 1080), camera = CubeOf(6000, 4000);
+  const packwriter::Package screenSized = CubeOf(1920, 1080), camera = CubeOf(6000, 4000),
+                            unsliced = CubeOf(6000, 4000, {.restartEveryRow = false});
   scene_fixtures::SceneHost host(1024, 768);
   const ScopedHook before(WH_CALLWNDPROC, BeforeProcedure);
   const scene_bench::SwapWatch swaps;
@@ -96,13 +100,15 @@ int main() {
     std::printf("the window procedure's calls or SwapBuffers cannot be hooked\n");
     return 1;
   }
-  std::vector<double> decodes, starts, creations, cameraStarts, ratios, cameraRatios;
+  std::vector<double> decodes, starts, creations, cameraStarts, ratios, cameraRatios, unslicedStarts,
+      unslicedRatios;
   for (int run = 0; run < kRuns; ++run) {
     const double decodeStart = bench::NowMs();
     for (const auto& stream : screenSized.pictures) picture_fixtures::DefaultDecoding(stream);
     decodes.push_back(bench::NowMs() - decodeStart);
-    const Start start = StartScene(screenSized, host, swaps), cameraStart = StartScene(camera, host, swaps);
-    if (start.firstFrame < 0 || cameraStart.firstFrame < 0) {
+    const Start start = StartScene(screenSized, host, swaps), cameraStart = StartScene(camera, host, swaps),
+                unslicedStart = StartScene(unsliced, host, swaps);
+    if (start.firstFrame < 0 || cameraStart.firstFrame < 0 || unslicedStart.firstFrame < 0) {
       std::printf("the scene window could not be created and drawn\n");
       return 1;
     }
@@ -111,16 +117,23 @@ int main() {
     cameraStarts.push_back(cameraStart.firstFrame);
     ratios.push_back(start.firstFrame / decodes.back());
     cameraRatios.push_back(cameraStart.firstFrame / start.firstFrame);
+    unslicedStarts.push_back(unslicedStart.firstFrame);
+    unslicedRatios.push_back(unslicedStart.firstFrame / start.firstFrame);
   }
   const double decode = bench::Median(decodes), start = bench::Median(starts),
                creation = bench::Median(creations), cameraStart = bench::Median(cameraStarts),
-               ratio = bench::Median(ratios), cameraRatio = bench::Median(cameraRatios);
+               ratio = bench::Median(ratios), cameraRatio = bench::Median(cameraRatios),
+               unslicedStart = bench::Median(unslicedStarts), unslicedRatio = bench::Median(unslicedRatios);
   std::printf("cube at 1024x768, median of %d runs\n", kRuns);
   std::printf("| measure | ms | ratio |\n|---|---|---|\n");
   std::printf("| six plain libjpeg decodes of 1920x1080 (baseline) | %.1f | 1.00 |\n", decode);
   std::printf("| six 1920x1080: WM_CREATE to first SwapBuffers | %.1f | %.2f |\n", start, ratio);
-  std::printf("| six 6000x4000: WM_CREATE to first SwapBuffers | %.1f | %.2f of 1920x1080 |\n", cameraStart,
-              cameraRatio);
+  std::printf(
+      "| six 6000x4000, as the package writer stores them: WM_CREATE to first SwapBuffers | %.1f | %.2f "
+      "of 1920x1080 |\n",
+      cameraStart, cameraRatio);
+  std::printf("| for comparison: six 6000x4000 without restart markers | %.1f | %.2f of 1920x1080 |\n",
+              unslicedStart, unslicedRatio);
   std::printf("| for comparison: 1920x1080 CreateWindowEx and UpdateWindow | %.1f | %.2f |\n", creation,
               creation / decode);
   std::printf("ratios: the median of the rounds' own ratios\n");
