@@ -1,8 +1,8 @@
 // The saver's owners of Win32 handles and states, each held for one scope and given back
 // when it goes: device contexts and what is selected into them, a paint session, the
 // current OpenGL context, a directory search, a registry key, open files by the kind of
-// handle they hold, and a file mapped for reading. Teardown order is then the reverse of the order they were
-// made in.
+// handle they hold, and a file mapped for reading. Teardown order is then the reverse of
+// the order they were made in.
 #pragma once
 
 #include <windows.h>
