@@ -7,6 +7,11 @@
 // frame, and at most the floor + 1.5x its six textures' bytes resident; the camera
 // photos and the damaged package at most 1.1x the 1920x1080 cube's memory.
 //
+// The floor and the cases take turns over a few rounds, and each figure is the median of
+// its rounds, the CPU ratio the median of each round's ratio to that round's floor: the
+// machine's speed drifts over a minute, and a floor measured once would carry its drift
+// into every ratio.
+//
 // "scene_frame_bench --run floor|scene" is one such process: it prints its frames, its
 // CPU time over the last 8 of the 10 s, and its resident and peak memory at the end.
 #include <windows.h>
@@ -32,6 +37,7 @@ constexpr int kWidth = 1024, kHeight = 768;
 constexpr char kFloorClass[] = "FloorFrameWindow";
 constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1;
 constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kRounds = 3;
 
 HGLRC floorContext = nullptr;
 
@@ -149,9 +155,29 @@ Run RunPackage(const packwriter::Package& pkg, std::size_t* bytes = nullptr) {
   return RunProcess("scene");
 }
 
-void PrintRow(const char* name, const Run& run, const Run& floor) {
-  std::printf("| %s | %d of %lu | %.2f | %.2f | %.1f | %.1f |\n", name, run.frames, kMeasureMs / kTickMs,
-              run.CpuPerFrame(), run.CpuPerFrame() / floor.CpuPerFrame(), run.residentMiB, run.peakMiB);
+// One case over the rounds.
+struct Figures {
+  double frames = 0, cpuPerFrame = 0, cpuRatio = 0, residentMiB = 0, peakMiB = 0;
+};
+
+Figures MediansOf(const std::vector<Run>& runs, const std::vector<Run>& floors) {
+  std::vector<double> frames, cpu, ratios, resident, peak;
+  for (std::size_t round = 0; round < runs.size(); ++round) {
+    const Run& run = runs[round];
+    frames.push_back(run.frames);
+    cpu.push_back(run.CpuPerFrame());
+    ratios.push_back(run.CpuPerFrame() / floors[round].CpuPerFrame());
+    resident.push_back(run.residentMiB);
+    peak.push_back(run.peakMiB);
+  }
+  return {bench::Median(frames), bench::Median(cpu), bench::Median(ratios), bench::Median(resident),
+          bench::Median(peak)};
+}
+
+void PrintRow(const char* name, const Figures& figures) {
+  std::printf("| %s | %.0f of %lu | %.2f | %.2f | %.1f | %.1f |\n", name, figures.frames,
+              kMeasureMs / kTickMs, figures.cpuPerFrame, figures.cpuRatio, figures.residentMiB,
+              figures.peakMiB);
 }
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -163,29 +189,36 @@ int main(int argc, char** argv) {
     return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene();
 
   std::size_t damagedBytes = 0;
-  const Run floor = RunProcess("floor");
-  const Run screenSized = RunPackage(CubeOf(1920, 1080));
-  const Run camera = RunPackage(CubeOf(6000, 4000));
-  const Run damaged = RunPackage(DamagedCube(), &damagedBytes);
-  if (floor.frames == 0 || screenSized.frames == 0) {
-    std::printf("the floor program or the scene could not run\n");
-    return 1;
+  const packwriter::Package screenSizedCube = CubeOf(1920, 1080), cameraCube = CubeOf(6000, 4000),
+                            damagedCube = DamagedCube();
+  std::vector<Run> floors, screenSizedRuns, cameraRuns, damagedRuns;
+  for (int round = 0; round < kRounds; ++round) {
+    floors.push_back(RunProcess("floor"));
+    screenSizedRuns.push_back(RunPackage(screenSizedCube));
+    cameraRuns.push_back(RunPackage(cameraCube));
+    damagedRuns.push_back(RunPackage(damagedCube, &damagedBytes));
+    if (floors.back().frames == 0 || screenSizedRuns.back().frames == 0) {
+      std::printf("the floor program or the scene could not run\n");
+      return 1;
+    }
   }
+  const Figures floor = MediansOf(floors, floors), screenSized = MediansOf(screenSizedRuns, floors),
+                camera = MediansOf(cameraRuns, floors), damaged = MediansOf(damagedRuns, floors);
   const std::int32_t edge = package::TextureEdge(1920, 1080, 1 << 30);
   const double textureMiB = 6.0 * edge * edge * 4 / kMiB;
-  std::printf("%dx%d, timer %u ms, CPU over %lu s after %lu s, resident at the end\n", kWidth, kHeight,
-              kTickMs, kMeasureMs / 1000, kSettleMs / 1000);
+  std::printf("%dx%d, timer %u ms, CPU over %lu s after %lu s, resident at the end; medians of %d rounds\n",
+              kWidth, kHeight, kTickMs, kMeasureMs / 1000, kSettleMs / 1000, kRounds);
   std::printf("| process | frames drawn | CPU ms a frame | ratio | resident MiB | peak MiB |\n");
   std::printf("|---|---|---|---|---|---|\n");
-  PrintRow("floor: clear and swap (baseline)", floor, floor);
-  PrintRow("cube, two clones, six 1920x1080", screenSized, floor);
-  PrintRow("cube, two clones, six 6000x4000", camera, floor);
+  PrintRow("floor: clear and swap (baseline)", floor);
+  PrintRow("cube, two clones, six 1920x1080", screenSized);
+  PrintRow("cube, two clones, six 6000x4000", camera);
   const std::string damagedName =
       "cube, two clones, damaged " + std::to_string(damagedBytes / 1024) + " KiB package (6 x 30000x4097)";
-  PrintRow(damagedName.c_str(), damaged, floor);
+  PrintRow(damagedName.c_str(), damaged);
   const double memoryLimit = floor.residentMiB + kTextureFactor * textureMiB;
   std::printf("target 1920x1080 CPU a frame at most %.2fx the floor: %s\n", kCpuTarget,
-              Verdict(screenSized.CpuPerFrame() <= kCpuTarget * floor.CpuPerFrame()));
+              Verdict(screenSized.cpuRatio <= kCpuTarget));
   std::printf("target 1920x1080 resident at most floor + %.1f x %.1f MiB of textures = %.1f MiB: %s\n",
               kTextureFactor, textureMiB, memoryLimit, Verdict(screenSized.residentMiB <= memoryLimit));
   std::printf("target 6000x4000 resident at most %.2fx the 1920x1080 figure: %s\n", kLargeTarget,
