@@ -65,8 +65,8 @@ constexpr std::uint64_t kLeastTexelsCounted = 1024 * 1024;
 
 static_assert(kMaxPixelBytes <= INT32_MAX - kBmpHeadersSize, "the file size must fit bfSize");
 
-// The standard error manager whose error_exit jumps back to the recovery point that
-// DecodeToBmp sets, so a damaged stream ends the call instead of the process.
+// The standard error manager whose error_exit jumps back to the recovery point that its
+// Decompressor's holder sets, so a damaged stream ends the call instead of the process.
 struct JumpingErrorManager {
   jpeg_error_mgr standard;
   std::jmp_buf recovery;
@@ -242,6 +242,32 @@ void UsePartsSource(jpeg_decompress_struct& cinfo, PartsSource& source, const So
   cinfo.src = &source.manager;
 }
 
+// A decompressor whose errors jump back to `errors.recovery`, which the function that
+// holds it sets before anything else: the jump lands in the frame that holds it and
+// skips no destructor (whatever lies between lives in the library's C frames), and the
+// decompressor is destroyed with it on either way out. Destroying one that was never
+// created does nothing.
+struct Decompressor {
+  jpeg_decompress_struct cinfo{};
+  JumpingErrorManager errors;
+  PartsSource source;
+
+  Decompressor() {
+    cinfo.err = jpeg_std_error(&errors.standard);
+    errors.standard.error_exit = JumpBack;
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  // Creates the decompressor on `parts` and reads the stream's header.
+  void ReadHeader(const SourceParts& parts) {
+    jpeg_create_decompress(&cinfo);
+    UsePartsSource(cinfo, source, parts);
+    jpeg_read_header(&cinfo, TRUE);
+  }
+};
+
 // Colour, grayscale and RGB streams all decode to blue-green-red through the library's
 // own colour conversion, with the pixels of its default RGB output in another order.
 // Four-component and other streams have no 24-bit picture: refused.
@@ -295,18 +321,10 @@ unsigned ScaleFor(const jpeg_decompress_struct& cinfo, std::int32_t edgeLimit) {
 // 24-bit picture, or is larger than any bitmap the loader takes or than a texture under
 // the edge limit could use.
 std::optional<PicturePlan> PlanPicture(std::span<const std::uint8_t> stream, std::int32_t edgeLimit) {
-  jpeg_decompress_struct cinfo{};
-  JumpingErrorManager errors;
-  cinfo.err = jpeg_std_error(&errors.standard);
-  errors.standard.error_exit = JumpBack;
-  PartsSource source;
-  if (setjmp(errors.recovery)) {
-    jpeg_destroy_decompress(&cinfo);
-    return std::nullopt;
-  }
-  jpeg_create_decompress(&cinfo);
-  UsePartsSource(cinfo, source, {stream});
-  jpeg_read_header(&cinfo, TRUE);
+  Decompressor decompressor;
+  jpeg_decompress_struct& cinfo = decompressor.cinfo;
+  if (setjmp(decompressor.errors.recovery)) return std::nullopt;
+  decompressor.ReadHeader({stream});
   RequestScale(cinfo, ScaleFor(cinfo, edgeLimit));
   std::optional<PicturePlan> plan;
   if (RequestBgrOutput(cinfo)) {
@@ -323,7 +341,6 @@ std::optional<PicturePlan> PlanPicture(std::span<const std::uint8_t> stream, std
                          RowsPerMcuRowStandingAlone(cinfo)};
     }
   }
-  jpeg_destroy_decompress(&cinfo);
   return plan;
 }
 
@@ -361,24 +378,15 @@ bool WriteNextBand(jpeg_decompress_struct& cinfo, const BandRows& writer) {
   return writer.bands->Submit(kBmpHeadersSize + rowsBelow * stride, rows * stride);
 }
 
-// Decodes the stream that `parts` make up into `rows` of the file. Everything between
-// setjmp and a jump back lives in the decompressor or in plain locals, so the jump skips
-// no destructor; the band writer, whose thread may still be writing, is stopped after.
+// Decodes the stream that `parts` make up into `rows` of the file. The decompressor goes
+// before the band writer, whose thread may still be writing a band.
 bool DecodeRows(const SourceParts& parts, const PicturePlan& plan, RowSpan rows, HANDLE bmp, Writing writing,
                 std::stop_token stop) {
   BandWriter bands(bmp, writing);
-  jpeg_decompress_struct cinfo{};
-  JumpingErrorManager errors;
-  cinfo.err = jpeg_std_error(&errors.standard);
-  errors.standard.error_exit = JumpBack;
-  PartsSource source;
-  if (setjmp(errors.recovery)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  UsePartsSource(cinfo, source, parts);
-  jpeg_read_header(&cinfo, TRUE);
+  Decompressor decompressor;
+  jpeg_decompress_struct& cinfo = decompressor.cinfo;
+  if (setjmp(decompressor.errors.recovery)) return false;
+  decompressor.ReadHeader(parts);
   RequestScale(cinfo, plan.scaleDenominator);
   BandRows writer{&plan, rows};
   bool written = RequestBgrOutput(cinfo);
@@ -392,7 +400,6 @@ bool DecodeRows(const SourceParts& parts, const PicturePlan& plan, RowSpan rows,
   }
   written = bands.Finish() && written;
   if (written) jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
   return written;
 }
 

@@ -5,20 +5,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "package/JpegMarkers.h"
+
 namespace package {
 
 namespace {
 
-constexpr std::uint8_t kMarkerPrefix = 0xFF;
-constexpr std::uint8_t kStuffedZero = 0x00;
-constexpr std::uint8_t kStartOfImage = 0xD8;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kRestartIntervalMarker = 0xDD;
-constexpr std::uint8_t kFirstRestart = 0xD0;
-constexpr std::uint8_t kLastRestart = 0xD7;
-constexpr std::uint32_t kRestartNumbers = kLastRestart - kFirstRestart + 1;
-constexpr std::uint8_t kTemporaryMarker = 0x01;
 // Huffman-coded single-scan frames: baseline and extended sequential. Every other
 // frame marker (progressive, lossless, arithmetic, hierarchical) has more than one
 // scan or another coding, and is never cut.
@@ -47,8 +39,6 @@ constexpr std::size_t kRestartIntervalBytes = 4;
 std::uint32_t BigEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at] << 8 | bytes[at + 1]);
 }
-
-bool IsRestart(std::uint8_t marker) { return marker >= kFirstRestart && marker <= kLastRestart; }
 
 bool IsOtherFrame(std::uint8_t marker) {
   return std::find(std::begin(kOtherFrames), std::end(kOtherFrames), marker) != std::end(kOtherFrames);
@@ -98,14 +88,14 @@ std::optional<CodedLayout> ReadHeader(std::span<const std::uint8_t> stream) {
   CodedLayout layout;
   std::uint32_t frameComponents = 0;
   std::size_t at = 2;
-  while (at + kSegmentLengthAt + 2 <= stream.size()) {
+  while (at + kSegmentLengthAt + kSegmentLengthSize <= stream.size()) {
     if (stream[at] != kMarkerPrefix) return std::nullopt;
     const std::uint8_t marker = stream[at + 1];
     if (marker == kMarkerPrefix) {  // a fill byte before the marker
       ++at;
       continue;
     }
-    if (marker == kTemporaryMarker || marker == kStuffedZero || IsRestart(marker) ||
+    if (marker == kTemporaryMarker || marker == kStuffedZero || IsRestartMarker(marker) ||
         marker == kStartOfImage || marker == kEndOfImage || IsOtherFrame(marker))
       return std::nullopt;
     const std::size_t length = BigEndian16(stream, at + kSegmentLengthAt);
@@ -155,10 +145,11 @@ std::optional<std::vector<std::size_t>> FindRestarts(std::span<const std::uint8_
     const std::uint8_t next = p[1];
     if (next == kStuffedZero) {
       p += 2;
-    } else if (IsRestart(next) && std::size_t{next} - kFirstRestart == restarts.size() % kRestartNumbers) {
+    } else if (IsRestartMarker(next) &&
+               std::size_t{next} - kFirstRestart == restarts.size() % kRestartNumbers) {
       restarts.push_back(static_cast<std::size_t>(p - begin));
       p += 2;
-    } else if (IsRestart(next)) {
+    } else if (IsRestartMarker(next)) {
       return std::nullopt;
     } else {
       restarts.push_back(static_cast<std::size_t>(p - begin));  // the scan's end, as a last entry

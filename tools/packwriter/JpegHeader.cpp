@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include "package/JpegMarkers.h"
 #include "package/LittleEndian.h"
 #include "tools/packwriter/JpegErrors.h"
 
@@ -106,7 +107,9 @@ bool RestartsEveryMcuRow(const jpeg_decompress_struct& cinfo) {
 
 }  // namespace
 
-bool LooksLikeJpeg(const Stream& bytes) { return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
+bool LooksLikeJpeg(const Stream& bytes) {
+  return bytes.size() >= 2 && bytes[0] == package::kMarkerPrefix && bytes[1] == package::kStartOfImage;
+}
 
 int ExifOrientation(const std::uint8_t* payload, std::size_t size) {
   if (size < sizeof kExifSignature || std::memcmp(payload, kExifSignature, sizeof kExifSignature) != 0)

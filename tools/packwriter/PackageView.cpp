@@ -4,19 +4,20 @@
 #include <cstdio>
 #include <fstream>
 
+#include "package/JpegMarkers.h"
 #include "package/LittleEndian.h"
 
 namespace packwriter {
 
 namespace {
 
-constexpr std::uint8_t kMarkerPrefix = 0xFF;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kFirstRestart = 0xD0;
-constexpr std::uint8_t kLastRestart = 0xD7;
-constexpr std::uint8_t kTemMarker = 0x01;
-constexpr std::size_t kSegmentLengthSize = 2;
+using package::IsRestartMarker;
+using package::kEndOfImage;
+using package::kMarkerPrefix;
+using package::kSegmentLengthSize;
+using package::kStartOfScan;
+using package::kStuffedZero;
+using package::kTemporaryMarker;
 
 class FileReader {
  public:
@@ -154,7 +155,7 @@ std::size_t JpegStreamLength(const Stream& bytes) {
       continue;
     }
     if (marker == kEndOfImage) return at + 2;
-    if (marker == kTemMarker || (marker >= kFirstRestart && marker <= kLastRestart)) {
+    if (marker == kTemporaryMarker || IsRestartMarker(marker)) {
       at += 2;
       continue;
     }
@@ -162,8 +163,8 @@ std::size_t JpegStreamLength(const Stream& bytes) {
     at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
     if (marker != kStartOfScan) continue;
     // Coded data runs to the next marker that is not a stuffed zero or a restart.
-    while (at + 1 < bytes.size() && !(bytes[at] == kMarkerPrefix && bytes[at + 1] != 0 &&
-                                      !(bytes[at + 1] >= kFirstRestart && bytes[at + 1] <= kLastRestart))) {
+    while (at + 1 < bytes.size() && !(bytes[at] == kMarkerPrefix && bytes[at + 1] != kStuffedZero &&
+                                      !IsRestartMarker(bytes[at + 1]))) {
       ++at;
     }
   }
