@@ -38,6 +38,7 @@
 
 #include "package/FaceTexture.h"
 #include "package/JpegSlices.h"
+#include "package/LittleEndian.h"
 #include "package/PackedDib.h"
 #include "package/ScopedWin.h"
 
@@ -445,15 +446,6 @@ bool SlicesCoverThePicture(const JpegSlicing& slicing, const PicturePlan& plan) 
   return slicing.slices.size() >= 2 && rows == plan.height;
 }
 
-void PutU16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::uint32_t FileSize(const PicturePlan& plan) { return kBmpHeadersSize + plan.rowStride * plan.height; }
 
 // File header and info header of the 24-bit bottom-up bitmap, without a colour table.
@@ -461,15 +453,15 @@ std::array<std::uint8_t, kBmpHeadersSize> BmpHeaders(const PicturePlan& plan) {
   std::array<std::uint8_t, kBmpHeadersSize> h{};
   h[0] = 'B';
   h[1] = 'M';
-  PutU32(&h[2], FileSize(plan));    // bfSize
-  PutU32(&h[10], kBmpHeadersSize);  // bfOffBits
-  PutU32(&h[14], kInfoHeaderSize);  // biSize
-  PutU32(&h[18], plan.width);       // biWidth
-  PutU32(&h[22], plan.height);      // biHeight
-  PutU16(&h[26], 1);                // biPlanes
-  PutU16(&h[28], kBmpBitCount);     // biBitCount
-  PutU32(&h[38], static_cast<std::uint32_t>(plan.xPelsPerMeter));
-  PutU32(&h[42], static_cast<std::uint32_t>(plan.yPelsPerMeter));
+  PutLittleEndian(&h[2], FileSize(plan), 4);    // bfSize
+  PutLittleEndian(&h[10], kBmpHeadersSize, 4);  // bfOffBits
+  PutLittleEndian(&h[14], kInfoHeaderSize, 4);  // biSize
+  PutLittleEndian(&h[18], plan.width, 4);       // biWidth
+  PutLittleEndian(&h[22], plan.height, 4);      // biHeight
+  PutLittleEndian(&h[26], 1, 2);                // biPlanes
+  PutLittleEndian(&h[28], kBmpBitCount, 2);     // biBitCount
+  PutLittleEndian(&h[38], static_cast<std::uint32_t>(plan.xPelsPerMeter), 4);
+  PutLittleEndian(&h[42], static_cast<std::uint32_t>(plan.yPelsPerMeter), 4);
   return h;
 }
 

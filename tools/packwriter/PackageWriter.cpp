@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "package/LittleEndian.h"
 #include "tools/packwriter/JpegHeader.h"
 #include "tools/packwriter/ReplacingFile.h"
 
@@ -80,13 +81,9 @@ constexpr FlagSetting kFlagSettings[] = {
 constexpr std::uint64_t kMaxPackageSize =
     static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
 
-void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 void AppendLittleEndian(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size) {
   bytes.resize(bytes.size() + size);
-  PutLittleEndian(bytes, bytes.size() - size, value, size);
+  package::PutLittleEndian(&bytes[bytes.size() - size], value, size);
 }
 
 void PutFixedText(std::vector<std::uint8_t>& bytes, FixedTextField field, const std::string& text) {
@@ -105,7 +102,8 @@ void PutSceneSettings(std::vector<std::uint8_t>& bytes, const SceneSettings& set
   const std::size_t record = package::kSceneSettingsOffset;
   bytes[record + package::kShapeAt] = static_cast<std::uint8_t>(settings.shape);
   const std::int32_t imageCount = settings.imageCount.value_or(static_cast<std::int32_t>(entryCount));
-  PutLittleEndian(bytes, record + package::kImageCountAt, static_cast<std::uint32_t>(imageCount), 4);
+  package::PutLittleEndian(&bytes[record + package::kImageCountAt], static_cast<std::uint32_t>(imageCount),
+                           4);
   for (const auto& setting : kByteSettings) {
     bytes[record + setting.at] = static_cast<std::uint8_t>(settings.*setting.value);
   }
@@ -202,8 +200,8 @@ std::vector<std::uint8_t> ComposeHead(const Package& pkg, const std::vector<Dire
   bytes.resize(directoryAt + directory.size() * package::kDirectoryEntrySize);
   for (std::size_t k = 0; k < directory.size(); ++k) {
     const std::size_t at = directoryAt + k * package::kDirectoryEntrySize;
-    PutLittleEndian(bytes, at, directory[k].offset, 4);
-    PutLittleEndian(bytes, at + package::kDirectoryEntrySizeFieldAt, directory[k].size, 4);
+    package::PutLittleEndian(&bytes[at], directory[k].offset, 4);
+    package::PutLittleEndian(&bytes[at + package::kDirectoryEntrySizeFieldAt], directory[k].size, 4);
   }
   return bytes;
 }
