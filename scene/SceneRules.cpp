@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <numbers>
 
 #include "scene/Degrees.h"
@@ -16,6 +17,7 @@ constexpr std::array<double, 4> kShapeDistances = {-12, -22, -26, -32};
 constexpr std::array<double, 4> kPageDistances = {-8, -10, -14, -18};
 
 constexpr int kPreviewWidthLimit = 320;
+constexpr int kEdgeClampMajor = 1, kEdgeClampMinor = 2;
 constexpr int kMaxClones = 2;
 
 // How far a shape reaches: the farthest any of its corners lies from the point it turns
@@ -112,6 +114,12 @@ std::int32_t ScreenTextureEdge(const FacePlacement& placement, int width, int he
       std::max(height, 1) / 2.0 / std::tan(kFieldOfView / 2 * std::numbers::pi / 180);
   const double spanned = std::sqrt(reach.squaredPictureSide) * pixelsPerUnitAtOne / nearest;
   return PowerOfTwoAtOrAbove(std::min(spanned, static_cast<double>(std::max(width, height))));
+}
+
+bool VersionHasEdgeClamp(const char* version) {
+  int major = 0, minor = 0;
+  if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+  return major > kEdgeClampMajor || (major == kEdgeClampMajor && minor >= kEdgeClampMinor);
 }
 
 void ChooseTextureBindings(std::span<const FaceSource> faces,

@@ -81,6 +81,11 @@ struct FacePlacement {
 // plane. A face never spans more of the window than the window's larger side. At least 1.
 std::int32_t ScreenTextureEdge(const FacePlacement& placement, int width, int height);
 
+// Whether an OpenGL implementation whose GL_VERSION string is `version` ("major.minor",
+// then anything) can clamp textures to their edge, as every one from 1.2 on can. False
+// for no string and for one that does not start with a version.
+bool VersionHasEdgeClamp(const char* version);
+
 // Where a face takes its picture from and which slot decides whether it has one.
 // The two differ only on the slideshow's back side at creation.
 struct FaceSource {

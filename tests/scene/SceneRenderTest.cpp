@@ -71,6 +71,23 @@ class SceneRender {
       slots[k].edge = kEdge;
     }
   }
+  // Fills every slot with a texture of `edge` in which each texel differs from its
+  // neighbours, so that a pixel showing another texel shows another colour.
+  void FillWithNoise(int edge) {
+    std::uint32_t state = 12345;
+    for (int k = 0; k < package::kFaceSlotCount; ++k) {
+      pictures_[k] = package::FaceTexture(edge);
+      for (int i = 0; i < edge * edge; ++i) {
+        state = state * 1664525u + 1013904223u;
+        std::uint8_t* texel = pictures_[k].texels() + i * 4;
+        texel[0] = static_cast<std::uint8_t>(state >> 24);
+        texel[1] = static_cast<std::uint8_t>(state >> 16);
+        texel[2] = static_cast<std::uint8_t>(state >> 8);
+        texel[3] = 255;
+      }
+      slots[k].edge = edge;
+    }
+  }
   void Build(std::uint8_t shape, int imageCount = 0) {
     settings.shape = shape;
     glEnable(GL_TEXTURE_2D);
@@ -85,6 +102,22 @@ class SceneRender {
     scene::DrawFrame(settings, angles);
     glFinish();
     return Frame(width_, height_);
+  }
+  std::vector<std::uint8_t> DrawPixels(const scene::SceneAngles& angles) {
+    scene::DrawFrame(settings, angles);
+    glFinish();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  // The texture wrap of OpenGL 1.1, which has no clamping to the edge.
+  void WrapAsOpenGl11() {
+    for (GLuint name : textures_.Names()) {
+      glBindTexture(GL_TEXTURE_2D, name);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
   }
   int CentreX() const { return width_ / 2; }
   int CentreY() const { return height_ / 2; }
@@ -145,6 +178,28 @@ TEST(SceneRender, PicturesShowUprightAndUnmirroredFromOutside) {
       EXPECT_EQ(frame.SlotAt(render.CentreX(), render.CentreY()), v.slot) << v.name;
     }
   }
+}
+
+TEST(SceneRender, FacesShowTheTexelsThatTheClampOfOpenGl11Picks) {
+  // Near and far, magnified and minified, turned every way: each frame must stay the
+  // same, pixel for pixel, when the textures are clamped as OpenGL 1.1 clamps them.
+  SceneRender render(1024, 768);
+  render.FillWithNoise(256);
+  render.settings.cloneCount = 2;
+  render.settings.orbitEnabled = true;
+  render.Build(package::kCube);
+  constexpr int kViews = 24;
+  const auto view = [&render](int n) {
+    render.settings.distanceIndex = n % 4;
+    scene::SceneAngles angles = Spin(n * 37 % 360, n * 53 % 360, n * 71 % 360);
+    angles.orbit = n * 29 % 360;
+    angles.orbitTilt = n * 13 % 360;
+    return angles;
+  };
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (int n = 0; n < kViews; ++n) frames.push_back(render.DrawPixels(view(n)));
+  render.WrapAsOpenGl11();
+  for (int n = 0; n < kViews; ++n) EXPECT_TRUE(render.DrawPixels(view(n)) == frames[n]) << "view " << n;
 }
 
 TEST(SceneRender, EmptySlotsFollowTheTextureImageRule) {

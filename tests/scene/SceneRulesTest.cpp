@@ -177,6 +177,24 @@ TEST(ProjectionAspect, WidthOverHeightWithoutDividingByZero) {
   EXPECT_DOUBLE_EQ(scene::ProjectionAspect(640, 0), 640.0);
 }
 
+TEST(VersionHasEdgeClamp, FromOnePointTwoOn) {
+  const struct {
+    const char* version;
+    bool edgeClamp;
+  } cases[] = {
+      {"1.1.0", false},  // Windows' own software implementation
+      {"1.2", true},
+      {"1.5.0 - Build 8.15.10", true},
+      {"4.5 (Compatibility Profile) Mesa 22.3.6", true},
+      {"10.0", true},
+      {"OpenGL ES 3.2", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(scene::VersionHasEdgeClamp(c.version), c.edgeClamp) << (c.version ? c.version : "(none)");
+}
+
 TEST(ImageTempName, PrefixByWidthAndOneSeparatorBeforeTheFallbackName) {
   EXPECT_EQ(scene::TempFilePrefix(319), "QVR");
   EXPECT_EQ(scene::TempFilePrefix(320), "QVT");
