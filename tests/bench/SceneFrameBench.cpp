@@ -7,10 +7,10 @@
 // frame, and at most the floor + 1.5x its six textures' bytes resident; the camera
 // photos and the damaged package at most 1.1x the 1920x1080 cube's memory.
 //
-// The floor and the cases take turns over a few rounds, and each figure is the median of
-// its rounds, the CPU ratio the median of each round's ratio to that round's floor: the
-// machine's speed drifts over a minute, and a floor measured once would carry its drift
-// into every ratio.
+// The floor and the cases take turns over a few rounds, a floor before and after each,
+// and each figure is the median of its rounds, the CPU ratio the median of each round's
+// ratio to the mean of the floors around it: the machine's speed drifts over a minute,
+// and a floor measured once would carry its drift into every ratio.
 //
 // "scene_frame_bench --run floor|scene" is one such process: it prints its frames, its
 // CPU time over the last 8 of the 10 s, and its resident and peak memory at the end.
@@ -37,7 +37,7 @@ constexpr int kWidth = 1024, kHeight = 768;
 constexpr char kFloorClass[] = "FloorFrameWindow";
 constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1;
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr int kRounds = 3;
+constexpr int kRounds = 4;
 
 HGLRC floorContext = nullptr;
 
@@ -160,13 +160,28 @@ struct Figures {
   double frames = 0, cpuPerFrame = 0, cpuRatio = 0, residentMiB = 0, peakMiB = 0;
 };
 
-Figures MediansOf(const std::vector<Run>& runs, const std::vector<Run>& floors) {
+std::vector<double> CpuPerFrameOf(const std::vector<Run>& runs) {
+  std::vector<double> cpu;
+  for (const Run& run : runs) cpu.push_back(run.CpuPerFrame());
+  return cpu;
+}
+
+// The floor's CPU a frame around each round: round k runs between floors k and k + 1.
+std::vector<double> FloorAroundEachRound(const std::vector<Run>& floors) {
+  std::vector<double> around;
+  for (std::size_t k = 0; k + 1 < floors.size(); ++k)
+    around.push_back((floors[k].CpuPerFrame() + floors[k + 1].CpuPerFrame()) / 2);
+  return around;
+}
+
+// `floorCpu[k]`: the floor's CPU a frame that round k's ratio takes.
+Figures MediansOf(const std::vector<Run>& runs, const std::vector<double>& floorCpu) {
   std::vector<double> frames, cpu, ratios, resident, peak;
   for (std::size_t round = 0; round < runs.size(); ++round) {
     const Run& run = runs[round];
     frames.push_back(run.frames);
     cpu.push_back(run.CpuPerFrame());
-    ratios.push_back(run.CpuPerFrame() / floors[round].CpuPerFrame());
+    ratios.push_back(run.CpuPerFrame() / floorCpu[round]);
     resident.push_back(run.residentMiB);
     peak.push_back(run.peakMiB);
   }
@@ -191,19 +206,21 @@ int main(int argc, char** argv) {
   std::size_t damagedBytes = 0;
   const packwriter::Package screenSizedCube = CubeOf(1920, 1080), cameraCube = CubeOf(6000, 4000),
                             damagedCube = DamagedCube();
-  std::vector<Run> floors, screenSizedRuns, cameraRuns, damagedRuns;
+  std::vector<Run> floors = {RunProcess("floor")}, screenSizedRuns, cameraRuns, damagedRuns;
   for (int round = 0; round < kRounds; ++round) {
-    floors.push_back(RunProcess("floor"));
     screenSizedRuns.push_back(RunPackage(screenSizedCube));
     cameraRuns.push_back(RunPackage(cameraCube));
     damagedRuns.push_back(RunPackage(damagedCube, &damagedBytes));
+    floors.push_back(RunProcess("floor"));
     if (floors.back().frames == 0 || screenSizedRuns.back().frames == 0) {
       std::printf("the floor program or the scene could not run\n");
       return 1;
     }
   }
-  const Figures floor = MediansOf(floors, floors), screenSized = MediansOf(screenSizedRuns, floors),
-                camera = MediansOf(cameraRuns, floors), damaged = MediansOf(damagedRuns, floors);
+  const std::vector<double> floorAround = FloorAroundEachRound(floors);
+  const Figures floor = MediansOf(floors, CpuPerFrameOf(floors)),
+                screenSized = MediansOf(screenSizedRuns, floorAround), camera = MediansOf(cameraRuns, floorAround),
+                damaged = MediansOf(damagedRuns, floorAround);
   const std::int32_t edge = package::TextureEdge(1920, 1080, 1 << 30);
   const double textureMiB = 6.0 * edge * edge * 4 / kMiB;
   std::printf("%dx%d, timer %u ms, CPU over %lu s after %lu s, resident at the end; medians of %d rounds\n",
