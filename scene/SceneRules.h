@@ -1,6 +1,7 @@
 // The scene's pure rules: angle steps, the slideshow shuffle, the texture-image choice
-// per face, the temporary picture name, and the guards that keep package values inside
-// the scene's tables. No Win32 and no OpenGL here.
+// per face, the texture edge a screen needs and the clamp an OpenGL version has, the
+// temporary picture name, and the guards that keep package values inside the scene's
+// tables. No Win32 and no OpenGL here.
 #pragma once
 
 #include <cstdint>
