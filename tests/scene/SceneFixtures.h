@@ -63,6 +63,7 @@ class Frame {
   int RunAcross(int x, int y) const { return Run(x, y, 1, 0); }
   int RunDown(int x, int y) const { return Run(x, y, 0, 1); }
   std::set<int> SlotsSeen() const;
+  bool HasSamePixelsAs(const Frame& other) const { return pixels_ == other.pixels_; }
 
  private:
   int Run(int x, int y, int dx, int dy) const;

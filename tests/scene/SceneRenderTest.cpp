@@ -103,13 +103,6 @@ class SceneRender {
     glFinish();
     return Frame(width_, height_);
   }
-  std::vector<std::uint8_t> DrawPixels(const scene::SceneAngles& angles) {
-    scene::DrawFrame(settings, angles);
-    glFinish();
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  }
   // The texture wrap of OpenGL 1.1, which has no clamping to the edge.
   void WrapAsOpenGl11() {
     for (GLuint name : textures_.Names()) {
@@ -196,10 +189,10 @@ TEST(SceneRender, FacesShowTheTexelsThatTheClampOfOpenGl11Picks) {
     angles.orbitTilt = n * 13 % 360;
     return angles;
   };
-  std::vector<std::vector<std::uint8_t>> frames;
-  for (int n = 0; n < kViews; ++n) frames.push_back(render.DrawPixels(view(n)));
+  std::vector<Frame> frames;
+  for (int n = 0; n < kViews; ++n) frames.push_back(render.Draw(view(n)));
   render.WrapAsOpenGl11();
-  for (int n = 0; n < kViews; ++n) EXPECT_TRUE(render.DrawPixels(view(n)) == frames[n]) << "view " << n;
+  for (int n = 0; n < kViews; ++n) EXPECT_TRUE(render.Draw(view(n)).HasSamePixelsAs(frames[n])) << "view " << n;
 }
 
 TEST(SceneRender, EmptySlotsFollowTheTextureImageRule) {
