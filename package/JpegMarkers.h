@@ -24,4 +24,10 @@ inline constexpr std::size_t kSegmentLengthSize = 2;
 
 constexpr bool IsRestartMarker(std::uint8_t code) { return code >= kFirstRestart && code <= kLastRestart; }
 
+// A marker segment's two-byte fields (its length, a frame's height and width, a restart
+// interval) are big-endian.
+constexpr std::uint32_t BigEndian16(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0] << 8 | bytes[1]);
+}
+
 }  // namespace package

@@ -36,10 +36,6 @@ constexpr std::size_t kScanFixedBytes = 6;  // length, count and the three spect
 constexpr std::size_t kFrameFixedBytes = 8;
 constexpr std::size_t kRestartIntervalBytes = 4;
 
-std::uint32_t BigEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
 bool IsOtherFrame(std::uint8_t marker) {
   return std::find(std::begin(kOtherFrames), std::end(kOtherFrames), marker) != std::end(kOtherFrames);
 }
@@ -74,8 +70,8 @@ bool ReadFrame(std::span<const std::uint8_t> stream, std::size_t at, std::size_t
   // A scan of one component codes block by block, whatever its sampling factors.
   if (components == 1) maxH = maxV = 1;
   layout.heightField = at + kFrameHeightAt;
-  layout.height = BigEndian16(stream, at + kFrameHeightAt);
-  layout.width = BigEndian16(stream, at + kFrameWidthAt);
+  layout.height = BigEndian16(&stream[at + kFrameHeightAt]);
+  layout.width = BigEndian16(&stream[at + kFrameWidthAt]);
   layout.mcuRowHeight = kBlockSide * maxV;
   layout.mcusPerRow = DivideRoundingUp(layout.width, kBlockSide * maxH);
   layout.mcuRows = DivideRoundingUp(layout.height, layout.mcuRowHeight);
@@ -98,14 +94,14 @@ std::optional<CodedLayout> ReadHeader(std::span<const std::uint8_t> stream) {
     if (marker == kTemporaryMarker || marker == kStuffedZero || IsRestartMarker(marker) ||
         marker == kStartOfImage || marker == kEndOfImage || IsOtherFrame(marker))
       return std::nullopt;
-    const std::size_t length = BigEndian16(stream, at + kSegmentLengthAt);
+    const std::size_t length = BigEndian16(&stream[at + kSegmentLengthAt]);
     if (length < 2 || at + 2 + length > stream.size()) return std::nullopt;
     if (marker == kBaselineFrame || marker == kExtendedFrame) {
       if (frameComponents != 0 || !ReadFrame(stream, at, length, layout, frameComponents))
         return std::nullopt;
     } else if (marker == kRestartIntervalMarker) {
       if (length != kRestartIntervalBytes) return std::nullopt;
-      layout.restartInterval = BigEndian16(stream, at + kRestartIntervalAt);
+      layout.restartInterval = BigEndian16(&stream[at + kRestartIntervalAt]);
     } else if (marker == kStartOfScan) {
       if (length < kScanFixedBytes) return std::nullopt;
       const std::uint32_t scanComponents = stream[at + kScanComponentsAt];

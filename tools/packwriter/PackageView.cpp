@@ -11,6 +11,7 @@ namespace packwriter {
 
 namespace {
 
+using package::BigEndian16;
 using package::IsRestartMarker;
 using package::kEndOfImage;
 using package::kMarkerPrefix;
@@ -160,7 +161,7 @@ std::size_t JpegStreamLength(const Stream& bytes) {
       continue;
     }
     if (at + 2 + kSegmentLengthSize > bytes.size()) break;
-    at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+    at += 2 + BigEndian16(&bytes[at + 2]);
     if (marker != kStartOfScan) continue;
     // Coded data runs to the next marker that is not a stuffed zero or a restart.
     while (at + 1 < bytes.size() && !(bytes[at] == kMarkerPrefix && bytes[at + 1] != kStuffedZero &&
