@@ -6,11 +6,13 @@
 // Targets: the 1920x1080 cube holds 40 frames a second at most 1.5x the floor's CPU a
 // frame, and at most the floor + 1.5x its six textures' bytes resident; the camera
 // photos and the damaged package at most 1.1x the 1920x1080 cube's memory.
+// For comparison, the same cube of six 64x48 pictures and of none (lit faces, no
+// texture) parts what the scene adds into drawing the faces and fetching their texels.
 //
-// The floor and the cases take turns over a few rounds, a floor before and after each,
-// and each figure is the median of its rounds, the CPU ratio the median of each round's
-// ratio to the mean of the floors around it: the machine's speed drifts over a minute,
-// and a floor measured once would carry its drift into every ratio.
+// The floor and the cases take turns over a few rounds, a floor before and after every
+// case, and each figure is the median of its rounds, the CPU ratio the median of each
+// run's ratio to the mean of the two floors around it: the machine's speed drifts within
+// a minute, and a floor measured farther away would carry that drift into the ratio.
 //
 // "scene_frame_bench --run floor|scene" is one such process: it prints its frames, its
 // CPU time over the last 8 of the 10 s, and its resident and peak memory at the end.
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "package/FaceTexture.h"
@@ -149,9 +152,8 @@ packwriter::Package DamagedCube() {
   return pkg;
 }
 
-Run RunPackage(const packwriter::Package& pkg, std::size_t* bytes = nullptr) {
+Run RunPackage(const packwriter::Package& pkg) {
   const scene_fixtures::InstalledPackage installed(pkg);
-  if (bytes) *bytes = packwriter::ComposePackage(pkg).bytes.size();
   return RunProcess("scene");
 }
 
@@ -160,33 +162,39 @@ struct Figures {
   double frames = 0, cpuPerFrame = 0, cpuRatio = 0, residentMiB = 0, peakMiB = 0;
 };
 
-std::vector<double> CpuPerFrameOf(const std::vector<Run>& runs) {
-  std::vector<double> cpu;
-  for (const Run& run : runs) cpu.push_back(run.CpuPerFrame());
-  return cpu;
+// A row of the table: its package and its runs, one a round, each between two floors.
+struct Case {
+  Case(std::string caseName, packwriter::Package casePackage)
+      : name(std::move(caseName)), package(std::move(casePackage)) {}
+  std::string name;
+  packwriter::Package package;
+  std::vector<Run> runs;
+  std::vector<double> floorAround;  // the floor's CPU a frame before and after each run, averaged
+};
+
+double MeanCpuPerFrame(const Run& before, const Run& after) {
+  return (before.CpuPerFrame() + after.CpuPerFrame()) / 2;
 }
 
-// The floor's CPU a frame around each round: round k runs between floors k and k + 1.
-std::vector<double> FloorAroundEachRound(const std::vector<Run>& floors) {
-  std::vector<double> around;
-  for (std::size_t k = 0; k + 1 < floors.size(); ++k)
-    around.push_back((floors[k].CpuPerFrame() + floors[k + 1].CpuPerFrame()) / 2);
-  return around;
-}
-
-// `floorCpu[k]`: the floor's CPU a frame that round k's ratio takes.
+// `floorCpu[k]`: the floor's CPU a frame that the ratio of run k takes.
 Figures MediansOf(const std::vector<Run>& runs, const std::vector<double>& floorCpu) {
   std::vector<double> frames, cpu, ratios, resident, peak;
-  for (std::size_t round = 0; round < runs.size(); ++round) {
-    const Run& run = runs[round];
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const Run& run = runs[k];
     frames.push_back(run.frames);
     cpu.push_back(run.CpuPerFrame());
-    ratios.push_back(run.CpuPerFrame() / floorCpu[round]);
+    ratios.push_back(run.CpuPerFrame() / floorCpu[k]);
     resident.push_back(run.residentMiB);
     peak.push_back(run.peakMiB);
   }
   return {bench::Median(frames), bench::Median(cpu), bench::Median(ratios), bench::Median(resident),
           bench::Median(peak)};
+}
+
+Figures FloorFigures(const std::vector<Run>& floors) {
+  std::vector<double> own;
+  for (const Run& run : floors) own.push_back(run.CpuPerFrame());
+  return MediansOf(floors, own);
 }
 
 void PrintRow(const char* name, const Figures& figures) {
@@ -203,24 +211,33 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--run") == 0)
     return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene();
 
-  std::size_t damagedBytes = 0;
-  const packwriter::Package screenSizedCube = CubeOf(1920, 1080), cameraCube = CubeOf(6000, 4000),
-                            damagedCube = DamagedCube();
-  std::vector<Run> floors = {RunProcess("floor")}, screenSizedRuns, cameraRuns, damagedRuns;
+  const packwriter::Package damagedCube = DamagedCube();
+  const std::string damagedName = "cube, two clones, damaged " +
+                                  std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
+                                  " KiB package (6 x 30000x4097)";
+  std::vector<Case> cases = {
+      {"cube, two clones, six 1920x1080", CubeOf(1920, 1080)},
+      {"cube, two clones, six 6000x4000", CubeOf(6000, 4000)},
+      {damagedName, damagedCube},
+      {"for comparison: cube, two clones, six 64x48", CubeOf(64, 48)},
+      {"for comparison: cube, two clones, no pictures", CubeWithClones()},
+  };
+  std::vector<Run> floors = {RunProcess("floor")};
   for (int round = 0; round < kRounds; ++round) {
-    screenSizedRuns.push_back(RunPackage(screenSizedCube));
-    cameraRuns.push_back(RunPackage(cameraCube));
-    damagedRuns.push_back(RunPackage(damagedCube, &damagedBytes));
-    floors.push_back(RunProcess("floor"));
-    if (floors.back().frames == 0 || screenSizedRuns.back().frames == 0) {
+    for (Case& c : cases) {
+      c.runs.push_back(RunPackage(c.package));
+      floors.push_back(RunProcess("floor"));
+      c.floorAround.push_back(MeanCpuPerFrame(floors[floors.size() - 2], floors.back()));
+    }
+    if (floors.back().frames == 0 || cases.front().runs.back().frames == 0) {
       std::printf("the floor program or the scene could not run\n");
       return 1;
     }
   }
-  const std::vector<double> floorAround = FloorAroundEachRound(floors);
-  const Figures floor = MediansOf(floors, CpuPerFrameOf(floors)),
-                screenSized = MediansOf(screenSizedRuns, floorAround), camera = MediansOf(cameraRuns, floorAround),
-                damaged = MediansOf(damagedRuns, floorAround);
+  std::vector<Figures> figures;
+  for (const Case& c : cases) figures.push_back(MediansOf(c.runs, c.floorAround));
+  const Figures floor = FloorFigures(floors), &screenSized = figures[0], &camera = figures[1],
+                &damaged = figures[2];
   const std::int32_t edge = package::TextureEdge(1920, 1080, 1 << 30);
   const double textureMiB = 6.0 * edge * edge * 4 / kMiB;
   std::printf("%dx%d, timer %u ms, CPU over %lu s after %lu s, resident at the end; medians of %d rounds\n",
@@ -228,11 +245,7 @@ int main(int argc, char** argv) {
   std::printf("| process | frames drawn | CPU ms a frame | ratio | resident MiB | peak MiB |\n");
   std::printf("|---|---|---|---|---|---|\n");
   PrintRow("floor: clear and swap (baseline)", floor);
-  PrintRow("cube, two clones, six 1920x1080", screenSized);
-  PrintRow("cube, two clones, six 6000x4000", camera);
-  const std::string damagedName =
-      "cube, two clones, damaged " + std::to_string(damagedBytes / 1024) + " KiB package (6 x 30000x4097)";
-  PrintRow(damagedName.c_str(), damaged);
+  for (std::size_t k = 0; k < cases.size(); ++k) PrintRow(cases[k].name.c_str(), figures[k]);
   const double memoryLimit = floor.residentMiB + kTextureFactor * textureMiB;
   std::printf("target 1920x1080 CPU a frame at most %.2fx the floor: %s\n", kCpuTarget,
               Verdict(screenSized.cpuRatio <= kCpuTarget));
