@@ -104,13 +104,20 @@ class SceneRender {
     return Frame(width_, height_);
   }
   // The texture wrap of OpenGL 1.1, which has no clamping to the edge.
-  void WrapAsOpenGl11() {
+  void EmptySlot(int k) {
+    pictures_[k] = {};
+    slots[k] = {};
+  }
+  // The texture state of OpenGL 1.1 days: textures clamped with GL_CLAMP and applied
+  // as decals.
+  void UseOpenGl11TextureState() {
     for (GLuint name : textures_.Names()) {
       glBindTexture(GL_TEXTURE_2D, name);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
   }
   int CentreX() const { return width_ / 2; }
   int CentreY() const { return height_ / 2; }
@@ -173,11 +180,13 @@ TEST(SceneRender, PicturesShowUprightAndUnmirroredFromOutside) {
   }
 }
 
-TEST(SceneRender, FacesShowTheTexelsThatTheClampOfOpenGl11Picks) {
-  // Near and far, magnified and minified, turned every way: each frame must stay the
-  // same, pixel for pixel, when the textures are clamped as OpenGL 1.1 clamps them.
+TEST(SceneRender, FacesShowWhatTheTextureStateOfOpenGl11Shows) {
+  // Near and far, magnified and minified, turned every way, a face without a texture
+  // among them: each frame must stay the same, pixel for pixel, when the textures are
+  // clamped as OpenGL 1.1 clamps them and applied as decals.
   SceneRender render(1024, 768);
   render.FillWithNoise(256);
+  render.EmptySlot(0);
   render.settings.cloneCount = 2;
   render.settings.orbitEnabled = true;
   render.Build(package::kCube);
@@ -191,7 +200,7 @@ TEST(SceneRender, FacesShowTheTexelsThatTheClampOfOpenGl11Picks) {
   };
   std::vector<Frame> frames;
   for (int n = 0; n < kViews; ++n) frames.push_back(render.Draw(view(n)));
-  render.WrapAsOpenGl11();
+  render.UseOpenGl11TextureState();
   for (int n = 0; n < kViews; ++n) EXPECT_TRUE(render.Draw(view(n)).HasSamePixelsAs(frames[n])) << "view " << n;
 }
 
