@@ -103,14 +103,14 @@ class SceneRender {
     glFinish();
     return Frame(width_, height_);
   }
-  // The texture wrap of OpenGL 1.1, which has no clamping to the edge.
+  // Leaves slot k without a picture: its face shows the lit colour.
   void EmptySlot(int k) {
     pictures_[k] = {};
     slots[k] = {};
   }
-  // The texture state of OpenGL 1.1 days: textures clamped with GL_CLAMP and applied
-  // as decals.
-  void UseOpenGl11TextureState() {
+  // Textures clamped with GL_CLAMP, as OpenGL 1.1 clamps them (it has no clamping to the
+  // edge), and applied as decals.
+  void UseClampedDecals() {
     for (GLuint name : textures_.Names()) {
       glBindTexture(GL_TEXTURE_2D, name);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
@@ -180,7 +180,7 @@ TEST(SceneRender, PicturesShowUprightAndUnmirroredFromOutside) {
   }
 }
 
-TEST(SceneRender, FacesShowWhatTheTextureStateOfOpenGl11Shows) {
+TEST(SceneRender, FacesShowWhatClampedDecalsShow) {
   // Near and far, magnified and minified, turned every way, a face without a texture
   // among them: each frame must stay the same, pixel for pixel, when the textures are
   // clamped as OpenGL 1.1 clamps them and applied as decals.
@@ -200,7 +200,7 @@ TEST(SceneRender, FacesShowWhatTheTextureStateOfOpenGl11Shows) {
   };
   std::vector<Frame> frames;
   for (int n = 0; n < kViews; ++n) frames.push_back(render.Draw(view(n)));
-  render.UseOpenGl11TextureState();
+  render.UseClampedDecals();
   for (int n = 0; n < kViews; ++n) EXPECT_TRUE(render.Draw(view(n)).HasSamePixelsAs(frames[n])) << "view " << n;
 }
 
