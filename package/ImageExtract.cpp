@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -28,8 +29,6 @@
 #include <optional>
 #include <span>
 #include <stop_token>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -87,9 +86,8 @@ bool WriteAt(HANDLE file, std::uint32_t offset, const void* bytes, std::uint32_t
 
 // Where the bands are written from.
 enum class Writing {
-  // A thread of the process's pool, so the file system's copy of one band overlaps the
-  // decoding of the next; the pool's threads outlive a call, so a small picture pays no
-  // thread start.
+  // The process's thread pool, so the file system's copy of one band overlaps the
+  // decoding of the next.
   kOverlapped,
   // The decoder's own thread, between bands: for the slices of a picture, which keep
   // the processors busy themselves, so that a writer each would only compete with them.
@@ -106,16 +104,15 @@ class BandWriter {
   BandWriter(const BandWriter&) = delete;
   BandWriter& operator=(const BandWriter&) = delete;
 
-  // Both bands, zero-filled, and the pool's work item when overlapped; false when any is
-  // not to be had.
+  // Both bands, zero-filled, and the pool's work when overlapped; false when any is not
+  // to be had.
   bool Start(std::size_t bandBytes) {
     for (auto& band : bands_) {
       band.reset(new (std::nothrow) std::uint8_t[bandBytes]());
       if (!band) return false;
     }
     if (writing_ == Writing::kInTurn) return true;
-    work_ = CreateThreadpoolWork(WriteBand, this, nullptr);
-    return work_ != nullptr;
+    return pool_.emplace([this] { Write(); }).IsReady();
   }
 
   // The band that the decoder may fill now.
@@ -124,11 +121,11 @@ class BandWriter {
   // Hands the free band over to be written at `offset` once the other one is written;
   // the other one becomes free. False when an earlier write failed.
   bool Submit(std::uint32_t offset, std::uint32_t bytes) {
-    if (work_) WaitForThreadpoolWorkCallbacks(work_, FALSE);
+    if (pool_) pool_->Wait();
     if (failed_) return false;
     job_ = {bands_[free_].get(), offset, bytes};
-    if (work_) {
-      SubmitThreadpoolWork(work_);
+    if (pool_) {
+      pool_->Submit();
     } else {
       Write();
     }
@@ -138,10 +135,7 @@ class BandWriter {
 
   // Waits for the last band. True when every band was written.
   bool Finish() {
-    if (work_) {
-      WaitForThreadpoolWorkCallbacks(work_, FALSE);
-      CloseThreadpoolWork(std::exchange(work_, nullptr));
-    }
+    if (pool_) pool_->Wait();
     return !failed_;
   }
 
@@ -155,17 +149,13 @@ class BandWriter {
     if (!WriteAt(file_, job_.offset, job_.band, job_.bytes)) failed_ = true;
   }
 
-  static void CALLBACK WriteBand(PTP_CALLBACK_INSTANCE, void* self, PTP_WORK) {
-    static_cast<BandWriter*>(self)->Write();
-  }
-
   HANDLE file_;
   Writing writing_;
   std::array<std::unique_ptr<std::uint8_t[]>, 2> bands_;
   int free_ = 0;
-  PTP_WORK work_ = nullptr;
   Job job_{};  // the band being written
   bool failed_ = false;
+  std::optional<PoolWork> pool_;  // last: its write goes first, before the band it reads
 };
 
 // What the whole decoded picture is, as the file holds it: read from the stream's header
@@ -410,33 +400,29 @@ RowSpan SliceRows(const JpegSlice& slice, const PicturePlan& plan) {
   return {first, std::min(plan.height, first + slice.mcuRows * plan.rowsPerMcuRow) - first};
 }
 
-// Decodes every slice, the first on this thread and each other one on a thread of its
-// own; a slice whose thread cannot start is decoded here afterwards. True when all are in.
+// Decodes every slice: this thread and the process's thread pool each take the next
+// slice nobody has taken until none is left, so the pool's help is never waited for
+// before it comes. True when all are in.
 bool DecodeSlices(std::span<const std::uint8_t> stream, const JpegSlicing& slicing, const PicturePlan& plan,
                   HANDLE bmp, std::stop_token stop) {
   const std::size_t count = slicing.slices.size();
   std::vector<std::vector<std::uint8_t>> headers;
   for (const JpegSlice& slice : slicing.slices) headers.push_back(SliceHeader(stream, slicing, slice));
-  const auto decode = [&](std::size_t k) {
-    const JpegSlice& slice = slicing.slices[k];
-    const SourceParts parts = {headers[k], stream.subspan(slice.dataBegin, slice.dataEnd - slice.dataBegin),
-                               kEndOfImage};
-    return DecodeRows(parts, plan, SliceRows(slice, plan), bmp, Writing::kInTurn, stop);
-  };
   std::vector<char> decoded(count, 0);
-  std::vector<std::size_t> leftOver;
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t k = 1; k < count; ++k) {
-      try {
-        helpers.emplace_back([&decoded, &decode, k] { decoded[k] = decode(k); });
-      } catch (const std::system_error&) {
-        leftOver.push_back(k);
-      }
+  std::atomic<std::size_t> nextSlice{0};
+  const auto decodeUntaken = [&] {
+    for (std::size_t k = nextSlice++; k < count; k = nextSlice++) {
+      const JpegSlice& slice = slicing.slices[k];
+      const SourceParts parts = {headers[k], stream.subspan(slice.dataBegin, slice.dataEnd - slice.dataBegin),
+                                 kEndOfImage};
+      decoded[k] = DecodeRows(parts, plan, SliceRows(slice, plan), bmp, Writing::kInTurn, stop);
     }
-    decoded[0] = decode(0);
+  };
+  {
+    PoolWork helpers(decodeUntaken);
+    helpers.Submit(count - 1);
+    decodeUntaken();
   }
-  for (const std::size_t k : leftOver) decoded[k] = decode(k);
   return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
 }
 

@@ -18,8 +18,8 @@ struct ExtractOptions {
   std::int32_t edgeLimit = 0;
   // A stop request ends the decoding at its next band of rows, as a failure.
   std::stop_token stop;
-  // At most this many slices of the picture decode at once, each but the first on a
-  // thread of its own. Only a stream that restarts at rows of blocks can be cut
+  // At most this many slices of the picture decode at once: on the calling thread and
+  // on the process's thread pool. Only a stream that restarts at rows of blocks can be cut
   // (JpegSlices.h), and only at a scale at which no component is upsampled across rows,
   // so that the bitmap is the same as the one a single decoder makes; any other decodes
   // whole.

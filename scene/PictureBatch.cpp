@@ -1,7 +1,7 @@
 #include "scene/PictureBatch.h"
 
 #include <algorithm>
-#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "package/ImageExtract.h"
@@ -38,29 +38,25 @@ PictureBatch::PictureBatch(const char* packagePath, const ImageTempPaths& tempPa
       edgeLimit_(edgeLimit),
       window_(window),
       target_(targetPromise_.get_future().share()),
-      tempPaths_(tempPaths) {
+      tempPaths_(tempPaths),
+      workers_([this] { Work(stop_.get_token(), tempPaths_[nextWorker_++]); }) {
   pictures_.reserve(jobs.size());
   done_.reserve(jobs.size());
   for (const PictureJob& job : jobs) pictures_.push_back({job, nullptr, {}});
-  const std::size_t workers = WorkerCount(pictures_.size());
-  try {
-    for (std::size_t w = 0; w < workers; ++w)
-      workers_.emplace_back([this, w](std::stop_token stop) { Work(stop, tempPaths_[w]); });
-  } catch (const std::system_error&) {
-    // The workers that did start share the pictures; with none, StartTextures does the work.
-  }
+  // Without the pool, StartTextures does the work.
+  workers_.Submit(WorkerCount(pictures_.size()));
 }
 
 PictureBatch::~PictureBatch() {
-  for (std::jthread& worker : workers_) worker.request_stop();
+  stop_.request_stop();
   if (!targetGiven_) targetPromise_.set_value(std::nullopt);
-  workers_.clear();  // joins them
+  workers_.CancelQueuedAndWait();
 }
 
 void PictureBatch::StartTextures(const TextureTarget& target) {
   targetGiven_ = true;
   targetPromise_.set_value(target);
-  if (workers_.empty()) Work({}, tempPaths_[0]);
+  if (!workers_.IsReady()) Work({}, tempPaths_[0]);
 }
 
 std::vector<DonePicture> PictureBatch::TakeDone() {
