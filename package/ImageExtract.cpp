@@ -21,14 +21,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,48 +86,70 @@ bool WriteAt(HANDLE file, std::uint32_t offset, const void* bytes, std::uint32_t
   return WriteFile(file, bytes, count, &written, &at) && written == count;
 }
 
-// Where the bands are written from.
-enum class Writing {
-  // The process's thread pool, so the file system's copy of one band overlaps the
-  // decoding of the next.
-  kOverlapped,
-  // The decoder's own thread, between bands: for the slices of a picture, which keep
-  // the processors busy themselves, so that a writer each would only compete with them.
-  kInTurn,
+// Where a decoder's rows go: after the headers of the bitmap file, or, when `pixels` is
+// set, into the bottom-up pixel rows of a bitmap in memory.
+struct RowsDestination {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::uint8_t* pixels = nullptr;
 };
 
-// Writes the bands of one decoder. Two bands take turns: the decoder fills one while
-// the other is being written. Nothing here is shared between calls, so several
-// extractions may run at once.
+// How the bands reach their destination.
+enum class Writing {
+  // Written from a thread of the process's pool, so the file system's copy of one band
+  // overlaps the decoding of the next; the pool's threads outlive a call, so a small
+  // picture pays no thread start.
+  kOverlapped,
+  // Written from the decoder's own thread, between bands: for the slices of a picture,
+  // which keep the processors busy themselves, so that a writer each would only compete
+  // with them.
+  kInTurn,
+  // Not written at all: the decoder fills the rows of the picture in memory where they
+  // lie.
+  kInPlace,
+};
+
+Writing WritingTo(const RowsDestination& to, Writing toFile) { return to.pixels ? Writing::kInPlace : toFile; }
+
+// Puts the bands of one decoder in place, or writes them. Two bands take turns: the
+// decoder fills one while the other is being written. Nothing here is shared between
+// calls, so several extractions may run at once.
 class BandWriter {
  public:
-  BandWriter(HANDLE file, Writing writing) : file_(file), writing_(writing) {}
+  BandWriter(const RowsDestination& to, std::uint32_t rowStride, Writing writing)
+      : to_(to), rowStride_(rowStride), writing_(writing) {}
   ~BandWriter() { Finish(); }
   BandWriter(const BandWriter&) = delete;
   BandWriter& operator=(const BandWriter&) = delete;
 
   // Both bands, zero-filled, and the pool's work when overlapped; false when any is not
-  // to be had.
+  // to be had. In place, there is nothing to start.
   bool Start(std::size_t bandBytes) {
+    if (writing_ == Writing::kInPlace) return true;
     for (auto& band : bands_) {
       band.reset(new (std::nothrow) std::uint8_t[bandBytes]());
       if (!band) return false;
     }
     if (writing_ == Writing::kInTurn) return true;
-    return pool_.emplace([this] { Write(); }).IsReady();
+    work_ = CreateThreadpoolWork(WriteBand, this, nullptr);
+    return work_ != nullptr;
   }
 
-  // The band that the decoder may fill now.
-  std::uint8_t* FreeBand() const { return bands_[free_].get(); }
+  // Where the decoder may put the band of rows that has `rowsBelow` rows of the picture
+  // under it: the free band, or those rows themselves.
+  std::uint8_t* BandAt(std::uint32_t rowsBelow) const {
+    return writing_ == Writing::kInPlace ? to_.pixels + std::size_t{rowsBelow} * rowStride_ : bands_[free_].get();
+  }
 
-  // Hands the free band over to be written at `offset` once the other one is written;
-  // the other one becomes free. False when an earlier write failed.
-  bool Submit(std::uint32_t offset, std::uint32_t bytes) {
-    if (pool_) pool_->Wait();
+  // Hands the free band, `rows` rows with `rowsBelow` rows under them, over to be written
+  // once the other one is written; the other one becomes free. False when an earlier
+  // write failed.
+  bool Submit(std::uint32_t rowsBelow, std::uint32_t rows) {
+    if (writing_ == Writing::kInPlace) return true;
+    if (work_) WaitForThreadpoolWorkCallbacks(work_, FALSE);
     if (failed_) return false;
-    job_ = {bands_[free_].get(), offset, bytes};
-    if (pool_) {
-      pool_->Submit();
+    job_ = {bands_[free_].get(), kBmpHeadersSize + rowsBelow * rowStride_, rows * rowStride_};
+    if (work_) {
+      SubmitThreadpoolWork(work_);
     } else {
       Write();
     }
@@ -135,7 +159,10 @@ class BandWriter {
 
   // Waits for the last band. True when every band was written.
   bool Finish() {
-    if (pool_) pool_->Wait();
+    if (work_) {
+      WaitForThreadpoolWorkCallbacks(work_, FALSE);
+      CloseThreadpoolWork(std::exchange(work_, nullptr));
+    }
     return !failed_;
   }
 
@@ -146,16 +173,21 @@ class BandWriter {
   };
 
   void Write() {
-    if (!WriteAt(file_, job_.offset, job_.band, job_.bytes)) failed_ = true;
+    if (!WriteAt(to_.file, job_.offset, job_.band, job_.bytes)) failed_ = true;
   }
 
-  HANDLE file_;
+  static void CALLBACK WriteBand(PTP_CALLBACK_INSTANCE, void* self, PTP_WORK) {
+    static_cast<BandWriter*>(self)->Write();
+  }
+
+  RowsDestination to_;
+  std::uint32_t rowStride_;
   Writing writing_;
   std::array<std::unique_ptr<std::uint8_t[]>, 2> bands_;
   int free_ = 0;
+  PTP_WORK work_ = nullptr;
   Job job_{};  // the band being written
   bool failed_ = false;
-  std::optional<PoolWork> pool_;  // last: its write goes first, before the band it reads
 };
 
 // What the whole decoded picture is, as the file holds it: read from the stream's header
@@ -335,7 +367,7 @@ std::optional<PicturePlan> PlanPicture(std::span<const std::uint8_t> stream, std
   return plan;
 }
 
-// One decoder's rows on their way to the file.
+// One decoder's rows on their way to their destination.
 struct BandRows {
   const PicturePlan* plan = nullptr;
   RowSpan rows;
@@ -355,25 +387,25 @@ bool StartBands(jpeg_decompress_struct& cinfo, BandWriter& bands, BandRows& writ
 }
 
 // Decodes the next rows, up to a band of them, each into the band from its end
-// backwards, so the band holds them bottom-up as the file does; then hands the band
+// backwards, so the band holds them bottom-up as the bitmap does; then hands the band
 // over to be written where those rows lie in the file. False once a write has failed.
 bool WriteNextBand(jpeg_decompress_struct& cinfo, const BandRows& writer) {
   const JDIMENSION firstRow = cinfo.output_scanline;
   const JDIMENSION rows = std::min<JDIMENSION>(writer.bandRows, writer.rows.count - firstRow);
   const std::uint32_t stride = writer.plan->rowStride;
-  std::uint8_t* band = writer.bands->FreeBand();
+  const std::uint32_t rowsBelow = writer.plan->height - (writer.rows.first + firstRow + rows);
+  std::uint8_t* band = writer.bands->BandAt(rowsBelow);
   for (JDIMENSION i = 0; i < rows; ++i) writer.bandRowPointers[i] = band + (rows - 1 - i) * stride;
   for (JDIMENSION done = 0; done < rows;)
     done += jpeg_read_scanlines(&cinfo, writer.bandRowPointers + done, rows - done);
-  const std::uint32_t rowsBelow = writer.plan->height - (writer.rows.first + firstRow + rows);
-  return writer.bands->Submit(kBmpHeadersSize + rowsBelow * stride, rows * stride);
+  return writer.bands->Submit(rowsBelow, rows);
 }
 
-// Decodes the stream that `parts` make up into `rows` of the file. The decompressor goes
-// before the band writer, whose thread may still be writing a band.
-bool DecodeRows(const SourceParts& parts, const PicturePlan& plan, RowSpan rows, HANDLE bmp, Writing writing,
-                std::stop_token stop) {
-  BandWriter bands(bmp, writing);
+// Decodes the stream that `parts` make up into `rows` of the picture. The decompressor
+// goes before the band writer, whose thread may still be writing a band.
+bool DecodeRows(const SourceParts& parts, const PicturePlan& plan, RowSpan rows, const RowsDestination& to,
+                Writing writing, std::stop_token stop) {
+  BandWriter bands(to, plan.rowStride, writing);
   Decompressor decompressor;
   jpeg_decompress_struct& cinfo = decompressor.cinfo;
   if (setjmp(decompressor.errors.recovery)) return false;
@@ -394,35 +426,39 @@ bool DecodeRows(const SourceParts& parts, const PicturePlan& plan, RowSpan rows,
   return written;
 }
 
-// The rows of the file that `slice` decodes to.
+// The rows of the picture that `slice` decodes to.
 RowSpan SliceRows(const JpegSlice& slice, const PicturePlan& plan) {
   const std::uint32_t first = slice.firstMcuRow * plan.rowsPerMcuRow;
   return {first, std::min(plan.height, first + slice.mcuRows * plan.rowsPerMcuRow) - first};
 }
 
-// Decodes every slice: this thread and the process's thread pool each take the next
-// slice nobody has taken until none is left, so the pool's help is never waited for
-// before it comes. True when all are in.
+// Decodes every slice, the first on this thread and each other one on a thread of its
+// own; a slice whose thread cannot start is decoded here afterwards. True when all are in.
 bool DecodeSlices(std::span<const std::uint8_t> stream, const JpegSlicing& slicing, const PicturePlan& plan,
-                  HANDLE bmp, std::stop_token stop) {
+                  const RowsDestination& to, std::stop_token stop) {
   const std::size_t count = slicing.slices.size();
   std::vector<std::vector<std::uint8_t>> headers;
   for (const JpegSlice& slice : slicing.slices) headers.push_back(SliceHeader(stream, slicing, slice));
-  std::vector<char> decoded(count, 0);
-  std::atomic<std::size_t> nextSlice{0};
-  const auto decodeUntaken = [&] {
-    for (std::size_t k = nextSlice++; k < count; k = nextSlice++) {
-      const JpegSlice& slice = slicing.slices[k];
-      const SourceParts parts = {headers[k], stream.subspan(slice.dataBegin, slice.dataEnd - slice.dataBegin),
-                                 kEndOfImage};
-      decoded[k] = DecodeRows(parts, plan, SliceRows(slice, plan), bmp, Writing::kInTurn, stop);
-    }
+  const auto decode = [&](std::size_t k) {
+    const JpegSlice& slice = slicing.slices[k];
+    const SourceParts parts = {headers[k], stream.subspan(slice.dataBegin, slice.dataEnd - slice.dataBegin),
+                               kEndOfImage};
+    return DecodeRows(parts, plan, SliceRows(slice, plan), to, WritingTo(to, Writing::kInTurn), stop);
   };
+  std::vector<char> decoded(count, 0);
+  std::vector<std::size_t> leftOver;
   {
-    PoolWork helpers(decodeUntaken);
-    helpers.Submit(count - 1);
-    decodeUntaken();
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 1; k < count; ++k) {
+      try {
+        helpers.emplace_back([&decoded, &decode, k] { decoded[k] = decode(k); });
+      } catch (const std::system_error&) {
+        leftOver.push_back(k);
+      }
+    }
+    decoded[0] = decode(0);
   }
+  for (const std::size_t k : leftOver) decoded[k] = decode(k);
   return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
 }
 
@@ -432,22 +468,33 @@ bool SlicesCoverThePicture(const JpegSlicing& slicing, const PicturePlan& plan) 
   return slicing.slices.size() >= 2 && rows == plan.height;
 }
 
-std::uint32_t FileSize(const PicturePlan& plan) { return kBmpHeadersSize + plan.rowStride * plan.height; }
+std::uint32_t PixelBytes(const PicturePlan& plan) { return plan.rowStride * plan.height; }
+std::uint32_t FileSize(const PicturePlan& plan) { return kBmpHeadersSize + PixelBytes(plan); }
 
-// File header and info header of the 24-bit bottom-up bitmap, without a colour table.
+// The info header of the 24-bit bottom-up bitmap, which has no colour table; its
+// biSizeImage is left 0, as the format allows for uncompressed rows.
+BITMAPINFOHEADER InfoHeader(const PicturePlan& plan) {
+  BITMAPINFOHEADER info{};
+  info.biSize = kInfoHeaderSize;
+  info.biWidth = static_cast<LONG>(plan.width);
+  info.biHeight = static_cast<LONG>(plan.height);
+  info.biPlanes = 1;
+  info.biBitCount = kBmpBitCount;
+  info.biCompression = BI_RGB;
+  info.biXPelsPerMeter = plan.xPelsPerMeter;
+  info.biYPelsPerMeter = plan.yPelsPerMeter;
+  return info;
+}
+
+// File header and info header of the bitmap file.
 std::array<std::uint8_t, kBmpHeadersSize> BmpHeaders(const PicturePlan& plan) {
   std::array<std::uint8_t, kBmpHeadersSize> h{};
   h[0] = 'B';
   h[1] = 'M';
   PutLittleEndian(&h[2], FileSize(plan), 4);    // bfSize
   PutLittleEndian(&h[10], kBmpHeadersSize, 4);  // bfOffBits
-  PutLittleEndian(&h[14], kInfoHeaderSize, 4);  // biSize
-  PutLittleEndian(&h[18], plan.width, 4);       // biWidth
-  PutLittleEndian(&h[22], plan.height, 4);      // biHeight
-  PutLittleEndian(&h[26], 1, 2);                // biPlanes
-  PutLittleEndian(&h[28], kBmpBitCount, 2);     // biBitCount
-  PutLittleEndian(&h[38], static_cast<std::uint32_t>(plan.xPelsPerMeter), 4);
-  PutLittleEndian(&h[42], static_cast<std::uint32_t>(plan.yPelsPerMeter), 4);
+  const BITMAPINFOHEADER info = InfoHeader(plan);
+  std::memcpy(&h[kFileHeaderSize], &info, kInfoHeaderSize);
   return h;
 }
 
@@ -473,14 +520,38 @@ HANDLE OpenForOverwrite(const char* path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Decodes the planned picture's rows into `to`: in slices side by side where the stream
+// and the options allow, else whole.
+bool DecodePicture(std::span<const std::uint8_t> stream, const PicturePlan& plan, const RowsDestination& to,
+                   const ExtractOptions& options) {
+  if (plan.rowsPerMcuRow != 0 && options.slices > 1) {
+    const JpegSlicing slicing = CutIntoSlices(stream, options.slices, kLeastMcusPerSlice);
+    if (SlicesCoverThePicture(slicing, plan)) return DecodeSlices(stream, slicing, plan, to, options.stop);
+  }
+  return DecodeRows({stream}, plan, {0, plan.height}, to, WritingTo(to, Writing::kOverlapped), options.stop);
+}
+
 bool DecodeToBmp(std::span<const std::uint8_t> stream, HANDLE bmp, const ExtractOptions& options) {
   const std::optional<PicturePlan> plan = PlanPicture(stream, options.edgeLimit);
-  if (!plan || !WriteHeaders(*plan, bmp)) return false;
-  if (plan->rowsPerMcuRow != 0 && options.slices > 1) {
-    const JpegSlicing slicing = CutIntoSlices(stream, options.slices, kLeastMcusPerSlice);
-    if (SlicesCoverThePicture(slicing, *plan)) return DecodeSlices(stream, slicing, *plan, bmp, options.stop);
-  }
-  return DecodeRows({stream}, *plan, {0, plan->height}, bmp, Writing::kOverlapped, options.stop);
+  return plan && WriteHeaders(*plan, bmp) && DecodePicture(stream, *plan, {.file = bmp}, options);
+}
+
+// The block LoadPackedDib makes of the bitmap file, whose biSizeImage it fills in.
+PackedDib DecodeToPackedDib(std::span<const std::uint8_t> stream, const ExtractOptions& options) {
+  const std::optional<PicturePlan> plan = PlanPicture(stream, options.edgeLimit);
+  if (!plan) return nullptr;
+  PackedDib dib = AllocatePackedDib(kInfoHeaderSize + PixelBytes(*plan));
+  if (!dib) return nullptr;
+  *dib = InfoHeader(*plan);
+  dib->biSizeImage = PixelBytes(*plan);
+  auto* pixels = reinterpret_cast<std::uint8_t*>(dib.get()) + kInfoHeaderSize;
+  return DecodePicture(stream, *plan, {.pixels = pixels}, options) ? std::move(dib) : nullptr;
+}
+
+// The stream at `streamOffset` of the mapped package; empty for an offset outside it.
+std::span<const std::uint8_t> StreamAt(const MappedFile& package, std::int32_t streamOffset) {
+  if (streamOffset < 0 || static_cast<std::size_t>(streamOffset) >= package.bytes().size()) return {};
+  return package.bytes().subspan(static_cast<std::size_t>(streamOffset));
 }
 
 }  // namespace
@@ -488,15 +559,17 @@ bool DecodeToBmp(std::span<const std::uint8_t> stream, HANDLE bmp, const Extract
 int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset,
                  const ExtractOptions& options) {
   const MappedFile package(packagePath);
-  if (!package.IsOpen() || streamOffset < 0 ||
-      static_cast<std::size_t>(streamOffset) >= package.bytes().size())
-    return 0;
+  const std::span<const std::uint8_t> stream = StreamAt(package, streamOffset);
+  if (stream.empty()) return 0;
   FileHandle bmp(OpenForOverwrite(bmpPath));
   if (!bmp.IsOpen()) return 0;
-  return DecodeToBmp(package.bytes().subspan(static_cast<std::size_t>(streamOffset)), bmp.get(), options) &&
-                 bmp.Close()
-             ? 1
-             : 0;
+  return DecodeToBmp(stream, bmp.get(), options) && bmp.Close() ? 1 : 0;
+}
+
+PackedDib ExtractPackedDib(const char* packagePath, std::int32_t streamOffset, const ExtractOptions& options) {
+  const MappedFile package(packagePath);
+  const std::span<const std::uint8_t> stream = StreamAt(package, streamOffset);
+  return stream.empty() ? nullptr : DecodeToPackedDib(stream, options);
 }
 
 }  // namespace package

@@ -1,10 +1,13 @@
 // Decoding one picture of the package: the JPEG stream at a package offset becomes an
-// uncompressed 24-bit bitmap file (bottom-up rows, blue-green-red, rows padded to 4
-// bytes) at a path the caller chooses, ready for LoadPackedDib.
+// uncompressed 24-bit bitmap (bottom-up rows, blue-green-red, rows padded to 4 bytes),
+// as a file at a path the caller chooses, ready for LoadPackedDib, or straight in memory
+// as the PackedDib that LoadPackedDib would make of that file.
 #pragma once
 
 #include <cstdint>
 #include <stop_token>
+
+#include "package/PackedDib.h"
 
 namespace package {
 
@@ -18,8 +21,8 @@ struct ExtractOptions {
   std::int32_t edgeLimit = 0;
   // A stop request ends the decoding at its next band of rows, as a failure.
   std::stop_token stop;
-  // At most this many slices of the picture decode at once: on the calling thread and
-  // on the process's thread pool. Only a stream that restarts at rows of blocks can be cut
+  // At most this many slices of the picture decode at once, each but the first on a
+  // thread of its own. Only a stream that restarts at rows of blocks can be cut
   // (JpegSlices.h), and only at a scale at which no component is upsampled across rows,
   // so that the bitmap is the same as the one a single decoder makes; any other decodes
   // whole.
@@ -34,5 +37,10 @@ struct ExtractOptions {
 // decoded, give 0.
 int ExtractImage(const char* packagePath, const char* bmpPath, std::int32_t streamOffset,
                  const ExtractOptions& options = {});
+
+// The same picture without the file: its info header and rows in one block, biSizeImage
+// filled in, with no temporary file written, read back or left behind. Null on any
+// failure for which ExtractImage gives 0.
+PackedDib ExtractPackedDib(const char* packagePath, std::int32_t streamOffset, const ExtractOptions& options = {});
 
 }  // namespace package

@@ -126,11 +126,6 @@ bool CompleteHeader(BITMAPINFOHEADER& header) {
   return true;
 }
 
-// A zero-filled block of `bytes`; none when there is no memory for it.
-PackedDib AllocateBlock(std::uint32_t bytes) {
-  return PackedDib(static_cast<BITMAPINFOHEADER*>(GlobalAlloc(GMEM_ZEROINIT, bytes)));
-}
-
 // Grows `block` to `bytes`, wherever the memory manager moves it; false (with the
 // block as it was) when there is no memory for it.
 bool GrowBlock(PackedDib& block, std::uint32_t bytes) {
@@ -169,6 +164,10 @@ const std::uint8_t* DibPixels(const BITMAPINFOHEADER* dib) {
   return reinterpret_cast<const std::uint8_t*>(dib) + dib->biSize + DibTableBytes(*dib);
 }
 
+PackedDib AllocatePackedDib(std::uint32_t bytes) {
+  return PackedDib(static_cast<BITMAPINFOHEADER*>(GlobalAlloc(GMEM_ZEROINIT, bytes)));
+}
+
 PackedDib LoadPackedDib(const char* path) {
   const HFileHandle file = OpenForReading(path);
   if (!file.IsOpen()) return nullptr;
@@ -179,7 +178,7 @@ PackedDib LoadPackedDib(const char* path) {
   const BITMAPINFOHEADER& header = read->header;
   const std::uint32_t tableBytes = DibTableBytes(header);
 
-  PackedDib block = AllocateBlock(kInfoHeaderSize + tableBytes);
+  PackedDib block = AllocatePackedDib(kInfoHeaderSize + tableBytes);
   if (!block) return nullptr;
   std::memcpy(block.get(), &header, kInfoHeaderSize);
   if (read->os2)

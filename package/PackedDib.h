@@ -30,6 +30,9 @@ std::uint32_t DibTableBytes(const BITMAPINFOHEADER& header);
 // The first pixel byte of a PackedDib: its address + biSize + DibTableBytes.
 const std::uint8_t* DibPixels(const BITMAPINFOHEADER* dib);
 
+// A zero-filled block of `bytes` for a PackedDib; null when there is no memory for it.
+PackedDib AllocatePackedDib(std::uint32_t bytes);
+
 // Reads a Windows (40-byte header, with or without file header) or OS/2 1.x bitmap
 // file. Null on any failure, with the file closed and nothing left allocated; top-down
 // bitmaps (negative biHeight) and sizes beyond kMaxPixelBytes are refused. Pixel bytes

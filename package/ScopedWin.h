@@ -1,15 +1,14 @@
 // The saver's owners of Win32 handles and states, each held for one scope and given back
 // when it goes: device contexts and what is selected into them, a paint session, the
 // current OpenGL context, a directory search, a registry key, open files by the kind of
-// handle they hold, a file mapped for reading, and work for the process's thread pool.
-// Teardown order is then the reverse of the order they were made in.
+// handle they hold, and a file mapped for reading. Teardown order is then the reverse of
+// the order they were made in.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <utility>
 
@@ -205,42 +204,6 @@ class MappedFile {
   HANDLE mapping_ = nullptr;
   const std::uint8_t* view_ = nullptr;
   std::size_t size_ = 0;
-};
-
-// Work for the process's thread pool: `run` is called once for every Submit, on the
-// pool's threads. The pool keeps its threads between uses, so a call pays no thread
-// start, which costs milliseconds under Wine. When it goes, calls still queued are
-// cancelled and running ones are waited for. A pool that cannot take the work leaves it
-// not ready, and Submit then calls nothing.
-class PoolWork {
- public:
-  explicit PoolWork(std::function<void()> run)
-      : run_(std::move(run)), work_(CreateThreadpoolWork(Call, this, nullptr)) {}
-  ~PoolWork() {
-    if (!work_) return;
-    CancelQueuedAndWait();
-    CloseThreadpoolWork(work_);
-  }
-  PoolWork(const PoolWork&) = delete;
-  PoolWork& operator=(const PoolWork&) = delete;
-  bool IsReady() const { return work_ != nullptr; }
-  void Submit(std::size_t times = 1) {
-    for (std::size_t i = 0; work_ && i < times; ++i) SubmitThreadpoolWork(work_);
-  }
-  // Waits for every call submitted so far.
-  void Wait() {
-    if (work_) WaitForThreadpoolWorkCallbacks(work_, FALSE);
-  }
-  // Calls that have not started never will; waits for the ones that have.
-  void CancelQueuedAndWait() {
-    if (work_) WaitForThreadpoolWorkCallbacks(work_, TRUE);
-  }
-
- private:
-  static void CALLBACK Call(PTP_CALLBACK_INSTANCE, void* self, PTP_WORK) { static_cast<PoolWork*>(self)->run_(); }
-
-  std::function<void()> run_;
-  PTP_WORK work_;
 };
 
 }  // namespace package

@@ -1,7 +1,7 @@
 #include "scene/PictureBatch.h"
 
 #include <algorithm>
-#include <thread>
+#include <system_error>
 #include <utility>
 
 #include "package/ImageExtract.h"
@@ -32,31 +32,34 @@ int SlicesPerPicture(std::size_t pictures) {
 
 }  // namespace
 
-PictureBatch::PictureBatch(const char* packagePath, const ImageTempPaths& tempPaths,
-                           std::vector<PictureJob> jobs, std::int32_t edgeLimit, HWND window)
+PictureBatch::PictureBatch(const char* packagePath, std::vector<PictureJob> jobs, std::int32_t edgeLimit,
+                           HWND window)
     : packagePath_(packagePath),
       edgeLimit_(edgeLimit),
       window_(window),
-      target_(targetPromise_.get_future().share()),
-      tempPaths_(tempPaths),
-      workers_([this] { Work(stop_.get_token(), tempPaths_[nextWorker_++]); }) {
+      target_(targetPromise_.get_future().share()) {
   pictures_.reserve(jobs.size());
   done_.reserve(jobs.size());
   for (const PictureJob& job : jobs) pictures_.push_back({job, nullptr, {}});
-  // Without the pool, StartTextures does the work.
-  workers_.Submit(WorkerCount(pictures_.size()));
+  const std::size_t workers = WorkerCount(pictures_.size());
+  try {
+    for (std::size_t w = 0; w < workers; ++w)
+      workers_.emplace_back([this](std::stop_token stop) { Work(stop); });
+  } catch (const std::system_error&) {
+    // The workers that did start share the pictures; with none, StartTextures does the work.
+  }
 }
 
 PictureBatch::~PictureBatch() {
-  stop_.request_stop();
+  for (std::jthread& worker : workers_) worker.request_stop();
   if (!targetGiven_) targetPromise_.set_value(std::nullopt);
-  workers_.CancelQueuedAndWait();
+  workers_.clear();  // joins them
 }
 
 void PictureBatch::StartTextures(const TextureTarget& target) {
   targetGiven_ = true;
   targetPromise_.set_value(target);
-  if (!workers_.IsReady()) Work({}, tempPaths_[0]);
+  if (workers_.empty()) Work({});
 }
 
 std::vector<DonePicture> PictureBatch::TakeDone() {
@@ -71,17 +74,14 @@ std::vector<DonePicture> PictureBatch::TakeDone() {
   return pictures;
 }
 
-// Takes pictures until none is left or the batch stops: each is decoded and loaded at
-// once, and made a texture as soon as the scene's context has told what a texture may be.
-void PictureBatch::Work(std::stop_token stop, const char* tempPath) {
+// Takes pictures until none is left or the batch stops: each is decoded at once, and made
+// a texture as soon as the scene's context has told what a texture may be.
+void PictureBatch::Work(std::stop_token stop) {
   const package::ExtractOptions options{edgeLimit_, stop, SlicesPerPicture(pictures_.size())};
   for (std::size_t i = nextPicture_++; i < pictures_.size() && !stop.stop_requested(); i = nextPicture_++) {
     Picture& picture = pictures_[i];
-    if (package::ExtractImage(packagePath_.c_str(), tempPath, static_cast<std::int32_t>(picture.job.offset),
-                              options))
-      picture.dib = package::LoadPackedDib(tempPath);
-    // The decoded pictures are not left in the temp folder.
-    DeleteFileA(tempPath);
+    picture.dib =
+        package::ExtractPackedDib(packagePath_.c_str(), static_cast<std::int32_t>(picture.job.offset), options);
     const std::optional<TextureTarget>& target = target_.get();
     if (target && picture.dib && !stop.stop_requested())
       MakeOpaqueFaceTexture(*target, picture.dib, picture.texture);

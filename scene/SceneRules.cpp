@@ -16,7 +16,6 @@ namespace {
 constexpr std::array<double, 4> kShapeDistances = {-12, -22, -26, -32};
 constexpr std::array<double, 4> kPageDistances = {-8, -10, -14, -18};
 
-constexpr int kPreviewWidthLimit = 320;
 constexpr int kEdgeClampMajor = 1, kEdgeClampMinor = 2;
 constexpr int kMaxClones = 2;
 
@@ -128,18 +127,6 @@ void ChooseTextureBindings(std::span<const FaceSource> faces,
     const bool binds = i == 0 || filled[static_cast<std::size_t>(faces[i].filledSlot)];
     bindings[i] = binds ? faces[i].imageSlot : kKeepBinding;
   }
-}
-
-std::string_view TempFilePrefix(int clientWidth) { return clientWidth < kPreviewWidthLimit ? "QVR" : "QVT"; }
-
-unsigned TempFileNumber(int worker) { return kTempFileNumber + static_cast<unsigned>(worker); }
-
-std::string FallbackTempPath(std::string_view windowsFolder, int clientWidth, int worker) {
-  std::string path(windowsFolder);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  path += TempFilePrefix(clientWidth);
-  path += std::to_string(TempFileNumber(worker)) + ".TMP";
-  return path;
 }
 
 }  // namespace scene

@@ -1,14 +1,11 @@
 // The scene's pure rules: angle steps, the slideshow shuffle, the texture-image choice
-// per face, the texture edge a screen needs and the clamp an OpenGL version has, the
-// temporary picture name, and the guards that keep package values inside the scene's
-// tables. No Win32 and no OpenGL here.
+// per face, the texture edge a screen needs and the clamp an OpenGL version has, and the
+// guards that keep package values inside the scene's tables. No Win32 and no OpenGL here.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "package/PackageLayout.h"
 
@@ -100,15 +97,5 @@ inline constexpr int kKeepBinding = -1;
 // kKeepBinding (it shows the texture of the face before it).
 void ChooseTextureBindings(std::span<const FaceSource> faces,
                            std::span<const bool, package::kFaceSlotCount> filled, std::span<int> bindings);
-
-// "QVR" for a window narrower than 320 pixels (a preview), else "QVT".
-std::string_view TempFilePrefix(int clientWidth);
-inline constexpr unsigned kTempFileNumber = 1234;
-// Pictures are decoded by several workers at once, each into a file of its own: worker
-// w's file takes the number 1234 + w, so worker 0's is the scene's one picture file.
-unsigned TempFileNumber(int worker);
-// The picture file in the Windows folder when no temporary name can be formed:
-// folder, one "\", prefix, the number in decimal, ".TMP" ("QVT1234.TMP" for worker 0).
-std::string FallbackTempPath(std::string_view windowsFolder, int clientWidth, int worker);
 
 }  // namespace scene

@@ -22,7 +22,6 @@
 #include "package/PackedDib.h"
 #include "package/ScopedWin.h"
 #include "scene/FaceSlots.h"
-#include "scene/ImageTempPath.h"
 #include "scene/PageTurn.h"
 #include "scene/PictureBatch.h"
 #include "scene/SceneGl.h"
@@ -61,7 +60,6 @@ struct SceneState {
   // The jobs of the batch started at the beginning of a pause for the reload at its end.
   std::optional<std::vector<PictureJob>> decodedAhead;
   package::PathBuffer packagePath = {};
-  ImageTempPaths imageTempPaths = {};
 };
 
 SceneState scene;
@@ -163,13 +161,12 @@ void BuildLists(HWND window, Build build) {
   ApplyTextureStateInOwnBracket(window);
 }
 
-// The earlier batch goes first: its workers may still be decoding into the files that
-// the new one's workers write.
+// The earlier batch goes first: its workers stop before the new one's start.
 void StartPictureBatch(HWND window, std::vector<PictureJob> jobs) {
   scene.pictures.reset();
   scene.decodedAhead.reset();
-  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, scene.imageTempPaths, std::move(jobs),
-                                                  scene.textureTarget.edgeLimit, window);
+  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs), scene.textureTarget.edgeLimit,
+                                                  window);
 }
 
 void BeginLoading(Loading loading, const CarriedTextures& carriedFrom) {
@@ -250,7 +247,6 @@ LRESULT OnCreate(HWND window) {
   const std::optional<PackageContents> contents = ReadPackage(window);
   if (!contents) return -1;
   const RECT client = ClientArea(window);
-  ChooseImageTempPaths(client.right, scene.imageTempPaths);
   scene.textureTarget.edgeLimit = ScreenTextureEdge(PlacementOf(scene.settings), client.right, client.bottom);
   StartPictureBatch(window, contents->pictures);
   BeginLoading(Loading::kCreation, kNothingCarried);

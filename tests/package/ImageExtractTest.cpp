@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stop_token>
 #include <thread>
 
@@ -84,6 +85,7 @@ std::array<int, 3> QuadrantTexel(const package::FaceTexture& texture, int q) {
 // shows the whole picture upright. Pictures that are needed whole stay whole.
 TEST(ExtractImage, PhotosDecodeOnlyAsLargeAsTheirTextureNeeds) {
   ScratchFolder folder;
+  const std::string package = folder.File("p.dat");
   constexpr std::int32_t kEdgeLimit = 1024;
   constexpr SIZE_T kAllowedPeakGrowth = 48u << 20;
   struct Case {
@@ -93,13 +95,10 @@ TEST(ExtractImage, PhotosDecodeOnlyAsLargeAsTheirTextureNeeds) {
   for (const Case c :
        {Case{12000, 9000, 1500, 1125}, Case{30000, 200, 3750, 25}, Case{1920, 1080, 1920, 1080}}) {
     const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
-    const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
     const SIZE_T peakBefore = PeakWorkingSet();
     const std::int32_t offset =
         WritePackage(package, picture_fixtures::EncodeQuadrantPhoto(c.width, c.height));
-    ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = kEdgeLimit}), 1)
-        << name;
-    package::PackedDib dib = package::LoadPackedDib(bmp.c_str());
+    package::PackedDib dib = package::ExtractPackedDib(package.c_str(), offset, {.edgeLimit = kEdgeLimit});
     ASSERT_NE(dib, nullptr) << name;
     EXPECT_EQ(dib->biWidth, c.decodedWidth) << name;
     EXPECT_EQ(dib->biHeight, c.decodedHeight) << name;
@@ -151,6 +150,35 @@ TEST(ExtractImage, SlicedDecodingWritesTheFileOneDecoderWrites) {
   }
 }
 
+// Decoding in memory gives, byte for byte, the block that loading the file gives: padded
+// rows, gray pictures, scaled and sliced decoding, and a stream that ends early.
+TEST(ExtractImage, InMemoryDecodingGivesTheBlockTheLoadedFileGives) {
+  ScratchFolder folder;
+  const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
+  const Bytes colour = EncodeJpeg(Gradient(301, 203));
+  struct Case {
+    std::string name;
+    Bytes stream;
+    package::ExtractOptions options;
+  };
+  const Case cases[] = {
+      {"padded rows", colour, {}},
+      {"grayscale", EncodeJpeg(Gradient(64, 48), {.colour = JpegColour::kGrayscale}), {}},
+      {"sliced at 1/4", EncodeJpeg(Gradient(4001, 2333)), {.edgeLimit = 512, .slices = 4}},
+      {"ending early", Bytes(colour.begin(), colour.begin() + colour.size() / 2), {}},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t offset = WritePackage(package, c.stream);
+    ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, c.options), 1) << c.name;
+    const package::PackedDib loaded = package::LoadPackedDib(bmp.c_str());
+    const package::PackedDib decoded = package::ExtractPackedDib(package.c_str(), offset, c.options);
+    ASSERT_NE(decoded, nullptr) << c.name;
+    const std::size_t bytes = 40 + loaded->biSizeImage;
+    ASSERT_GE(picture_fixtures::BlockSize(decoded.get()), bytes) << c.name;
+    EXPECT_EQ(std::memcmp(decoded.get(), loaded.get(), bytes), 0) << c.name;
+  }
+}
+
 TEST(ExtractImage, GiantClaimsAreRefusedUnderAnEdgeLimit) {
   ScratchFolder folder;
   const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
@@ -168,6 +196,9 @@ TEST(ExtractImage, GiantClaimsAreRefusedUnderAnEdgeLimit) {
     EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = c.edgeLimit}),
               c.result)
         << c.width << "x" << c.height << " limit " << c.edgeLimit;
+    EXPECT_EQ(package::ExtractPackedDib(package.c_str(), offset, {.edgeLimit = c.edgeLimit}) != nullptr,
+              c.result == 1)
+        << c.width << "x" << c.height << " limit " << c.edgeLimit << " in memory";
   }
 }
 
@@ -178,6 +209,7 @@ TEST(ExtractImage, AStopRequestEndsTheDecodingAsAFailure) {
   std::stop_source stop;
   stop.request_stop();
   EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.stop = stop.get_token()}), 0);
+  EXPECT_EQ(package::ExtractPackedDib(package.c_str(), offset, {.stop = stop.get_token()}), nullptr);
   EXPECT_TRUE(OpenExclusively(package));
   EXPECT_TRUE(OpenExclusively(bmp));
 }
@@ -297,6 +329,7 @@ TEST(ExtractImage, BadStreamsFailAndLeaveNothingOpen) {
   for (const Case& c : cases) {
     const std::int32_t offset = WritePackage(package, c.stream) + c.offsetShift;
     EXPECT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset), 0) << c.name;
+    EXPECT_EQ(package::ExtractPackedDib(package.c_str(), offset), nullptr) << c.name;
     EXPECT_TRUE(OpenExclusively(package)) << c.name;
     EXPECT_TRUE(OpenExclusively(bmp)) << c.name;
   }
@@ -307,6 +340,7 @@ TEST(ExtractImage, UnopenableFilesFail) {
   const std::string package = folder.File("p.dat");
   const std::int32_t offset = WritePackage(package, EncodeJpeg(Gradient(4, 4)));
   EXPECT_EQ(package::ExtractImage(folder.File("none.dat").c_str(), folder.File("a.bmp").c_str(), offset), 0);
+  EXPECT_EQ(package::ExtractPackedDib(folder.File("none.dat").c_str(), offset), nullptr);
   EXPECT_FALSE(testing_support::FileExists(folder.File("a.bmp"))) << "no BMP without a package";
   EXPECT_EQ(package::ExtractImage(package.c_str(), folder.File("missing\\a.bmp").c_str(), offset), 0);
   EXPECT_TRUE(OpenExclusively(package));

@@ -195,15 +195,6 @@ TEST(VersionHasEdgeClamp, FromOnePointTwoOn) {
     EXPECT_EQ(scene::VersionHasEdgeClamp(c.version), c.edgeClamp) << (c.version ? c.version : "(none)");
 }
 
-TEST(ImageTempName, PrefixByWidthAndOneSeparatorBeforeTheFallbackName) {
-  EXPECT_EQ(scene::TempFilePrefix(319), "QVR");
-  EXPECT_EQ(scene::TempFilePrefix(320), "QVT");
-  EXPECT_EQ(scene::TempFilePrefix(0), "QVR");
-  EXPECT_EQ(scene::FallbackTempPath("C:\\windows", 1024, 0), "C:\\windows\\QVT1234.TMP");
-  EXPECT_EQ(scene::FallbackTempPath("C:\\", 152, 0), "C:\\QVR1234.TMP");
-  EXPECT_EQ(scene::FallbackTempPath("C:\\windows", 1024, 5), "C:\\windows\\QVT1239.TMP");
-}
-
 // The geometry tables: every face counter-clockwise seen from where its normal points,
 // every corner inside the model's box, every shape face on its own slot.
 void ExpectWoundTowardsNormal(const scene::Face& face, double limit, const char* what) {

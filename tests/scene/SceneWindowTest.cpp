@@ -9,8 +9,8 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "scene/ImageTempPath.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -72,6 +72,31 @@ std::string TempFolder() {
   return folder;
 }
 
+// TMP and TEMP point at `folder`, made for the scope and removed again with it.
+class ScopedTempFolder {
+ public:
+  explicit ScopedTempFolder(std::string folder) : folder_(std::move(folder)) {
+    GetEnvironmentVariableA("TMP", savedTmp_, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", savedTemp_, MAX_PATH);
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    SetEnvironmentVariableA("TMP", folder_.c_str());
+    SetEnvironmentVariableA("TEMP", folder_.c_str());
+  }
+  ~ScopedTempFolder() {
+    SetEnvironmentVariableA("TMP", savedTmp_[0] ? savedTmp_ : nullptr);
+    SetEnvironmentVariableA("TEMP", savedTemp_[0] ? savedTemp_ : nullptr);
+    testing_support::RemoveTree(folder_);
+  }
+  ScopedTempFolder(const ScopedTempFolder&) = delete;
+  ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+  const std::string& path() const { return folder_; }
+
+ private:
+  std::string folder_;
+  char savedTmp_[MAX_PATH] = {};
+  char savedTemp_[MAX_PATH] = {};
+};
+
 // A package whose six faces carry the same marked picture of slot `slot` at `size`.
 packwriter::Package CubeOfOnePicture(int slot, int size) {
   packwriter::Package pkg = MarkedPackage(6, {});
@@ -97,6 +122,7 @@ TEST(SceneWindow, LargePicturesShowUprightAndWhole) {
 // Creation returns while the pictures are still being decoded, and a scene that goes
 // away then stops its workers at once: nothing is shown, nothing is left.
 TEST(SceneWindow, DestroyedWhilePicturesDecodeItEndsAtOnceAndLeavesNoFile) {
+  const ScopedTempFolder temp(TempFolder() + "teardown");
   packwriter::Package pkg = MarkedPackage(6, {});
   const auto photo = picture_fixtures::EncodeQuadrantPhoto(6000, 4000, 40);
   for (auto& picture : pkg.pictures) picture = photo;
@@ -108,9 +134,7 @@ TEST(SceneWindow, DestroyedWhilePicturesDecodeItEndsAtOnceAndLeavesNoFile) {
   host.DestroyScene();
   EXPECT_LT(GetTickCount() - start, 500u);
   EXPECT_FALSE(scene::IsLoadingPictures());
-  for (const char* name :
-       {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP", "QVT4D6.TMP", "QVT4D7.TMP"})
-    EXPECT_FALSE(testing_support::FileExists(TempFolder() + name)) << name;
+  EXPECT_EQ(testing_support::FolderEntries(temp.path()), std::vector<std::string>{});
 }
 
 TEST(SceneWindow, TimerTicksSpinTheShape) {
@@ -172,85 +196,15 @@ TEST(SceneWindow, PaletteChangedByItsOwnRealisationIsNotRealisedAgain) {
   ReleaseDC(scene, dc);
 }
 
-// TMP and TEMP point at `folder`, made for the scope and removed again with it.
-class ScopedTempFolder {
- public:
-  explicit ScopedTempFolder(std::string folder) : folder_(std::move(folder)) {
-    GetEnvironmentVariableA("TMP", savedTmp_, MAX_PATH);
-    GetEnvironmentVariableA("TEMP", savedTemp_, MAX_PATH);
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", folder_.c_str());
-    SetEnvironmentVariableA("TEMP", folder_.c_str());
-  }
-  ~ScopedTempFolder() {
-    SetEnvironmentVariableA("TMP", savedTmp_[0] ? savedTmp_ : nullptr);
-    SetEnvironmentVariableA("TEMP", savedTemp_[0] ? savedTemp_ : nullptr);
-    testing_support::RemoveTree(folder_);
-  }
-  ScopedTempFolder(const ScopedTempFolder&) = delete;
-  ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
-
- private:
-  std::string folder_;
-  char savedTmp_[MAX_PATH] = {};
-  char savedTemp_[MAX_PATH] = {};
-};
-
-// A user's temp folder may lie deep: a picture file whose path fits the usual 259
-// characters still loads.
-TEST(SceneWindow, PicturesLoadFromADeepTempFolder) {
-  constexpr std::size_t kDeepFolderLength = 200;
-  const std::string base = TempFolder();
-  ASSERT_LT(base.size(), kDeepFolderLength);
-  const ScopedTempFolder deep(base + std::string(kDeepFolderLength - base.size(), 'd'));
-  ASSERT_EQ(TempFolder().size(), kDeepFolderLength + 1) << TempFolder();
-  InstalledPackage installed(MarkedPackage(6, {0, 1, 2, 3, 4, 5}));
-  SceneHost host(640, 480);
-  ASSERT_TRUE(host.CreateScene());
-  EXPECT_EQ(host.CentreMismatch(0), "");
-}
-
-// The service forms the number's hex digits in its own case.
-std::string Upper(std::string text) {
-  CharUpperA(text.data());
-  return text;
-}
-
-// Worker 0 decodes into the scene's one picture file; every further worker into the
-// name with the next number, in the same folder.
-TEST(ImageTempPath, PrefixFollowsTheWidthAndFallsBackToTheWindowsFolder) {
-  scene::ImageTempPaths paths = {};
-  scene::ChooseImageTempPaths(319, paths);
-  EXPECT_EQ(Upper(paths[0]), Upper(TempFolder() + "QVR4D2.TMP"));
-  scene::ChooseImageTempPaths(320, paths);
-  EXPECT_EQ(Upper(paths[0]), Upper(TempFolder() + "QVT4D2.TMP"));
-  EXPECT_EQ(Upper(paths[1]), Upper(TempFolder() + "QVT4D3.TMP"));
-  EXPECT_EQ(Upper(paths[5]), Upper(TempFolder() + "QVT4D7.TMP"));
-
-  // A temp folder too long for any file name in it: no temporary name can be formed.
-  char saved[MAX_PATH] = {};
-  GetEnvironmentVariableA("TMP", saved, MAX_PATH);
-  const std::string longFolder = "C:\\" + std::string(240, 'd');
-  SetEnvironmentVariableA("TMP", longFolder.c_str());
-  scene::ChooseImageTempPaths(1024, paths);
-  const std::string fallback = paths[0], fallbackOfLastWorker = paths[5];
-  scene::ChooseImageTempPaths(152, paths);
-  SetEnvironmentVariableA("TMP", saved[0] ? saved : nullptr);
-
-  char windows[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  EXPECT_EQ(fallback, std::string(windows) + "\\QVT1234.TMP");
-  EXPECT_EQ(fallbackOfLastWorker, std::string(windows) + "\\QVT1239.TMP");
-  EXPECT_EQ(std::string(paths[0]), std::string(windows) + "\\QVR1234.TMP");
-}
-
-TEST(ImageTempPath, CreationLeavesNoPictureFileBehind) {
+// Pictures are decoded in memory: neither a creation nor a teardown amid the decoding
+// leaves anything in the temp folder.
+TEST(SceneWindow, CreationLeavesTheTempFolderAsItWas) {
+  const ScopedTempFolder temp(TempFolder() + "creation");
   InstalledPackage installed(MarkedPackage(6, {0, 1, 2, 3, 4, 5}));
   SceneHost host(1024, 768);
   ASSERT_TRUE(host.CreateScene());
-  for (const char* name :
-       {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP", "QVT4D6.TMP", "QVT4D7.TMP"})
-    EXPECT_FALSE(testing_support::FileExists(TempFolder() + name)) << name;
+  EXPECT_EQ(host.CentreMismatch(0), "");
+  EXPECT_EQ(testing_support::FolderEntries(temp.path()), std::vector<std::string>{});
 }
 
 // Focus loss and the delay timer destroy and create the scene again and again within

@@ -27,9 +27,8 @@ constexpr UINT_PTR kPauseTimer = 2;
 constexpr int kTicksPastAnyTurn = 400;
 constexpr int kUprightOffset = 60;
 
-// The scene decodes every picture into one fixed name in the temp folder; the scene
-// tests of other programs running meanwhile use the same name, so this program's
-// pictures go to a temp folder of its own.
+// This program's scenes get a temp folder of their own, so that a test can see them
+// leave nothing in it.
 std::string PrivateTempFolder() {
   static const std::string folder = [] {
     const std::string path =
@@ -270,8 +269,7 @@ TEST(SlideshowSoak, HundredsOfReloadsKeepMemoryAndShowEveryPage) {
                 c.size, c.warmUp, baseline >> 10, c.cycles, after >> 10);
     EXPECT_LT(after, baseline + kAllowedGrowth) << c.size;
     book.host.DestroyScene();
-    for (const char* name : {"QVT4D2.TMP", "QVT4D3.TMP", "QVT4D4.TMP", "QVT4D5.TMP"})
-      EXPECT_FALSE(testing_support::FileExists(PrivateTempFolder() + "\\" + name)) << name;
+    EXPECT_EQ(testing_support::FolderEntries(PrivateTempFolder()), std::vector<std::string>{}) << c.size;
   }
 }
 

@@ -29,6 +29,8 @@ class ScratchFolder {
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
+// The names of what a folder holds, "." and ".." left out; none for a missing folder.
+std::vector<std::string> FolderEntries(const std::string& path);
 // Removes a folder and everything in it.
 void RemoveTree(const std::string& path);
 // Points TMP and TEMP of this process at a folder of its own below the temp folder.
