@@ -14,7 +14,9 @@
 // at rows of blocks is cut into slices (JpegSlices.h) that decode side by side, each
 // into its own rows of the file. The package is mapped, not read: every decoder reads
 // the stream where it lies, and the decoder's fast path, which wants a few kilobytes
-// ahead, always has them.
+// ahead, always has them. ExtractPackedDib takes the same path with the picture's own
+// block in place of the file: each band is decoded where its rows lie in the block, so
+// nothing is written, copied or read back.
 #include "package/ImageExtract.h"
 
 #include <windows.h>
@@ -388,7 +390,8 @@ bool StartBands(jpeg_decompress_struct& cinfo, BandWriter& bands, BandRows& writ
 
 // Decodes the next rows, up to a band of them, each into the band from its end
 // backwards, so the band holds them bottom-up as the bitmap does; then hands the band
-// over to be written where those rows lie in the file. False once a write has failed.
+// over to be written where those rows lie in the file (in memory they lie there
+// already). False once a write has failed.
 bool WriteNextBand(jpeg_decompress_struct& cinfo, const BandRows& writer) {
   const JDIMENSION firstRow = cinfo.output_scanline;
   const JDIMENSION rows = std::min<JDIMENSION>(writer.bandRows, writer.rows.count - firstRow);
