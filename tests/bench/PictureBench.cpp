@@ -1,7 +1,8 @@
 // The picture chain against plain decoding: for photo-like pictures of three sizes at
 // quality 90, the time of ExtractImage, LoadPackedDib and MakeFaceTexture as a ratio
 // to libjpeg decoding the same stream to memory with the same settings, and the peak
-// memory each step adds to the process.
+// memory each step adds to the process; and ExtractPackedDib, the same picture straight
+// into memory, which is what the saver runs in place of extract + load.
 //
 // Peaks come from the process memory counters (peak working set), which cannot be
 // reset, so every peak is measured in a fresh copy of this program started with
@@ -128,6 +129,8 @@ int MeasurePeak(const std::string& step, const Paths& paths) {
     package::ExtractImage(paths.package.c_str(), paths.bmp.c_str(), paths.offset);
   } else if (step == "load") {
     dib = package::LoadPackedDib(paths.bmp.c_str());
+  } else if (step == "in-memory") {
+    dib = package::ExtractPackedDib(paths.package.c_str(), paths.offset);
   } else if (step == "texture") {
     MakeTexture(gl, dib, texture);
   } else if (step == "chain") {
@@ -173,7 +176,7 @@ void BenchSize(const Size& size, const testing_support::ScratchFolder& folder,
 
   // The steps take turns within each round, so a change in the machine's load
   // falls on all of them alike.
-  std::vector<double> decodeTimes, extractTimes, loadTimes, textureTimes;
+  std::vector<double> decodeTimes, extractTimes, loadTimes, inMemoryTimes, textureTimes;
   package::FaceTexture texture;
   int edge = 0;
   for (int round = 0; round < runs; ++round) {
@@ -182,12 +185,14 @@ void BenchSize(const Size& size, const testing_support::ScratchFolder& folder,
     extractTimes.push_back(
         TimeMs([&] { package::ExtractImage(paths.package.c_str(), paths.bmp.c_str(), paths.offset); }));
     loadTimes.push_back(TimeMs([&] { dib = package::LoadPackedDib(paths.bmp.c_str()); }));
+    inMemoryTimes.push_back(TimeMs([&] { package::ExtractPackedDib(paths.package.c_str(), paths.offset); }));
     textureTimes.push_back(TimeMs([&] { MakeTexture(gl, dib, texture); }));
     edge = texture.edge();
     texture = {};
   }
   const double decodeMs = bench::Median(decodeTimes), extractMs = bench::Median(extractTimes),
-               loadMs = bench::Median(loadTimes), textureMs = bench::Median(textureTimes);
+               loadMs = bench::Median(loadTimes), inMemoryMs = bench::Median(inMemoryTimes),
+               textureMs = bench::Median(textureTimes);
 
   const std::string childBmp = folder.File(name + "-child.bmp");
   package::ExtractImage(paths.package.c_str(), childBmp.c_str(), paths.offset);
@@ -197,6 +202,7 @@ void BenchSize(const Size& size, const testing_support::ScratchFolder& folder,
   PrintRow("", "ExtractImage", extractMs, decodeMs, PeakMiB("extract", paths, childBmp));
   PrintRow("", "LoadPackedDib", loadMs, decodeMs, PeakMiB("load", paths, childBmp));
   PrintRow("", "extract + load", extractMs + loadMs, decodeMs, -1);
+  PrintRow("", "ExtractPackedDib", inMemoryMs, decodeMs, PeakMiB("in-memory", paths, childBmp));
   PrintRow("", textureStep.c_str(), textureMs, decodeMs, PeakMiB("texture", paths, childBmp));
   PrintRow("", "whole chain", extractMs + loadMs + textureMs, decodeMs, chainPeak);
 
@@ -204,6 +210,9 @@ void BenchSize(const Size& size, const testing_support::ScratchFolder& folder,
   if (size.width * size.height >= 1920 * 1080) {
     verdicts.push_back(Format("%s: extract + load %.2fx the baseline (target <= %.1fx): %s", name.c_str(),
                               ratio, kTimeTarget, ratio <= kTimeTarget ? "met" : "MISSED"));
+    const double inMemoryRatio = inMemoryMs / decodeMs;
+    verdicts.push_back(Format("%s: ExtractPackedDib %.2fx the baseline (target <= %.1fx): %s", name.c_str(),
+                              inMemoryRatio, kTimeTarget, inMemoryRatio <= kTimeTarget ? "met" : "MISSED"));
   }
   if (size.width == 4000) {
     const double limit = kPeakFactorTarget * size.width * size.height * 3 / kMiB + kPeakSlackMiB;
