@@ -95,7 +95,7 @@ struct RowsDestination {
   std::uint8_t* pixels = nullptr;
 };
 
-// How the bands reach their destination.
+// How the bands reach the file.
 enum class Writing {
   // Written from a thread of the process's pool, so the file system's copy of one band
   // overlaps the decoding of the next; the pool's threads outlive a call, so a small
@@ -105,12 +105,7 @@ enum class Writing {
   // which keep the processors busy themselves, so that a writer each would only compete
   // with them.
   kInTurn,
-  // Not written at all: the decoder fills the rows of the picture in memory where they
-  // lie.
-  kInPlace,
 };
-
-Writing WritingTo(const RowsDestination& to, Writing toFile) { return to.pixels ? Writing::kInPlace : toFile; }
 
 // Puts the bands of one decoder in place, or writes them. Two bands take turns: the
 // decoder fills one while the other is being written. Nothing here is shared between
@@ -126,7 +121,7 @@ class BandWriter {
   // Both bands, zero-filled, and the pool's work when overlapped; false when any is not
   // to be had. In place, there is nothing to start.
   bool Start(std::size_t bandBytes) {
-    if (writing_ == Writing::kInPlace) return true;
+    if (InPlace()) return true;
     for (auto& band : bands_) {
       band.reset(new (std::nothrow) std::uint8_t[bandBytes]());
       if (!band) return false;
@@ -139,14 +134,14 @@ class BandWriter {
   // Where the decoder may put the band of rows that has `rowsBelow` rows of the picture
   // under it: the free band, or those rows themselves.
   std::uint8_t* BandAt(std::uint32_t rowsBelow) const {
-    return writing_ == Writing::kInPlace ? to_.pixels + std::size_t{rowsBelow} * rowStride_ : bands_[free_].get();
+    return InPlace() ? to_.pixels + std::size_t{rowsBelow} * rowStride_ : bands_[free_].get();
   }
 
   // Hands the free band, `rows` rows with `rowsBelow` rows under them, over to be written
   // once the other one is written; the other one becomes free. False when an earlier
   // write failed.
   bool Submit(std::uint32_t rowsBelow, std::uint32_t rows) {
-    if (writing_ == Writing::kInPlace) return true;
+    if (InPlace()) return true;
     if (work_) WaitForThreadpoolWorkCallbacks(work_, FALSE);
     if (failed_) return false;
     job_ = {bands_[free_].get(), kBmpHeadersSize + rowsBelow * rowStride_, rows * rowStride_};
@@ -173,6 +168,9 @@ class BandWriter {
     const std::uint8_t* band;
     std::uint32_t offset, bytes;
   };
+
+  // The decoder fills the rows of a picture in memory where they lie: nothing is written.
+  bool InPlace() const { return to_.pixels != nullptr; }
 
   void Write() {
     if (!WriteAt(to_.file, job_.offset, job_.band, job_.bytes)) failed_ = true;
@@ -446,7 +444,7 @@ bool DecodeSlices(std::span<const std::uint8_t> stream, const JpegSlicing& slici
     const JpegSlice& slice = slicing.slices[k];
     const SourceParts parts = {headers[k], stream.subspan(slice.dataBegin, slice.dataEnd - slice.dataBegin),
                                kEndOfImage};
-    return DecodeRows(parts, plan, SliceRows(slice, plan), to, WritingTo(to, Writing::kInTurn), stop);
+    return DecodeRows(parts, plan, SliceRows(slice, plan), to, Writing::kInTurn, stop);
   };
   std::vector<char> decoded(count, 0);
   std::vector<std::size_t> leftOver;
@@ -531,7 +529,7 @@ bool DecodePicture(std::span<const std::uint8_t> stream, const PicturePlan& plan
     const JpegSlicing slicing = CutIntoSlices(stream, options.slices, kLeastMcusPerSlice);
     if (SlicesCoverThePicture(slicing, plan)) return DecodeSlices(stream, slicing, plan, to, options.stop);
   }
-  return DecodeRows({stream}, plan, {0, plan.height}, to, WritingTo(to, Writing::kOverlapped), options.stop);
+  return DecodeRows({stream}, plan, {0, plan.height}, to, Writing::kOverlapped, options.stop);
 }
 
 bool DecodeToBmp(std::span<const std::uint8_t> stream, HANDLE bmp, const ExtractOptions& options) {
