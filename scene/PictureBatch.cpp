@@ -5,10 +5,14 @@
 #include <utility>
 
 #include "package/ImageExtract.h"
+#include "package/PackageLayout.h"
 
 namespace scene {
 
 namespace {
+
+// Never more workers than face slots: no batch holds more pictures.
+constexpr std::size_t kPictureWorkerLimit = package::kFaceSlotCount;
 
 // Beyond a few slices, starting their threads costs more than the slices save.
 constexpr std::size_t kSlicesPerPictureLimit = 4;
@@ -20,7 +24,7 @@ std::size_t Processors() {
 // One worker per picture, but no more than the processors can run at once: every
 // worker holds a whole decoded picture, so extra ones would only add memory.
 std::size_t WorkerCount(std::size_t pictures) {
-  return std::min({pictures, Processors(), static_cast<std::size_t>(kPictureWorkerLimit)});
+  return std::min({pictures, Processors(), kPictureWorkerLimit});
 }
 
 // The processors that one picture each leaves over go to cutting the pictures into

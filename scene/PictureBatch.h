@@ -30,9 +30,6 @@ namespace scene {
 // Posted to the batch's window each time a worker is done with a picture.
 inline constexpr UINT kPictureReadyMessage = WM_APP + 1;
 
-// Never more workers than face slots: no batch holds more pictures.
-inline constexpr int kPictureWorkerLimit = package::kFaceSlotCount;
-
 struct PictureJob {
   int slot;
   std::uint32_t offset;  // of the picture's stream in the package
