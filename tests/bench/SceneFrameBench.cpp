@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "package/FaceTexture.h"
@@ -164,12 +163,10 @@ struct Figures {
 
 // A row of the table: its package and its runs, one a round, each between two floors.
 struct Case {
-  Case(std::string caseName, packwriter::Package casePackage)
-      : name(std::move(caseName)), package(std::move(casePackage)) {}
   std::string name;
   packwriter::Package package;
-  std::vector<Run> runs;
-  std::vector<double> floorAround;  // the floor's CPU a frame before and after each run, averaged
+  std::vector<Run> runs = {};
+  std::vector<double> floorAround = {};  // the floor's CPU a frame before and after each run, averaged
 };
 
 double MeanCpuPerFrame(const Run& before, const Run& after) {
