@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,9 @@ constexpr std::uint32_t kBmpHeadersSize = kFileHeaderSize + kInfoHeaderSize;
 constexpr std::uint16_t kBmpBitCount = 24;
 constexpr std::uint8_t kDotsPerCentimetre = 2;
 constexpr std::int32_t kCentimetresPerMetre = 100;
+// A picture is cut into this many slices for each of its decoders where it is large
+// enough (kLeastMcusPerSlice), so that the decoders share out the work as they go.
+constexpr int kSlicesPerDecoder = 4;
 // Rows decoded between two writes: enough for few system calls, little enough to stay
 // in the cache between decoding and writing.
 constexpr std::uint32_t kBandBytes = 256 * 1024;
@@ -433,10 +437,14 @@ RowSpan SliceRows(const JpegSlice& slice, const PicturePlan& plan) {
   return {first, std::min(plan.height, first + slice.mcuRows * plan.rowsPerMcuRow) - first};
 }
 
-// Decodes every slice, the first on this thread and each other one on a thread of its
-// own; a slice whose thread cannot start is decoded here afterwards. True when all are in.
+// Decodes every slice with up to `decoders` decoders side by side: this thread and
+// each other one on a thread of its own take the next slice left until none is. A
+// thread starts late when others start at the same time, a decoder's pace follows the
+// machine's load, so a picture cut into more slices than decoders is done when its
+// slices are, not when its slowest decoder is; a decoder whose thread cannot start
+// leaves its share to the others. True when every slice is in.
 bool DecodeSlices(std::span<const std::uint8_t> stream, const JpegSlicing& slicing, const PicturePlan& plan,
-                  const RowsDestination& to, std::stop_token stop) {
+                  const RowsDestination& to, int decoders, std::stop_token stop) {
   const std::size_t count = slicing.slices.size();
   std::vector<std::vector<std::uint8_t>> headers;
   for (const JpegSlice& slice : slicing.slices) headers.push_back(SliceHeader(stream, slicing, slice));
@@ -446,21 +454,24 @@ bool DecodeSlices(std::span<const std::uint8_t> stream, const JpegSlicing& slici
                                kEndOfImage};
     return DecodeRows(parts, plan, SliceRows(slice, plan), to, Writing::kInTurn, stop);
   };
-  std::vector<char> decoded(count, 0);
-  std::vector<std::size_t> leftOver;
+  std::atomic<std::size_t> nextSlice{0};
+  std::atomic<bool> failed{false};
+  const auto decodeInTurn = [&] {
+    for (std::size_t k = nextSlice++; k < count && !failed; k = nextSlice++) {
+      if (!decode(k)) failed = true;
+    }
+  };
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t k = 1; k < count; ++k) {
-      try {
-        helpers.emplace_back([&decoded, &decode, k] { decoded[k] = decode(k); });
-      } catch (const std::system_error&) {
-        leftOver.push_back(k);
-      }
+    const std::size_t helperCount = std::min(count, static_cast<std::size_t>(decoders)) - 1;
+    try {
+      while (helpers.size() < helperCount) helpers.emplace_back(decodeInTurn);
+    } catch (const std::system_error&) {
+      // The decoders that did start share the slices.
     }
-    decoded[0] = decode(0);
+    decodeInTurn();
   }
-  for (const std::size_t k : leftOver) decoded[k] = decode(k);
-  return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
+  return !failed;
 }
 
 bool SlicesCoverThePicture(const JpegSlicing& slicing, const PicturePlan& plan) {
@@ -525,9 +536,10 @@ HANDLE OpenForOverwrite(const char* path) {
 // and the options allow, else whole.
 bool DecodePicture(std::span<const std::uint8_t> stream, const PicturePlan& plan, const RowsDestination& to,
                    const ExtractOptions& options) {
-  if (plan.rowsPerMcuRow != 0 && options.slices > 1) {
-    const JpegSlicing slicing = CutIntoSlices(stream, options.slices, kLeastMcusPerSlice);
-    if (SlicesCoverThePicture(slicing, plan)) return DecodeSlices(stream, slicing, plan, to, options.stop);
+  if (plan.rowsPerMcuRow != 0 && options.decoders > 1) {
+    const JpegSlicing slicing = CutIntoSlices(stream, options.decoders * kSlicesPerDecoder, kLeastMcusPerSlice);
+    if (SlicesCoverThePicture(slicing, plan))
+      return DecodeSlices(stream, slicing, plan, to, options.decoders, options.stop);
   }
   return DecodeRows({stream}, plan, {0, plan.height}, to, Writing::kOverlapped, options.stop);
 }

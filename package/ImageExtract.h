@@ -21,12 +21,12 @@ struct ExtractOptions {
   std::int32_t edgeLimit = 0;
   // A stop request ends the decoding at its next band of rows, as a failure.
   std::stop_token stop;
-  // At most this many slices of the picture decode at once, each but the first on a
-  // thread of its own. Only a stream that restarts at rows of blocks can be cut
-  // (JpegSlices.h), and only at a scale at which no component is upsampled across rows,
-  // so that the bitmap is the same as the one a single decoder makes; any other decodes
-  // whole.
-  int slices = 1;
+  // At most this many decoders work on the picture at once, each but the first on a
+  // thread of its own, taking its slices in turn. Only a stream that restarts at rows
+  // of blocks can be cut (JpegSlices.h), and only at a scale at which no component is
+  // upsampled across rows, so that the bitmap is the same as the one a single decoder
+  // makes; any other decodes whole, on the caller's thread.
+  int decoders = 1;
 };
 
 // 1 when the BMP file at `bmpPath` is complete and closed, 0 on any failure (a write

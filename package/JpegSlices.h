@@ -39,9 +39,10 @@ struct JpegSlicing {
   std::vector<JpegSlice> slices;
 };
 
-// A slice must be worth a thread of its own: at the scales photos decode at, this many
-// MCUs take a few milliseconds, several times what starting a thread costs.
-inline constexpr std::uint32_t kLeastMcusPerSlice = 16384;
+// A slice must be worth a decoder of its own, and may be the only slice a thread gets:
+// at the scales photos decode at, this many MCUs take a couple of milliseconds, more
+// than starting a thread costs.
+inline constexpr std::uint32_t kLeastMcusPerSlice = 8192;
 
 // Cuts `stream` (which may run on past its end-of-image marker) into at most `count`
 // slices of nearly equal height, each of at least `leastMcus` MCUs; fewer than two

@@ -14,8 +14,8 @@ namespace {
 // Never more workers than face slots: no batch holds more pictures.
 constexpr std::size_t kPictureWorkerLimit = package::kFaceSlotCount;
 
-// Beyond a few slices, starting their threads costs more than the slices save.
-constexpr std::size_t kSlicesPerPictureLimit = 4;
+// Beyond a few decoders, starting their threads costs more than they save.
+constexpr std::size_t kDecodersPerPictureLimit = 4;
 
 std::size_t Processors() {
   return static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
@@ -27,11 +27,11 @@ std::size_t WorkerCount(std::size_t pictures) {
   return std::min({pictures, Processors(), kPictureWorkerLimit});
 }
 
-// The processors that one picture each leaves over go to cutting the pictures into
-// slices: a few large photos then keep them all busy.
-int SlicesPerPicture(std::size_t pictures) {
+// The processors that one picture each leaves over go to more decoders for each
+// picture, which share its slices: a few large photos then keep them all busy.
+int DecodersPerPicture(std::size_t pictures) {
   return static_cast<int>(
-      std::clamp<std::size_t>(Processors() / std::max<std::size_t>(pictures, 1), 1, kSlicesPerPictureLimit));
+      std::clamp<std::size_t>(Processors() / std::max<std::size_t>(pictures, 1), 1, kDecodersPerPictureLimit));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ std::vector<DonePicture> PictureBatch::TakeDone() {
 // Takes pictures until none is left or the batch stops: each is decoded at once, and made
 // a texture as soon as the scene's context has told what a texture may be.
 void PictureBatch::Work(std::stop_token stop) {
-  const package::ExtractOptions options{edgeLimit_, stop, SlicesPerPicture(pictures_.size())};
+  const package::ExtractOptions options{edgeLimit_, stop, DecodersPerPicture(pictures_.size())};
   for (std::size_t i = nextPicture_++; i < pictures_.size() && !stop.stop_requested(); i = nextPicture_++) {
     Picture& picture = pictures_[i];
     picture.dib =

@@ -117,8 +117,9 @@ TEST(ExtractImage, PhotosDecodeOnlyAsLargeAsTheirTextureNeeds) {
 }
 
 // A picture cut into slices that decode side by side gives the very file one decoder
-// gives, at every scale and sampling at which it is cut, and where a row's colour
-// depends on its neighbours (4:2:0 at full size) it is not cut at all.
+// gives, at every scale and sampling at which it is cut, with as many decoders as
+// slices or fewer, which then share the slices out; and where a row's colour depends on
+// its neighbours (4:2:0 at full size) it is not cut at all.
 TEST(ExtractImage, SlicedDecodingWritesTheFileOneDecoderWrites) {
   ScratchFolder folder;
   const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
@@ -135,6 +136,7 @@ TEST(ExtractImage, SlicedDecodingWritesTheFileOneDecoderWrites) {
       {"odd size at 1/4", 4001, 2333, {}, 512},        {"4:4:4 at full size", 2048, 1040, full, 0},
       {"grayscale at full size", 2048, 1040, gray, 0},
   };
+  constexpr int kDecoderCounts[] = {2, 4};
   for (const Case& c : cases) {
     const Bytes stream = EncodeJpeg(Gradient(c.width, c.height), c.options);
     ASSERT_GE(package::CutIntoSlices(stream, 4, package::kLeastMcusPerSlice).slices.size(), 2u) << c.name;
@@ -142,11 +144,13 @@ TEST(ExtractImage, SlicedDecodingWritesTheFileOneDecoderWrites) {
     ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = c.edgeLimit}), 1)
         << c.name;
     const Bytes whole = ReadBytes(bmp);
-    ASSERT_EQ(
-        package::ExtractImage(package.c_str(), bmp.c_str(), offset, {.edgeLimit = c.edgeLimit, .slices = 4}),
-        1)
-        << c.name;
-    EXPECT_TRUE(ReadBytes(bmp) == whole) << c.name;
+    for (const int decoders : kDecoderCounts) {
+      ASSERT_EQ(package::ExtractImage(package.c_str(), bmp.c_str(), offset,
+                                      {.edgeLimit = c.edgeLimit, .decoders = decoders}),
+                1)
+          << c.name << ", " << decoders << " decoders";
+      EXPECT_TRUE(ReadBytes(bmp) == whole) << c.name << ", " << decoders << " decoders";
+    }
   }
 }
 
@@ -164,7 +168,7 @@ TEST(ExtractImage, InMemoryDecodingGivesTheBlockTheLoadedFileGives) {
   const Case cases[] = {
       {"padded rows", colour, {}},
       {"grayscale", EncodeJpeg(Gradient(64, 48), {.colour = JpegColour::kGrayscale}), {}},
-      {"sliced at 1/4", EncodeJpeg(Gradient(4001, 2333)), {.edgeLimit = 512, .slices = 4}},
+      {"sliced at 1/4", EncodeJpeg(Gradient(4001, 2333)), {.edgeLimit = 512, .decoders = 4}},
       {"ending early", Bytes(colour.begin(), colour.begin() + colour.size() / 2), {}},
   };
   for (const Case& c : cases) {

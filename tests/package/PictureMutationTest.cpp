@@ -35,7 +35,7 @@ constexpr std::int32_t kLargestTextureMade = 1024;
 constexpr int kDamagedSlicedStreams = 150;
 // At 1/4 scale, where no row of 4:2:0 depends on its neighbours, so it is cut.
 constexpr std::int32_t kSlicedEdgeLimit = 512;
-constexpr int kSlices = 4;
+constexpr int kDecoders = 4;
 
 class Damage {
  public:
@@ -217,7 +217,7 @@ TEST_F(PictureMutation, DamagedStreamsAndBitmapsNeverCrashOrLeaveFilesOpen) {
     ExtractDamaged(damage.Apply(streams[i % streams.size()]), damage, {}, "stream case " + std::to_string(i));
   const int extracted = extracted_;
   for (int i = 0; i < kDamagedSlicedStreams && !HasFatalFailure(); ++i)
-    ExtractDamaged(damage.Apply(sliced), damage, {.edgeLimit = kSlicedEdgeLimit, .slices = kSlices},
+    ExtractDamaged(damage.Apply(sliced), damage, {.edgeLimit = kSlicedEdgeLimit, .decoders = kDecoders},
                    "sliced stream case " + std::to_string(i));
   ASSERT_FALSE(HasFatalFailure());
   const int slicedExtracted = extracted_ - extracted;
