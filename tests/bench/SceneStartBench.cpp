@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr int kRuns = 15;
+// The ratios of single rounds spread by a fifth either way on a shared machine: enough
+// rounds that their median stays within a few hundredths from run to run.
+constexpr int kRuns = 31;
 constexpr DWORD kFirstFrameTimeoutMs = 60000;
 constexpr double kScreenSizedTarget = 1.3, kCameraTarget = 1.2;
 
@@ -100,6 +102,9 @@ int main() {
     std::printf("the window procedure's calls or SwapBuffers cannot be hooked\n");
     return 1;
   }
+  // A process's first scene loads the GL driver and fills its caches: timed, it would
+  // tell only how the first saver of a session starts.
+  for (const packwriter::Package* pkg : {&screenSized, &camera, &unsliced}) StartScene(*pkg, host, swaps);
   std::vector<double> decodes, starts, creations, cameraStarts, ratios, cameraRatios, unslicedStarts,
       unslicedRatios;
   for (int run = 0; run < kRuns; ++run) {
