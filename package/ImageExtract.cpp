@@ -438,11 +438,11 @@ RowSpan SliceRows(const JpegSlice& slice, const PicturePlan& plan) {
 }
 
 // Decodes every slice with up to `decoders` decoders side by side: this thread and
-// each other one on a thread of its own take the next slice left until none is. A
-// thread starts late when others start at the same time, a decoder's pace follows the
-// machine's load, so a picture cut into more slices than decoders is done when its
-// slices are, not when its slowest decoder is; a decoder whose thread cannot start
-// leaves its share to the others. True when every slice is in.
+// each other one on a thread of its own take the next slice left until none is.
+// Threads started at the same time start late, and a decoder's pace follows the
+// machine's load: a picture cut into more slices than decoders is therefore done when
+// its slices are, not when its slowest decoder is, and a decoder whose thread cannot
+// start leaves its share to the others. True when every slice is in.
 bool DecodeSlices(std::span<const std::uint8_t> stream, const JpegSlicing& slicing, const PicturePlan& plan,
                   const RowsDestination& to, int decoders, std::stop_token stop) {
   const std::size_t count = slicing.slices.size();
