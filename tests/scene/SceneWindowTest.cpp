@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/package/PictureFixtures.h"
@@ -66,37 +65,6 @@ TEST(SceneWindow, FacesShowThePackagesPictures) {
   }
 }
 
-std::string TempFolder() {
-  char folder[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, folder);
-  return folder;
-}
-
-// TMP and TEMP point at `folder`, made for the scope and removed again with it.
-class ScopedTempFolder {
- public:
-  explicit ScopedTempFolder(std::string folder) : folder_(std::move(folder)) {
-    GetEnvironmentVariableA("TMP", savedTmp_, MAX_PATH);
-    GetEnvironmentVariableA("TEMP", savedTemp_, MAX_PATH);
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", folder_.c_str());
-    SetEnvironmentVariableA("TEMP", folder_.c_str());
-  }
-  ~ScopedTempFolder() {
-    SetEnvironmentVariableA("TMP", savedTmp_[0] ? savedTmp_ : nullptr);
-    SetEnvironmentVariableA("TEMP", savedTemp_[0] ? savedTemp_ : nullptr);
-    testing_support::RemoveTree(folder_);
-  }
-  ScopedTempFolder(const ScopedTempFolder&) = delete;
-  ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
-  const std::string& path() const { return folder_; }
-
- private:
-  std::string folder_;
-  char savedTmp_[MAX_PATH] = {};
-  char savedTemp_[MAX_PATH] = {};
-};
-
 // A package whose six faces carry the same marked picture of slot `slot` at `size`.
 packwriter::Package CubeOfOnePicture(int slot, int size) {
   packwriter::Package pkg = MarkedPackage(6, {});
@@ -122,7 +90,7 @@ TEST(SceneWindow, LargePicturesShowUprightAndWhole) {
 // Creation returns while the pictures are still being decoded, and a scene that goes
 // away then stops its workers at once: nothing is shown, nothing is left.
 TEST(SceneWindow, DestroyedWhilePicturesDecodeItEndsAtOnceAndLeavesNoFile) {
-  const ScopedTempFolder temp(TempFolder() + "teardown");
+  const testing_support::ScopedTempFolder temp("teardown");
   packwriter::Package pkg = MarkedPackage(6, {});
   const auto photo = picture_fixtures::EncodeQuadrantPhoto(6000, 4000, 40);
   for (auto& picture : pkg.pictures) picture = photo;
@@ -199,7 +167,7 @@ TEST(SceneWindow, PaletteChangedByItsOwnRealisationIsNotRealisedAgain) {
 // Pictures are decoded in memory: neither a creation nor a teardown amid the decoding
 // leaves anything in the temp folder.
 TEST(SceneWindow, CreationLeavesTheTempFolderAsItWas) {
-  const ScopedTempFolder temp(TempFolder() + "creation");
+  const testing_support::ScopedTempFolder temp("creation");
   InstalledPackage installed(MarkedPackage(6, {0, 1, 2, 3, 4, 5}));
   SceneHost host(1024, 768);
   ASSERT_TRUE(host.CreateScene());

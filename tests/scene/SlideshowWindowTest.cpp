@@ -27,25 +27,10 @@ constexpr UINT_PTR kPauseTimer = 2;
 constexpr int kTicksPastAnyTurn = 400;
 constexpr int kUprightOffset = 60;
 
-// This program's scenes get a temp folder of their own, so that a test can see them
-// leave nothing in it.
-std::string PrivateTempFolder() {
-  static const std::string folder = [] {
-    const std::string path =
-        testing_support::ProgramFolder() + "\\" + testing_support::ProgramBaseName() + ".tmp";
-    CreateDirectoryA(path.c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", path.c_str());
-    SetEnvironmentVariableA("TEMP", path.c_str());
-    return path;
-  }();
-  return folder;
-}
-
 // A slideshow of pictures that name themselves: marked pictures (0..5, upright checks)
 // or numbered ones. Directory order, slow ticks and a long pause, so that only the
 // test's own timer messages move it.
 packwriter::Package Slideshow(int pictures, bool numbered = false, int pictureSize = 128) {
-  PrivateTempFolder();
   packwriter::Package pkg = scene_fixtures::MarkedPackage(0, {}, pictureSize);
   pkg.pictures.clear();
   for (int k = 0; k < pictures; ++k) {
@@ -247,6 +232,7 @@ TEST(SlideshowSoak, HundredsOfReloadsKeepMemoryAndShowEveryPage) {
   constexpr SIZE_T kAllowedGrowth = 16u << 20;  // a leaked set of pages is 4 x 256 KiB a cycle
   const struct { int pictures, size, warmUp, cycles; } cases[] = {{30, 256, 20, 300}, {6, 4096, 10, 100}};
   for (const auto& c : cases) {
+    const testing_support::ScopedTempFolder temp("soak" + std::to_string(c.size));
     auto pkg = Slideshow(c.pictures, true, c.size);
     pkg.settings.turnStep = -45;
     InstalledPackage installed(pkg);
@@ -269,7 +255,7 @@ TEST(SlideshowSoak, HundredsOfReloadsKeepMemoryAndShowEveryPage) {
                 c.size, c.warmUp, baseline >> 10, c.cycles, after >> 10);
     EXPECT_LT(after, baseline + kAllowedGrowth) << c.size;
     book.host.DestroyScene();
-    EXPECT_EQ(testing_support::FolderEntries(PrivateTempFolder()), std::vector<std::string>{}) << c.size;
+    EXPECT_EQ(testing_support::FolderEntries(temp.path()), std::vector<std::string>{}) << c.size;
   }
 }
 

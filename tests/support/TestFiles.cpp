@@ -70,10 +70,20 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   return entries;
 }
 
+namespace {
+
+// False for a path that cannot be read as well as for a file.
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
 void RemoveTree(const std::string& path) {
   for (const std::string& name : FolderEntries(path)) {
     const std::string child = path + "\\" + name;
-    if (GetFileAttributesA(child.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
+    if (IsFolder(child)) {
       RemoveTree(child);
     } else {
       SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -89,6 +99,20 @@ void UsePrivateTempFolder() {
   CreateDirectoryA(folder.c_str(), nullptr);
   SetEnvironmentVariableA("TMP", folder.c_str());
   SetEnvironmentVariableA("TEMP", folder.c_str());
+}
+
+ScopedTempFolder::ScopedTempFolder(const std::string& name) : folder_(TempFolder() + "\\" + name) {
+  GetEnvironmentVariableA("TMP", savedTmp_, MAX_PATH);
+  GetEnvironmentVariableA("TEMP", savedTemp_, MAX_PATH);
+  CreateDirectoryA(folder_.c_str(), nullptr);
+  SetEnvironmentVariableA("TMP", folder_.c_str());
+  SetEnvironmentVariableA("TEMP", folder_.c_str());
+}
+
+ScopedTempFolder::~ScopedTempFolder() {
+  SetEnvironmentVariableA("TMP", savedTmp_[0] ? savedTmp_ : nullptr);
+  SetEnvironmentVariableA("TEMP", savedTemp_[0] ? savedTemp_ : nullptr);
+  RemoveTree(folder_);
 }
 
 std::string ProgramFolder() {

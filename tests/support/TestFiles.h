@@ -35,6 +35,22 @@ std::vector<std::string> FolderEntries(const std::string& path);
 void RemoveTree(const std::string& path);
 // Points TMP and TEMP of this process at a folder of its own below the temp folder.
 void UsePrivateTempFolder();
+
+// TMP and TEMP point at a new folder `name` below the temp folder for the scope; the
+// folder is removed again with it.
+class ScopedTempFolder {
+ public:
+  explicit ScopedTempFolder(const std::string& name);
+  ~ScopedTempFolder();
+  ScopedTempFolder(const ScopedTempFolder&) = delete;
+  ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+  const std::string& path() const { return folder_; }
+
+ private:
+  std::string folder_;
+  char savedTmp_[MAX_PATH] = {};
+  char savedTemp_[MAX_PATH] = {};
+};
 // The running program's own folder and base name (the file name without ".exe").
 std::string ProgramFolder();
 std::string ProgramBaseName();
