@@ -84,6 +84,9 @@ void PictureBatch::Work(std::stop_token stop) {
   const package::ExtractOptions options{edgeLimit_, stop, DecodersPerPicture(pictures_.size())};
   for (std::size_t i = nextPicture_++; i < pictures_.size() && !stop.stop_requested(); i = nextPicture_++) {
     Picture& picture = pictures_[i];
+    // Each picture maps the package for itself, and unmaps it once decoded: one view for
+    // the batch, which lives as long as the scene shows its pictures, would keep every
+    // page read of every photo resident.
     picture.dib =
         package::ExtractPackedDib(packagePath_.c_str(), static_cast<std::int32_t>(picture.job.offset), options);
     const std::optional<TextureTarget>& target = target_.get();
