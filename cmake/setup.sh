@@ -98,7 +98,7 @@ build_library() {
   fetch_source "$package"
   cmake -S "$deps/src/$package" -B "$deps/$name-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" "$@" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$prefix" --log-level=WARNING "${options[@]}" "$@" >/dev/null
   cmake --build "$deps/$name-build" >/dev/null
   cmake --install "$deps/$name-build" >/dev/null
   echo "${options[*]}" >"$marker"

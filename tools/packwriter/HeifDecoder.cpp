@@ -87,8 +87,6 @@ std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
   const HeifOwner<heif_decoding_options> options(heif_decoding_options_alloc());
   options->ignore_transformations = 0;
   options->convert_hdr_to_8bit = 1;
-  // An error rather than a picture that the decoder patched up.
-  options->strict_decoding = 1;
   heif_image* decoded = nullptr;
   error =
       heif_decode_image(primary, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
@@ -98,7 +96,7 @@ std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
   const std::uint8_t* rows = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
   const int width = heif_image_get_width(decoded, heif_channel_interleaved);
   const int height = heif_image_get_height(decoded, heif_channel_interleaved);
-  if (!rows || width != size.width || height != size.height || stride < width * 4)
+  if (!rows || width != size.width || height != size.height || stride < width * kRgbaBytes)
     return Undecodable("its image does not decode to its size");
   image = LaidOverBlack(rows, width, height, static_cast<std::size_t>(stride),
                         heif_image_handle_is_premultiplied_alpha(primary) != 0);

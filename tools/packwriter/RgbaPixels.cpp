@@ -4,7 +4,6 @@ namespace packwriter {
 
 namespace {
 
-constexpr int kRgbaBytes = 4;
 constexpr int kOpaque = 255;
 
 std::uint8_t OverBlack(std::uint8_t colour, std::uint8_t alpha) {

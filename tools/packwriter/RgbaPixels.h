@@ -10,6 +10,8 @@
 
 namespace packwriter {
 
+inline constexpr int kRgbaBytes = 4;
+
 // `rows` holds `height` rows of `width` R G B A pixels, `stride` bytes apart. Where the
 // colour is already multiplied by its alpha (`premultiplied`), it is taken as it is.
 RgbImage LaidOverBlack(const std::uint8_t* rows, int width, int height, std::size_t stride,

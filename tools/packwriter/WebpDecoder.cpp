@@ -18,7 +18,6 @@ constexpr char kRiff[] = "RIFF";
 constexpr char kWebpForm[] = "WEBP";
 constexpr std::size_t kFormAt = 8;
 constexpr std::size_t kFourCc = 4;
-constexpr int kRgbaBytes = 4;
 
 struct AnimDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
