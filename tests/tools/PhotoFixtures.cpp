@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "package/ImageExtract.h"
@@ -175,6 +176,16 @@ std::string MadePictureFolder() { return testing_support::ProgramFolder() + "\\"
 
 Stream MadePictureFile(std::string_view name) {
   return testing_support::ReadBytes(MadePictureFolder() + "\\" + std::string(name));
+}
+
+Stream CutShort(const Stream& file) { return Stream(file.begin(), file.begin() + file.size() / 2); }
+
+Stream Flipped(Stream file, std::string_view part, std::size_t count) {
+  const auto at = std::search(file.begin(), file.end(), part.begin(), part.end());
+  EXPECT_NE(at, file.end()) << part;
+  std::for_each(at, std::min(at + static_cast<std::ptrdiff_t>(count), file.end()),
+                [](std::uint8_t& byte) { byte = static_cast<std::uint8_t>(~byte); });
+  return file;
 }
 
 packwriter::RgbImage SaverPicture(const testing_support::ScratchFolder& folder, const Stream& stream) {

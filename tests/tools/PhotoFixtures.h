@@ -62,4 +62,9 @@ void ExpectUpright(const packwriter::RgbImage& shown, packwriter::PictureSize si
 std::string MadePictureFolder();
 Stream MadePictureFile(std::string_view name);
 
+// Damaged copies: the first half of `file`, and `file` with `count` bytes from the first
+// `part` on (a box or chunk name) replaced by their complements.
+Stream CutShort(const Stream& file);
+Stream Flipped(Stream file, std::string_view part, std::size_t count);
+
 }  // namespace photo_fixtures

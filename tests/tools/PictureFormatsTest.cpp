@@ -111,17 +111,6 @@ TEST(PictureFormats, AHeifIsShrunkAfterItsTurn) {
   EXPECT_NE(prepared.what.find("shrunk from 64x48"), std::string::npos) << prepared.what;
 }
 
-Stream CutShort(const Stream& file) { return Stream(file.begin(), file.begin() + file.size() / 2); }
-
-// `file` with every byte of the first `part` after its start replaced by its complement.
-Stream Flipped(Stream file, std::string_view part, std::size_t count) {
-  const auto at = std::search(file.begin(), file.end(), part.begin(), part.end());
-  EXPECT_NE(at, file.end()) << part;
-  std::for_each(at, std::min(at + static_cast<std::ptrdiff_t>(count), file.end()),
-                [](std::uint8_t& byte) { byte = static_cast<std::uint8_t>(~byte); });
-  return file;
-}
-
 TEST(PictureFormats, DamagedHeifAndWebpFilesAreRefusedWithTheReason) {
   const Stream heic = MadePictureFile("alpha.heic");
   const Stream webp = MadePictureFile("lossy-alpha.webp");

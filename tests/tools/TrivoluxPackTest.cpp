@@ -351,15 +351,22 @@ TEST(TrivoluxPack, RecursivePicturesTakeEveryFolderBelowOnceInOrder) {
 
 TEST(TrivoluxPack, DamagedHeifAndWebpFilesWriteNothing) {
   ScratchFolder folder;
+  using photo_fixtures::CutShort;
+  using photo_fixtures::Flipped;
+  using photo_fixtures::MadePictureFile;
   const struct {
     const char* name;
-    const char* made;
-  } cases[] = {{"cut.heic", "turned.heic"}, {"cut.webp", "lossless-alpha.webp"}};
+    Stream file;
+  } cases[] = {
+      {"cut.heic", CutShort(MadePictureFile("turned.heic"))},
+      {"flipped.heic", Flipped(MadePictureFile("turned.heic"), "iinf", 24)},
+      {"cut.webp", CutShort(MadePictureFile("lossless-alpha.webp"))},
+      {"flipped.webp", Flipped(MadePictureFile("lossless-alpha.webp"), "VP8L", 12)},
+  };
   const std::string out = folder.File("out.dat");
   for (const auto& c : cases) {
-    const Stream whole = photo_fixtures::MadePictureFile(c.made);
     const std::string path = folder.File(c.name);
-    testing_support::WriteBytes(path, Stream(whole.begin(), whole.begin() + whole.size() / 2));
+    testing_support::WriteBytes(path, c.file);
     const ToolRun run = RunTool({out, "--shape", "panel", "--picture", path, "--no-picture"});
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     EXPECT_NE(run.output.find(std::string(c.name) + ": cannot be taken: "), std::string::npos) << run.output;
