@@ -61,6 +61,8 @@ TEST(PictureFormats, TheMadeFilesAreWhatTheyClaim) {
   // The EXIF block's orientation entry (tag 274, one SHORT, 8), as the JPEG had it.
   EXPECT_TRUE(Holds(turned, std::string_view("\x12\x01\x03\x00\x01\x00\x00\x00\x08\x00", 10)))
       << "the EXIF orientation is gone";
+  const Stream mirrored = MadePictureFile("mirrored.heic");
+  EXPECT_TRUE(Holds(mirrored, "irot") && Holds(mirrored, "imir")) << "no rotation and mirroring";
   EXPECT_EQ(LumaBits(MadePictureFile("ten-bit.heic")), 10);
   EXPECT_TRUE(Holds(MadePictureFile("lossy-alpha.webp"), "ALPH")) << "lossy WebP without alpha";
   EXPECT_TRUE(Holds(MadePictureFile("lossy-alpha.webp"), "VP8 "));
@@ -78,6 +80,7 @@ TEST(PictureFormats, EveryFormatComesOutUprightInItsColours) {
       // Stored a quarter turn away with an irot box, and an EXIF orientation that says
       // the same turn: turned once, not twice.
       {"turned.heic", "HEIF", false},
+      {"mirrored.heic", "HEIF", false},
       {"ten-bit.heic", "HEIF", false},
       {"alpha.heic", "HEIF", true},
       {"lossy-alpha.webp", "WebP", true},

@@ -23,9 +23,11 @@ BACKGROUND = "rgb(120,170,110)"
 RED = "rgb(230,20,20)"
 BLUE = "rgb(20,20,230)"
 # EXIF orientation 8: the stored rows stand upright after a quarter turn anticlockwise,
-# which heif-enc writes as an irot box of 90 degrees.
+# which heif-enc writes as an irot box of 90 degrees; 5: mirrored across the diagonal, which
+# it writes as an irot and an imir box.
 ORIENTATION_TAG = 0x0112
 TURNED_ANTICLOCKWISE = 8
+TRANSPOSED = 5
 
 
 def run(*args):
@@ -68,6 +70,11 @@ def make_heif_files(out, scratch):
             extra=("-quality", "95"))
     with_exif_orientation(lying, TURNED_ANTICLOCKWISE)
     run("heif-enc", "-q", "90", lying, "-o", os.path.join(out, "turned.heic"))
+    transposed = os.path.join(scratch, "transposed.jpg")
+    markers(transposed, red=("top", "left"), blue=("bottom", "left"), width=HEIGHT, height=WIDTH,
+            extra=("-quality", "95"))
+    with_exif_orientation(transposed, TRANSPOSED)
+    run("heif-enc", "-q", "90", transposed, "-o", os.path.join(out, "mirrored.heic"))
 
     deep = os.path.join(scratch, "upright16.png")
     markers(f"PNG48:{deep}", ("top", "left"), ("top", "right"), extra=("-depth", "16"))
