@@ -6,7 +6,9 @@ time: HEIC with heif-enc, WebP with cwebp and img2webp, TIFF and GIF with ImageM
 
 Every picture shows the upright test picture of the orientation tests (PhotoFixtures.h):
 64 x 48 of the background colour, a red marker top left and a blue one top right. Files
-of several frames or pages hold that picture first and the markers swapped after it.
+with alpha have its right half transparent; files of several frames or pages hold it first
+and the markers swapped after it; turned.heic and mirrored.heic store it turned and say so
+twice, in irot/imir boxes and in an EXIF orientation.
 OUT_DIR/tree is a folder tree for --recursive with a link in its deepest folder that
 points back up to the top.
 """
