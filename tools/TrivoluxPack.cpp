@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/packwriter/DemoPictures.h"
+#include "tools/packwriter/FolderWalk.h"
 #include "tools/packwriter/JpegEncoder.h"
 #include "tools/packwriter/PackCommandLine.h"
 #include "tools/packwriter/PackageView.h"
@@ -59,8 +60,9 @@ std::string SizeText(packwriter::PictureSize size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-// Folders stand for their picture files, in name order.
-std::vector<PictureSource> ExpandFolders(const std::vector<PictureSource>& sources,
+// Folders stand for their picture files, in name order (with `recursive`, those of the
+// folders below them too).
+std::vector<PictureSource> ExpandFolders(const std::vector<PictureSource>& sources, bool recursive,
                                          std::vector<std::string>& errors) {
   std::vector<PictureSource> expanded;
   for (const auto& source : sources) {
@@ -68,11 +70,12 @@ std::vector<PictureSource> ExpandFolders(const std::vector<PictureSource>& sourc
       expanded.push_back(source);
       continue;
     }
-    const auto listing = packwriter::ListPictureFiles(source.path);
+    const auto listing = recursive ? packwriter::ListPictureFilesBelow(source.path)
+                                   : packwriter::ListPictureFiles(source.path);
     if (listing.error) {
       errors.push_back(source.path + ": " + *listing.error);
     } else if (listing.paths.empty()) {
-      errors.push_back(source.path + ": the folder holds no JPEG, PNG or BMP file");
+      errors.push_back(source.path + ": the folder holds no picture file");
     }
     for (const auto& path : listing.paths) expanded.push_back({Kind::kFile, path});
   }
@@ -144,7 +147,7 @@ void PackSource(PackRun& run, std::size_t k, const PictureSource& source) {
 
 int WritePackage(const packwriter::PackCommand& command) {
   std::vector<std::string> errors;
-  const std::vector<PictureSource> sources = ExpandFolders(command.pictures, errors);
+  const std::vector<PictureSource> sources = ExpandFolders(command.pictures, command.recursive, errors);
   if (errors.empty()) errors = packwriter::CheckPackageHead(command.package, sources.size());
   if (!errors.empty()) return ReportErrors(errors, "nothing was written");
 

@@ -1,5 +1,8 @@
 #include "tests/tools/PhotoFixtures.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "package/ImageExtract.h"
@@ -156,6 +159,33 @@ packwriter::RgbImage CornerMarkers(int width, int height, Corner red, Corner blu
 bool Near(const std::uint8_t* pixel, Rgb colour, int tolerance) {
   return std::abs(pixel[0] - colour.r) <= tolerance && std::abs(pixel[1] - colour.g) <= tolerance &&
          std::abs(pixel[2] - colour.b) <= tolerance;
+}
+
+void ExpectUpright(const packwriter::RgbImage& shown, packwriter::PictureSize size, const std::string& name) {
+  ASSERT_EQ(shown.width, size.width) << name;
+  ASSERT_EQ(shown.height, size.height) << name;
+  const Point red = MarkerCentre(size.width, size.height, kTopLeft);
+  const Point blue = MarkerCentre(size.width, size.height, kTopRight);
+  const Point plain = MarkerCentre(size.width, size.height, kBottomLeft);
+  EXPECT_TRUE(Near(shown.at(red.x, red.y), kRed)) << name << ": top left is not red";
+  EXPECT_TRUE(Near(shown.at(blue.x, blue.y), kBlue)) << name << ": top right is not blue";
+  EXPECT_TRUE(Near(shown.at(plain.x, plain.y), kBackground)) << name << ": bottom left has a marker";
+}
+
+std::string MadePictureFolder() { return testing_support::ProgramFolder() + "\\" + TRIVOLUX_MADE_PICTURES; }
+
+Stream MadePictureFile(std::string_view name) {
+  return testing_support::ReadBytes(MadePictureFolder() + "\\" + std::string(name));
+}
+
+Stream CutShort(const Stream& file) { return Stream(file.begin(), file.begin() + file.size() / 2); }
+
+Stream Flipped(Stream file, std::string_view part, std::size_t count) {
+  const auto at = std::search(file.begin(), file.end(), part.begin(), part.end());
+  EXPECT_NE(at, file.end()) << part;
+  std::for_each(at, std::min(at + static_cast<std::ptrdiff_t>(count), file.end()),
+                [](std::uint8_t& byte) { byte = static_cast<std::uint8_t>(~byte); });
+  return file;
 }
 
 packwriter::RgbImage SaverPicture(const testing_support::ScratchFolder& folder, const Stream& stream) {

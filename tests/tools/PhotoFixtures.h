@@ -1,15 +1,17 @@
 // Picture files as people have them, made in code: JPEGs with a camera's EXIF
 // orientation block, PNG files (written chunk by chunk, uncompressed), pictures with a
 // coloured marker in chosen corners, and the picture the saver itself decodes from a
-// stream.
+// stream; and the files of other formats that the build made with real encoders.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/TestFiles.h"
 #include "tools/packwriter/JpegEncoder.h"
+#include "tools/packwriter/PictureGeometry.h"
 
 namespace photo_fixtures {
 
@@ -50,5 +52,19 @@ Point MarkerCentre(int width, int height, Corner corner);
 // ExtractImage into a bitmap file in `folder` and read back. Empty when the saver
 // cannot decode it.
 packwriter::RgbImage SaverPicture(const testing_support::ScratchFolder& folder, const Stream& stream);
+
+// Checks that `shown` is the upright test picture of `size`: red marker top left, blue
+// top right, none bottom left.
+void ExpectUpright(const packwriter::RgbImage& shown, packwriter::PictureSize size, const std::string& name);
+
+// The folder of the HEIC, WebP, TIFF and GIF files that tests/tools/make_picture_files.py
+// made at build time (it says what each shows), and one of them by name.
+std::string MadePictureFolder();
+Stream MadePictureFile(std::string_view name);
+
+// Damaged copies: the first half of `file`, and `file` with `count` bytes from the first
+// `part` on (a box or chunk name) replaced by their complements.
+Stream CutShort(const Stream& file);
+Stream Flipped(Stream file, std::string_view part, std::size_t count);
 
 }  // namespace photo_fixtures

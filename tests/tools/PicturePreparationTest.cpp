@@ -35,18 +35,6 @@ void ExpectSameSamples(const Stream& stored, const Stream& original, const std::
   EXPECT_TRUE(a.rgb == b.rgb) << name << ": the stored stream decodes to other samples";
 }
 
-// The upright picture the tests expect: red marker top left, blue top right.
-void ExpectUpright(const RgbImage& shown, PictureSize size, const std::string& name) {
-  ASSERT_EQ(shown.width, size.width) << name;
-  ASSERT_EQ(shown.height, size.height) << name;
-  const Point red = MarkerCentre(size.width, size.height, kTopLeft);
-  const Point blue = MarkerCentre(size.width, size.height, kTopRight);
-  const Point plain = MarkerCentre(size.width, size.height, kBottomLeft);
-  EXPECT_TRUE(Near(shown.at(red.x, red.y), kRed)) << name << ": top left is not red";
-  EXPECT_TRUE(Near(shown.at(blue.x, blue.y), kBlue)) << name << ": top right is not blue";
-  EXPECT_TRUE(Near(shown.at(plain.x, plain.y), kBackground)) << name << ": bottom left has a marker";
-}
-
 // A camera stores its sensor's rows and says in the EXIF tag how to stand them upright.
 // For each orientation: where the markers of the upright picture lie in the stored one.
 TEST(PreparePicture, EveryOrientationIsPackedUprightWithoutItsTag) {
@@ -277,7 +265,7 @@ TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
       {"empty", {}, "the file is empty"},
       {"more than the saver decodes", huge, "20000x20000 is more than the saver decodes"},
       {"too large to shrink", huge, "20000x20000 is too large to decode here", {PictureSize{1000, 1000}}},
-      {"text", {'h', 'e', 'l', 'l', 'o'}, "not a JPEG, PNG or BMP picture"},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, "not a JPEG, PNG, BMP, GIF, TIFF, HEIF or WebP picture"},
       {"cut-off JPEG", firstHalf(jpeg), "ends before the picture does"},
       {"cut-off JPEG to be re-coded", firstHalf(elsewhere), "ends before the picture does"},
       {"cut-off photo lying on its side", firstHalf(lying), "ends before the picture does"},

@@ -327,4 +327,53 @@ TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
   EXPECT_EQ(EntryBytes(againBytes, againFile, 2), EntryBytes(bytes, file, 3));
 }
 
+// A photo library of folders in folders, with a link in the deepest one that points back
+// up to the top (made at build time): every picture once, each folder's own before its
+// subfolders, names and folders in Explorer's order, and the walk ends.
+TEST(TrivoluxPack, RecursivePicturesTakeEveryFolderBelowOnceInOrder) {
+  ScratchFolder folder;
+  const std::string tree = photo_fixtures::MadePictureFolder() + "\\tree";
+  const std::string out = folder.File("library.dat");
+  const ToolRun run =
+      RunTool({out, "--shape", "slideshow", "--keep-order", "--pictures", tree, "--recursive"});
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(CountLines(run.output, "/5 "), 5) << run.output;
+  const Stream bytes = testing_support::ReadBytes(out);
+  package::PackageFile file(out.c_str());
+  ASSERT_EQ(file.ReadSceneSettings().imageCount, 5);
+  // 2.jpg, 10.jpg, 9\1.jpg, 9\deeper\1.jpg, 10\1.jpg: the files' widths say which.
+  for (std::uint32_t k = 0; k < 5; ++k) EXPECT_EQ(PictureWidth(EntryBytes(bytes, file, k)), 10 + int(k)) << k;
+
+  const ToolRun flat = RunTool({folder.File("flat.dat"), "--shape", "slideshow", "--pictures", tree});
+  ASSERT_EQ(flat.exitCode, 0u) << flat.output;
+  EXPECT_EQ(CountLines(flat.output, "/2 "), 2) << "without --recursive, the folder alone:\n" << flat.output;
+}
+
+TEST(TrivoluxPack, DamagedHeifAndWebpFilesWriteNothing) {
+  ScratchFolder folder;
+  using photo_fixtures::CutShort;
+  using photo_fixtures::Flipped;
+  using photo_fixtures::MadePictureFile;
+  const struct {
+    const char* name;
+    Stream file;
+  } cases[] = {
+      {"cut.heic", CutShort(MadePictureFile("turned.heic"))},
+      {"flipped.heic", Flipped(MadePictureFile("turned.heic"), "iinf", 24)},
+      {"cut.webp", CutShort(MadePictureFile("lossless-alpha.webp"))},
+      {"flipped.webp", Flipped(MadePictureFile("lossless-alpha.webp"), "VP8L", 12)},
+  };
+  const std::string out = folder.File("out.dat");
+  for (const auto& c : cases) {
+    const std::string path = folder.File(c.name);
+    testing_support::WriteBytes(path, c.file);
+    const ToolRun run = RunTool({out, "--shape", "panel", "--picture", path, "--no-picture"});
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_NE(run.output.find(std::string(c.name) + ": cannot be taken: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the file does not decode"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nothing was written"), std::string::npos) << run.output;
+    EXPECT_FALSE(testing_support::FileExists(out)) << c.name;
+  }
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 #include <limits>
 #include <vector>
 
+#include "tools/packwriter/HeifDecoder.h"
 #include "tools/packwriter/PictureGeometry.h"
+#include "tools/packwriter/WebpDecoder.h"
 
 namespace packwriter {
 
@@ -19,6 +21,9 @@ using Microsoft::WRL::ComPtr;
 
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kBmpSignature[] = {'B', 'M'};
+constexpr std::uint8_t kGifSignature[] = {'G', 'I', 'F', '8'};
+constexpr std::uint8_t kTiffLittleEndian[] = {'I', 'I', 42, 0};
+constexpr std::uint8_t kTiffBigEndian[] = {'M', 'M', 0, 42};
 constexpr int kPbgraBytes = 4;
 // The premultiplied pixels' colour is the colour laid over black.
 const GUID& kPixelFormat = GUID_WICPixelFormat32bppPBGRA;
@@ -56,6 +61,10 @@ FileKind KindOfFile(const Stream& bytes) {
   if (LooksLikeJpeg(bytes)) return FileKind::kJpeg;
   if (StartsWith(bytes, kPngSignature)) return FileKind::kPng;
   if (StartsWith(bytes, kBmpSignature)) return FileKind::kBmp;
+  if (StartsWith(bytes, kGifSignature)) return FileKind::kGif;
+  if (StartsWith(bytes, kTiffLittleEndian) || StartsWith(bytes, kTiffBigEndian)) return FileKind::kTiff;
+  if (LooksLikeHeif(bytes)) return FileKind::kHeif;
+  if (LooksLikeWebp(bytes)) return FileKind::kWebp;
   return FileKind::kOther;
 }
 

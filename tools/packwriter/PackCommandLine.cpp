@@ -37,9 +37,11 @@ const char kPackUsage[] =
     "  --link-target URL   what the link button opens (at most 256 bytes)\n"
     "  --fkey N=URL        link opened after F1..F12 was pressed (at most 256 bytes each)\n"
     "Pictures, in directory order (a panel takes 2, a pyramid 5, a cube 6; a slideshow 1..1024):\n"
-    "  --picture FILE      a JPEG, PNG or BMP file\n"
-    "  --pictures DIR      the folder's .jpg, .jpeg, .jpe, .jfif, .png and .bmp files, in name\n"
-    "                      order as Explorer sorts them\n"
+    "  --picture FILE      a JPEG, PNG, BMP, GIF, TIFF, HEIC/HEIF or WebP file\n"
+    "  --pictures DIR      the folder's .jpg, .jpeg, .jpe, .jfif, .png, .bmp, .gif, .tif, .tiff,\n"
+    "                      .heic, .heif, .hif and .webp files, in name order as Explorer sorts them\n"
+    "  --recursive         --pictures takes every folder below DIR too, depth first: a folder's\n"
+    "                      own pictures, then its subfolders in name order (links not followed)\n"
     "  --no-picture        an empty entry: that face has no picture\n"
     "  --demo-pictures N   N generated pictures showing their directory index\n"
     "  --demo-size WxH     size of the generated pictures (default 512x512)\n"
@@ -48,7 +50,8 @@ const char kPackUsage[] =
     "                      instead of writing nothing\n"
     "Without picture options the package gets demo pictures: one per face, 8 for a slideshow.\n"
     "Photos are stood upright by their EXIF orientation (losslessly where the JPEG allows);\n"
-    "CMYK JPEGs, PNG and BMP files are encoded as JPEG at quality 95.\n"
+    "CMYK JPEGs and the other kinds are encoded as JPEG at quality 95 (GIF and TIFF: the first\n"
+    "frame or page; HEIC: turned as the file says; transparent pixels over black).\n"
     "\n"
     "Exit code: 0 done, 1 bad input (no package written or changed), 2 bad command line.\n";
 
@@ -213,6 +216,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"-h", [](PackCommand& c) { c.action = PackAction::kHelp; }},
     {"/?", [](PackCommand& c) { c.action = PackAction::kHelp; }},
     {"--skip-bad", [](PackCommand& c) { c.skipBad = true; }},
+    {"--recursive", [](PackCommand& c) { c.recursive = true; }},
     {"--orbit", [](PackCommand& c) { c.package.settings.orbitEnabled = true; }},
     {"--slow", [](PackCommand& c) { c.package.settings.slowTicks = true; }},
     {"--keep-order", [](PackCommand& c) { c.package.settings.keepOrder = true; }},

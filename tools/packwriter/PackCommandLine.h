@@ -31,6 +31,7 @@ struct PackCommand {
   int demoHeight = 512;
   std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
   bool skipBad = false;                // leave unreadable pictures out instead of writing nothing
+  bool recursive = false;              // --pictures takes the folders below DIR too
 };
 
 struct ParsedPackCommand {

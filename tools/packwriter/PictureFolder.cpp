@@ -13,8 +13,9 @@ namespace packwriter {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kPictureExtensions = {".jpg",  ".jpeg", ".jpe",
-                                                                ".jfif", ".png",  ".bmp"};
+constexpr std::array<std::string_view, 13> kPictureExtensions = {".jpg",  ".jpeg", ".jpe", ".jfif", ".png",
+                                                                 ".bmp",  ".gif",  ".tif", ".tiff", ".heic",
+                                                                 ".heif", ".hif",  ".webp"};
 
 bool EndsWithNoCase(std::string_view name, std::string_view ending) {
   if (name.size() < ending.size()) return false;

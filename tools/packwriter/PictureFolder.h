@@ -9,7 +9,8 @@
 
 namespace packwriter {
 
-// .jpg, .jpeg, .jpe, .jfif, .png and .bmp, in any case.
+// .jpg, .jpeg, .jpe, .jfif, .png, .bmp, .gif, .tif, .tiff, .heic, .heif, .hif and .webp,
+// in any case.
 bool HasPictureExtension(std::string_view name);
 
 struct FolderListing {

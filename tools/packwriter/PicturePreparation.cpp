@@ -1,11 +1,13 @@
 #include "tools/packwriter/PicturePreparation.h"
 
 #include "package/PackedDib.h"
+#include "tools/packwriter/HeifDecoder.h"
 #include "tools/packwriter/ImagingComponent.h"
 #include "tools/packwriter/JpegDecoder.h"
 #include "tools/packwriter/JpegEncoder.h"
 #include "tools/packwriter/JpegRecoder.h"
 #include "tools/packwriter/JpegTransform.h"
+#include "tools/packwriter/WebpDecoder.h"
 
 namespace packwriter {
 
@@ -114,29 +116,50 @@ PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
   return EncodePixels(std::move(image), header.orientation, encoding, options, what);
 }
 
-PreparedPicture PrepareWithImagingComponent(const Stream& file, const char* kind,
-                                            const PrepareOptions& options) {
+using PixelDecoder = std::optional<std::string> (*)(const Stream&, RgbImage&);
+
+// How each kind of file other than JPEG is decoded, and whether its pictures are photos:
+// drawings and screenshots keep their sharp colour edges, a phone's photo has half the
+// colour samples each way already.
+struct DecodedKind {
+  FileKind kind;
+  const char* name;
+  PixelDecoder decode;
+  bool photo;
+};
+
+constexpr DecodedKind kDecodedKinds[] = {
+    {FileKind::kPng, "PNG", DecodeWithImagingComponent, false},
+    {FileKind::kBmp, "BMP", DecodeWithImagingComponent, false},
+    {FileKind::kGif, "GIF", DecodeWithImagingComponent, false},
+    {FileKind::kTiff, "TIFF", DecodeWithImagingComponent, false},
+    {FileKind::kHeif, "HEIF", DecodeHeif, true},
+    {FileKind::kWebp, "WebP", DecodeWebp, false},
+};
+
+const DecodedKind* FindDecodedKind(FileKind kind) {
+  for (const auto& decoded : kDecodedKinds) {
+    if (decoded.kind == kind) return &decoded;
+  }
+  return nullptr;
+}
+
+// Decoded pixels come upright: HEIF applies its own rotation, the others have none.
+PreparedPicture PrepareDecoded(const Stream& file, const DecodedKind& kind, const PrepareOptions& options) {
   RgbImage image;
-  if (auto why = DecodeWithImagingComponent(file, image)) return Refused(std::string(kind) + ": " + *why);
-  // Drawings and screenshots keep their sharp colour edges.
-  const JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = false};
-  return EncodePixels(std::move(image), kUpright, encoding, options, kind);
+  if (auto why = kind.decode(file, image)) return Refused(std::string(kind.name) + ": " + *why);
+  const JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = kind.photo};
+  return EncodePixels(std::move(image), kUpright, encoding, options, kind.name);
 }
 
 }  // namespace
 
 PreparedPicture PreparePicture(const Stream& file, const PrepareOptions& options) {
-  switch (KindOfFile(file)) {
-    case FileKind::kJpeg:
-      return PrepareJpeg(file, options);
-    case FileKind::kPng:
-      return PrepareWithImagingComponent(file, "PNG", options);
-    case FileKind::kBmp:
-      return PrepareWithImagingComponent(file, "BMP", options);
-    case FileKind::kOther:
-      break;
-  }
-  return Refused(file.empty() ? "the file is empty" : "not a JPEG, PNG or BMP picture");
+  const FileKind kind = KindOfFile(file);
+  if (kind == FileKind::kJpeg) return PrepareJpeg(file, options);
+  if (const DecodedKind* decoded = FindDecodedKind(kind)) return PrepareDecoded(file, *decoded, options);
+  return Refused(file.empty() ? "the file is empty"
+                              : "not a JPEG, PNG, BMP, GIF, TIFF, HEIF or WebP picture");
 }
 
 }  // namespace packwriter

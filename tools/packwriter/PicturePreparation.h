@@ -1,7 +1,7 @@
-// Turns a picture file as people have them (a camera's or phone's JPEG, a PNG, a BMP)
-// into a stream the saver shows as it should: a JPEG of three components or grayscale,
-// standing upright, no larger than asked, with a restart marker at every row of MCUs so
-// that the saver can decode it in slices on several processors.
+// Turns a picture file as people have them (a camera's or phone's JPEG or HEIC, a PNG,
+// BMP, GIF, TIFF or WebP) into a stream the saver shows as it should: a JPEG of three
+// components or grayscale, standing upright, no larger than asked, with a restart marker
+// at every row of MCUs so that the saver can decode it in slices on several processors.
 //
 //   JPEG, upright, colour or grayscale, small enough   kept losslessly: its coefficients
 //                                                       re-coded with restart markers
@@ -10,7 +10,8 @@
 //                                                       blocks allow (then re-coded
 //                                                       as above), else re-encoded
 //   CMYK or YCCK JPEG                                   converted to colour
-//   PNG or BMP (through Windows' imaging component)     encoded as JPEG
+//   PNG, BMP, GIF or TIFF (Windows' imaging component)  encoded as JPEG
+//   HEIF (libheif) or WebP (libwebp)                    encoded as JPEG
 //   larger than --max-size                              shrunk, keeping its aspect
 //
 // Every file is read to its end here (decoded, or a JPEG's coefficients re-coded), so a
