@@ -26,6 +26,7 @@
 #include "scene/PictureBatch.h"
 #include "scene/SceneGl.h"
 #include "scene/SceneRules.h"
+#include "scene/WineHiddenGlChild.h"
 
 namespace scene {
 
@@ -60,9 +61,13 @@ struct SceneState {
   // The jobs of the batch started at the beginning of a pause for the reload at its end.
   std::optional<std::vector<PictureJob>> decodedAhead;
   package::PathBuffer packagePath = {};
+  std::unique_ptr<SceneSurface> surface;  // where the context draws, from creation to the teardown
 };
 
 SceneState scene;
+
+// The window whose device context carries the rendering context.
+HWND GlWindow(HWND window) { return scene.surface ? scene.surface->GlWindow() : window; }
 
 bool IsSlideshow() { return scene.settings.shape == package::kSlideshow; }
 
@@ -144,7 +149,7 @@ void EnableTexturing() {
 }
 
 void ApplyTextureStateInOwnBracket(HWND window) {
-  package::WindowDC dc(window);
+  package::WindowDC dc(GlWindow(window));
   package::CurrentGlContext current(dc.get(), scene.context);
   ApplyTextureState(scene.textures);
 }
@@ -154,7 +159,7 @@ void ApplyTextureStateInOwnBracket(HWND window) {
 template <typename Build>
 void BuildLists(HWND window, Build build) {
   {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     build();
   }
@@ -165,8 +170,8 @@ void BuildLists(HWND window, Build build) {
 void StartPictureBatch(HWND window, std::vector<PictureJob> jobs) {
   scene.pictures.reset();
   scene.decodedAhead.reset();
-  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs), scene.textureTarget.edgeLimit,
-                                                  window);
+  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs),
+                                                  scene.textureTarget.edgeLimit, window);
 }
 
 void BeginLoading(Loading loading, const CarriedTextures& carriedFrom) {
@@ -181,7 +186,7 @@ FacePlacement PlacementOf(const package::SceneSettings& settings) {
 // The rendering context is made, and readied for drawing faces, while the pictures are
 // still being decoded; the batch learns what a texture may be.
 void ReadyRenderingContext(HWND window) {
-  package::WindowDC dc(window);
+  package::WindowDC dc(GlWindow(window));
   CreateRenderingContext(dc.get());
   package::CurrentGlContext current(dc.get(), scene.context);
   // The workers make their textures with the screen's device context, not the scene
@@ -224,7 +229,7 @@ LRESULT TakeReadyPictures(HWND window) {
   if (scene.loading == Loading::kNothing) return 0;
   std::vector<DonePicture> done = scene.pictures->TakeDone();
   if (!done.empty()) {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     for (const DonePicture& picture : done) {
       scene.slots[static_cast<std::size_t>(picture.job.slot)] = {picture.texture.edge(), picture.job.offset};
@@ -250,6 +255,7 @@ LRESULT OnCreate(HWND window) {
   scene.textureTarget.edgeLimit = ScreenTextureEdge(PlacementOf(scene.settings), client.right, client.bottom);
   StartPictureBatch(window, contents->pictures);
   BeginLoading(Loading::kCreation, kNothingCarried);
+  scene.surface = std::make_unique<SceneSurface>(window);
   music::StartSongs(window, scene.packagePath, contents->title.c_str());
   ReadyRenderingContext(window);
   return TakeReadyPictures(window);
@@ -263,6 +269,7 @@ LRESULT OnDestroy(HWND window) {
   wglMakeCurrent(nullptr, nullptr);
   if (scene.context) wglDeleteContext(scene.context);
   if (scene.displayPalette) DeleteObject(scene.displayPalette);
+  scene.surface.reset();
   // The lists and texture objects went with the context.
   scene.textures.Forget();
   scene.slots = {};
@@ -273,8 +280,9 @@ LRESULT OnDestroy(HWND window) {
 }
 
 LRESULT OnSize(HWND window, int width, int height) {
+  if (scene.surface) scene.surface->Resize(width, height);
   {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     ApplyProjection(width, height);
   }
@@ -285,11 +293,15 @@ LRESULT OnSize(HWND window, int width, int height) {
 LRESULT OnPaint(HWND window) {
   const package::PaintSession paint(window);
   if (!SceneIsBuilt()) return 0;  // the pictures are still coming
-  const package::ScopedRealizedPalette palette(paint.dc(), scene.displayPalette, false);
-  const package::CurrentGlContext current(paint.dc(), scene.context);
+  const HWND glWindow = GlWindow(window);
+  std::optional<package::WindowDC> standInDc;
+  if (glWindow != window) standInDc.emplace(glWindow);
+  const HDC glDc = standInDc ? standInDc->get() : paint.dc();
+  const package::ScopedRealizedPalette palette(glDc, scene.displayPalette, false);
+  const package::CurrentGlContext current(glDc, scene.context);
   DrawFrame(scene.settings, scene.angles);
   glFlush();
-  SwapBuffers(paint.dc());
+  scene.surface->Present(glDc, paint.dc());
   return 0;
 }
 
@@ -391,7 +403,7 @@ LRESULT OnTimer(HWND window, UINT_PTR timer) {
 // The scene's context is made current once, and released at once, while the palette is
 // selected and realised: OpenGL then takes up the palette's new mapping.
 UINT RealizeOnSceneDc(HWND window) {
-  const package::WindowDC dc(window);
+  const package::WindowDC dc(GlWindow(window));
   const package::ScopedRealizedPalette palette(dc.get(), scene.displayPalette, false);
   { const package::CurrentGlContext current(dc.get(), scene.context); }
   return palette.realized();
@@ -417,6 +429,8 @@ LRESULT OnSongNotify(WPARAM notifyCode) {
 }  // namespace
 
 bool IsLoadingPictures() { return scene.loading != Loading::kNothing; }
+
+HWND SceneGlWindow(HWND window) { return GlWindow(window); }
 
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -239,14 +239,15 @@ void SceneHost::DestroyScene() {
 }
 
 Frame SceneHost::Read() const {
-  const HDC dc = GetDC(scene_);
+  const HWND drawable = scene::SceneGlWindow(scene_);
+  const HDC dc = GetDC(drawable);
   const HGLRC reader = wglCreateContext(dc);
   wglMakeCurrent(dc, reader);
   glReadBuffer(GL_BACK);
   Frame frame(width_, height_, kJpegTolerance);
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(reader);
-  ReleaseDC(scene_, dc);
+  ReleaseDC(drawable, dc);
   return frame;
 }
 
