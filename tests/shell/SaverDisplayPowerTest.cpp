@@ -10,37 +10,23 @@
 
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <optional>
 
 #include "scene/SceneWindow.h"
-#include "shell/SaverHost.h"
 #include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/scene/SceneFixtures.h"
+#include "tests/shell/FullScreenSaver.h"
 
 namespace {
 
 using shell::DisplayState;
 
-constexpr DWORD kStartTimeoutMs = 60000;
+constexpr DWORD kFirstFramesTimeoutMs = 60000;
 constexpr DWORD kDarkMs = 5000;
 constexpr DWORD kFrameAfterWakeMs = 50;
 constexpr DWORD kCloseTimeoutMs = 10000;
 constexpr UINT_PTR kAnimationTimer = 1, kPauseTimer = 2;
-
-// A POWERBROADCAST_SETTING whose data is one DWORD.
-struct SettingBroadcast {
-  alignas(POWERBROADCAST_SETTING) std::array<BYTE, sizeof(POWERBROADCAST_SETTING) + sizeof(DWORD)> bytes{};
-
-  SettingBroadcast(const GUID& setting, DWORD length, DWORD value) {
-    auto* broadcast = reinterpret_cast<POWERBROADCAST_SETTING*>(bytes.data());
-    broadcast->PowerSetting = setting;
-    broadcast->DataLength = length;
-    std::memcpy(broadcast->Data, &value, sizeof value);
-  }
-  LPARAM lParam() const { return reinterpret_cast<LPARAM>(bytes.data()); }
-};
 
 TEST(DisplayStateOf, OnlyTheDisplaysOwnSettingCarriesAState) {
   constexpr GUID kPowerSource = {
@@ -61,13 +47,14 @@ TEST(DisplayStateOf, OnlyTheDisplaysOwnSettingCarriesAState) {
       {"suspend", PBT_APMSUSPEND, shell::kConsoleDisplayState, 4, 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    const SettingBroadcast broadcast(c.setting, c.length, c.value);
+    const saver_fixtures::SettingBroadcast broadcast(c.setting, c.length, c.value);
     EXPECT_EQ(shell::DisplayStateOf(c.event, broadcast.lParam()), c.state) << c.name;
   }
   EXPECT_EQ(shell::DisplayStateOf(PBT_POWERSETTINGCHANGE, 0), std::nullopt);
 }
 
-// Timer ticks of any scene window, by timer id, as the saver's message loop takes them.
+// Timer ticks of any scene window, by timer id, as the saver's message loop takes them;
+// counted from 0 for each saver.
 std::array<std::atomic<int>, 3> sceneTicks;
 
 bool IsSceneWindow(HWND window) {
@@ -84,60 +71,14 @@ LRESULT CALLBACK CountSceneTicks(int code, WPARAM removal, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, removal, lParam);
 }
 
-DWORD WINAPI RunFullScreenSaver(void*) {
-  const HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, CountSceneTicks, nullptr, GetCurrentThreadId());
-  const int exitCode = shell::RunSaverHost(GetModuleHandleA(nullptr), "/s");
-  UnhookWindowsHookEx(hook);
-  return static_cast<DWORD>(exitCode);
-}
-
-// The saver of the installed package, full-screen, as `Trivolux.scr /s` runs it, on a
-// thread of its own; it is closed when the object goes, if it is still running.
-class RunningSaver {
- public:
-  explicit RunningSaver(const packwriter::Package& pkg) : installed_(pkg) {
+class SaverDisplayPower : public ::testing::Test {
+ protected:
+  void SetUp() override {
     for (auto& ticks : sceneTicks) ticks = 0;
-    thread_ = CreateThread(nullptr, 0, RunFullScreenSaver, nullptr, 0, nullptr);
-    const double end = bench::NowMs() + kStartTimeoutMs;
-    while (!(window_ = FindWindowA(shell::kSaverWindowClass, nullptr)) && bench::NowMs() < end) Sleep(10);
   }
-  ~RunningSaver() {
-    if (IsRunning()) PostMessageA(window_, WM_CLOSE, 0, 0);
-    WaitForSingleObject(thread_, kCloseTimeoutMs);
-    CloseHandle(thread_);
-    // The next run registers the host's class again.
-    UnregisterClassA(shell::kSaverWindowClass, GetModuleHandleA(nullptr));
-  }
-  RunningSaver(const RunningSaver&) = delete;
-  RunningSaver& operator=(const RunningSaver&) = delete;
-
-  HWND window() const { return window_; }
-  bool IsRunning() const { return WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT && IsWindow(window_); }
-  // True when the saver ended, with exit code 0, within the timeout.
-  bool Ended(DWORD timeoutMs) const {
-    DWORD exitCode = 1;
-    return WaitForSingleObject(thread_, timeoutMs) == WAIT_OBJECT_0 &&
-           GetExitCodeThread(thread_, &exitCode) && exitCode == 0;
-  }
-  void TellDisplay(DisplayState state) const {
-    const SettingBroadcast broadcast(shell::kConsoleDisplayState, sizeof(DWORD), static_cast<DWORD>(state));
-    SendMessageA(window_, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, broadcast.lParam());
-  }
-
- private:
-  scene_fixtures::InstalledPackage installed_;
-  HANDLE thread_ = nullptr;
-  HWND window_ = nullptr;
 };
 
-packwriter::Package SpinningCube() {
-  packwriter::Package pkg = scene_fixtures::MarkedPackage(6, {0, 1, 2, 3, 4, 5}, 64);
-  pkg.settings.cloneCount = 2;
-  pkg.settings.spinStepX = 2;
-  pkg.settings.spinStepY = 3;
-  pkg.settings.orbitStep = 1;
-  return pkg;
-}
+packwriter::Package SpinningCube() { return saver_fixtures::SpinningCubeWithClones(64); }
 
 // What the saver drew and ticked since the counts were taken.
 struct Activity {
@@ -155,12 +96,12 @@ class Counts {
   int swaps_, ticks_;
 };
 
-TEST(SaverDisplayPower, RestsWhileTheDisplayIsOffAndGoesOnAtOnceWhenItComesBack) {
+TEST_F(SaverDisplayPower, RestsWhileTheDisplayIsOffAndGoesOnAtOnceWhenItComesBack) {
   const scene_bench::SwapWatch swaps;
   ASSERT_TRUE(swaps.IsSet());
-  RunningSaver saver(SpinningCube());
+  saver_fixtures::FullScreenSaver saver(SpinningCube(), CountSceneTicks);
   ASSERT_TRUE(saver.window());
-  ASSERT_TRUE(swaps.WaitBeyond(10, kStartTimeoutMs)) << "the saver never drew";
+  ASSERT_TRUE(swaps.WaitBeyond(10, kFirstFramesTimeoutMs)) << "the saver never drew";
 
   saver.TellDisplay(DisplayState::kDimmed);
   const Counts dimmed(swaps);
@@ -191,11 +132,11 @@ TEST(SaverDisplayPower, RestsWhileTheDisplayIsOffAndGoesOnAtOnceWhenItComesBack)
 
 // The saver makes its scene again a second after it regains the focus; made while the
 // display is off, the new scene rests from the start.
-TEST(SaverDisplayPower, ASceneMadeWhileTheDisplayIsOffRests) {
+TEST_F(SaverDisplayPower, ASceneMadeWhileTheDisplayIsOffRests) {
   const scene_bench::SwapWatch swaps;
-  RunningSaver saver(SpinningCube());
+  saver_fixtures::FullScreenSaver saver(SpinningCube(), CountSceneTicks);
   ASSERT_TRUE(saver.window());
-  ASSERT_TRUE(swaps.WaitBeyond(0, kStartTimeoutMs));
+  ASSERT_TRUE(swaps.WaitBeyond(0, kFirstFramesTimeoutMs));
   saver.TellDisplay(DisplayState::kOff);
   const Counts dark(swaps);
   SendMessageA(saver.window(), WM_KILLFOCUS, 0, 0);
@@ -209,15 +150,15 @@ TEST(SaverDisplayPower, ASceneMadeWhileTheDisplayIsOffRests) {
 
 // A slideshow that flips its page in one tick and then pauses: the pause stands still
 // while the display is off (no reload), and ends, with the reload, once it is back.
-TEST(SaverDisplayPower, TheSlideshowsPauseWaitsForTheDisplay) {
+TEST_F(SaverDisplayPower, TheSlideshowsPauseWaitsForTheDisplay) {
   constexpr int kPauseSeconds = 2;
   packwriter::Package pkg = scene_fixtures::MarkedPackage(0, {0, 1, 2}, 64);
   pkg.settings.turnStep = 0;
   pkg.settings.pauseSeconds = kPauseSeconds;
   const scene_bench::SwapWatch swaps;
-  RunningSaver saver(pkg);
+  saver_fixtures::FullScreenSaver saver(pkg, CountSceneTicks);
   ASSERT_TRUE(saver.window());
-  ASSERT_TRUE(swaps.WaitBeyond(0, kStartTimeoutMs));
+  ASSERT_TRUE(swaps.WaitBeyond(0, kFirstFramesTimeoutMs));
   Sleep(200);  // the page has turned, the pause runs
   ASSERT_EQ(sceneTicks[kPauseTimer], 0);
   saver.TellDisplay(DisplayState::kOff);
