@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "scene/SceneWindow.h"
 #include "shell/SaverHost.h"
 
 namespace saver_fixtures {
@@ -18,6 +19,15 @@ DWORD WINAPI RunSaverThread(void* parameter) {
   const int exitCode = shell::RunSaverHost(GetModuleHandleA(nullptr), "/s");
   if (hook) UnhookWindowsHookEx(hook);
   return static_cast<DWORD>(exitCode);
+}
+
+BOOL CALLBACK FindScene(HWND window, LPARAM found) {
+  auto& scene = *reinterpret_cast<HWND*>(found);
+  char name[32] = {};
+  if (GetClassNameA(window, name, sizeof name) && lstrcmpA(name, scene::kSceneWindowClass) == 0)
+    scene = window;
+  if (!scene) EnumChildWindows(window, FindScene, found);
+  return !scene;
 }
 
 }  // namespace
@@ -41,7 +51,7 @@ packwriter::Package SpinningCubeWithClones(int pictureSize) {
 
 FullScreenSaver::FullScreenSaver(const packwriter::Package& pkg, HOOKPROC messageHook)
     : installed_(pkg), messageHook_(messageHook) {
-  thread_ = CreateThread(nullptr, 0, RunSaverThread, reinterpret_cast<void*>(messageHook_), 0, nullptr);
+  thread_ = CreateThread(nullptr, 0, RunSaverThread, reinterpret_cast<void*>(messageHook_), 0, &threadId_);
   const DWORD start = GetTickCount();
   while (!(window_ = FindWindowA(shell::kSaverWindowClass, nullptr)) &&
          GetTickCount() - start < kStartTimeoutMs && WaitForSingleObject(thread_, 10) == WAIT_TIMEOUT) {
@@ -69,6 +79,12 @@ bool FullScreenSaver::Ended(DWORD timeoutMs) const {
 void FullScreenSaver::TellDisplay(shell::DisplayState state) const {
   const SettingBroadcast broadcast(shell::kConsoleDisplayState, sizeof(DWORD), static_cast<DWORD>(state));
   SendMessageA(window_, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, broadcast.lParam());
+}
+
+HWND FullScreenSaver::SceneWindow() const {
+  HWND scene = nullptr;
+  EnumThreadWindows(threadId_, FindScene, reinterpret_cast<LPARAM>(&scene));
+  return scene;
 }
 
 }  // namespace saver_fixtures

@@ -43,11 +43,14 @@ class FullScreenSaver {
   // True when the saver ended, with exit code 0, within the timeout.
   bool Ended(DWORD timeoutMs) const;
   void TellDisplay(shell::DisplayState state) const;
+  // The saver's scene window, wherever the saver placed it; null when it has none.
+  HWND SceneWindow() const;
 
  private:
   scene_fixtures::InstalledPackage installed_;
   HOOKPROC messageHook_;
   HANDLE thread_ = nullptr;
+  DWORD threadId_ = 0;
   HWND window_ = nullptr;
 };
 

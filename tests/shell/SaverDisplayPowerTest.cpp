@@ -27,6 +27,7 @@ constexpr DWORD kDarkMs = 5000;
 constexpr DWORD kFrameAfterWakeMs = 50;
 constexpr DWORD kCloseTimeoutMs = 10000;
 constexpr UINT_PTR kAnimationTimer = 1, kPauseTimer = 2;
+constexpr DWORD kSlowTickMs = 1200;
 
 TEST(DisplayStateOf, OnlyTheDisplaysOwnSettingCarriesAState) {
   constexpr GUID kPowerSource = {
@@ -128,6 +129,32 @@ TEST_F(SaverDisplayPower, RestsWhileTheDisplayIsOffAndGoesOnAtOnceWhenItComesBac
 
   SendMessageA(saver.window(), WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
   EXPECT_TRUE(saver.Ended(kCloseTimeoutMs)) << "a suspend no longer closes the saver";
+}
+
+// Ticks 1.2 s apart leave time to read the first frame after the display came back: it
+// shows the scene as it stood when the display went off, though a tick's time has passed.
+TEST_F(SaverDisplayPower, TheSceneGoesOnFromWhereItStood) {
+  packwriter::Package pkg = SpinningCube();
+  pkg.settings.slowTicks = true;
+  const scene_bench::SwapWatch swaps;
+  saver_fixtures::FullScreenSaver saver(pkg, CountSceneTicks);
+  ASSERT_TRUE(saver.window());
+  ASSERT_TRUE(swaps.WaitBeyond(0, kFirstFramesTimeoutMs));
+  const double firstTick = bench::NowMs() + kSlowTickMs + 500;
+  while (sceneTicks[kAnimationTimer] == 0 && bench::NowMs() < firstTick) Sleep(10);
+  ASSERT_GT(sceneTicks[kAnimationTimer], 0) << "the scene never ticked";
+  Sleep(200);  // the tick's frame is drawn
+  saver.TellDisplay(DisplayState::kOff);
+  const HWND scene = saver.SceneWindow();
+  ASSERT_TRUE(scene);
+  const scene_fixtures::Frame before = scene_fixtures::ReadSceneFrame(scene);
+  Sleep(kSlowTickMs + 300);
+  const int swapsBefore = swaps.Count();
+  saver.TellDisplay(DisplayState::kOn);
+  ASSERT_TRUE(swaps.WaitBeyond(swapsBefore, 1000));
+  EXPECT_TRUE(scene_fixtures::ReadSceneFrame(scene).HasSamePixelsAs(before));
+  Sleep(kSlowTickMs + 300);
+  EXPECT_FALSE(scene_fixtures::ReadSceneFrame(scene).HasSamePixelsAs(before)) << "the scene no longer spins";
 }
 
 // The saver makes its scene again a second after it regains the focus; made while the
