@@ -26,6 +26,7 @@
 #include "scene/PictureBatch.h"
 #include "scene/SceneGl.h"
 #include "scene/SceneRules.h"
+#include "scene/WineHiddenGlChild.h"
 
 namespace scene {
 
@@ -60,9 +61,16 @@ struct SceneState {
   // The jobs of the batch started at the beginning of a pause for the reload at its end.
   std::optional<std::vector<PictureJob>> decodedAhead;
   package::PathBuffer packagePath = {};
+  std::unique_ptr<SceneSurface> surface;  // where the context draws, from creation to the teardown
+  bool displayOff = false;        // nobody sees the frames: nothing moves, nothing is drawn
+  std::uint32_t pauseEndsAt = 0;  // tick count at which the running pause ends
+  std::uint32_t pauseLeftMs = 0;  // what was left of the pause as the display went off
 };
 
 SceneState scene;
+
+// The window whose device context carries the rendering context.
+HWND GlWindow(HWND window) { return scene.surface ? scene.surface->GlWindow() : window; }
 
 bool IsSlideshow() { return scene.settings.shape == package::kSlideshow; }
 
@@ -144,7 +152,7 @@ void EnableTexturing() {
 }
 
 void ApplyTextureStateInOwnBracket(HWND window) {
-  package::WindowDC dc(window);
+  package::WindowDC dc(GlWindow(window));
   package::CurrentGlContext current(dc.get(), scene.context);
   ApplyTextureState(scene.textures);
 }
@@ -154,7 +162,7 @@ void ApplyTextureStateInOwnBracket(HWND window) {
 template <typename Build>
 void BuildLists(HWND window, Build build) {
   {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     build();
   }
@@ -165,8 +173,8 @@ void BuildLists(HWND window, Build build) {
 void StartPictureBatch(HWND window, std::vector<PictureJob> jobs) {
   scene.pictures.reset();
   scene.decodedAhead.reset();
-  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs), scene.textureTarget.edgeLimit,
-                                                  window);
+  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs),
+                                                  scene.textureTarget.edgeLimit, window);
 }
 
 void BeginLoading(Loading loading, const CarriedTextures& carriedFrom) {
@@ -181,7 +189,7 @@ FacePlacement PlacementOf(const package::SceneSettings& settings) {
 // The rendering context is made, and readied for drawing faces, while the pictures are
 // still being decoded; the batch learns what a texture may be.
 void ReadyRenderingContext(HWND window) {
-  package::WindowDC dc(window);
+  package::WindowDC dc(GlWindow(window));
   CreateRenderingContext(dc.get());
   package::CurrentGlContext current(dc.get(), scene.context);
   // The workers make their textures with the screen's device context, not the scene
@@ -214,7 +222,7 @@ void FinishLoading(HWND window) {
     }
   });
   if (finished == Loading::kReload) scene.angles.spinY = RestartAngle(scene.settings.turnStep);
-  StartAnimationTimer(window);
+  if (!scene.displayOff) StartAnimationTimer(window);
   InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -224,7 +232,7 @@ LRESULT TakeReadyPictures(HWND window) {
   if (scene.loading == Loading::kNothing) return 0;
   std::vector<DonePicture> done = scene.pictures->TakeDone();
   if (!done.empty()) {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     for (const DonePicture& picture : done) {
       scene.slots[static_cast<std::size_t>(picture.job.slot)] = {picture.texture.edge(), picture.job.offset};
@@ -250,6 +258,7 @@ LRESULT OnCreate(HWND window) {
   scene.textureTarget.edgeLimit = ScreenTextureEdge(PlacementOf(scene.settings), client.right, client.bottom);
   StartPictureBatch(window, contents->pictures);
   BeginLoading(Loading::kCreation, kNothingCarried);
+  scene.surface = std::make_unique<SceneSurface>(window);
   music::StartSongs(window, scene.packagePath, contents->title.c_str());
   ReadyRenderingContext(window);
   return TakeReadyPictures(window);
@@ -263,6 +272,7 @@ LRESULT OnDestroy(HWND window) {
   wglMakeCurrent(nullptr, nullptr);
   if (scene.context) wglDeleteContext(scene.context);
   if (scene.displayPalette) DeleteObject(scene.displayPalette);
+  scene.surface.reset();
   // The lists and texture objects went with the context.
   scene.textures.Forget();
   scene.slots = {};
@@ -273,8 +283,9 @@ LRESULT OnDestroy(HWND window) {
 }
 
 LRESULT OnSize(HWND window, int width, int height) {
+  if (scene.surface) scene.surface->Resize(width, height);
   {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     ApplyProjection(width, height);
   }
@@ -284,12 +295,16 @@ LRESULT OnSize(HWND window, int width, int height) {
 
 LRESULT OnPaint(HWND window) {
   const package::PaintSession paint(window);
-  if (!SceneIsBuilt()) return 0;  // the pictures are still coming
-  const package::ScopedRealizedPalette palette(paint.dc(), scene.displayPalette, false);
-  const package::CurrentGlContext current(paint.dc(), scene.context);
+  if (!SceneIsBuilt() || scene.displayOff) return 0;  // the pictures are still coming, or nobody looks
+  const HWND glWindow = GlWindow(window);
+  std::optional<package::WindowDC> standInDc;
+  if (glWindow != window) standInDc.emplace(glWindow);
+  const HDC glDc = standInDc ? standInDc->get() : paint.dc();
+  const package::ScopedRealizedPalette palette(glDc, scene.displayPalette, false);
+  const package::CurrentGlContext current(glDc, scene.context);
   DrawFrame(scene.settings, scene.angles);
   glFlush();
-  SwapBuffers(paint.dc());
+  scene.surface->Present(glDc, paint.dc());
   return 0;
 }
 
@@ -339,6 +354,11 @@ void DecodeNextPagesAhead(HWND window) {
   scene.decodedAhead = std::move(plan.jobs);
 }
 
+void StartPauseTimer(HWND window, std::uint32_t milliseconds) {
+  SetTimer(window, kPauseTimer, milliseconds, nullptr);
+  scene.pauseEndsAt = GetTickCount() + milliseconds;
+}
+
 void EndPageTurn(HWND window) {
   KillTimer(window, kAnimationTimer);
   if (EndTurn(scene.pages)) {
@@ -348,7 +368,7 @@ void EndPageTurn(HWND window) {
     });
   }
   DecodeNextPagesAhead(window);
-  SetTimer(window, kPauseTimer, PauseMilliseconds(scene.settings.pauseSeconds), nullptr);
+  StartPauseTimer(window, PauseMilliseconds(scene.settings.pauseSeconds));
   scene.animationTimer = 0;
 }
 
@@ -374,7 +394,8 @@ void ReloadPages(HWND window) {
 }
 
 LRESULT OnTimer(HWND window, UINT_PTR timer) {
-  if (scene.loading != Loading::kNothing) return 0;  // a tick queued before its timer was killed
+  // A tick queued before its timer was killed.
+  if (scene.loading != Loading::kNothing || scene.displayOff) return 0;
   if (!IsSlideshow()) {
     const auto& s = scene.settings;
     AdvanceShapeAngles(scene.angles, s.spinStepX, s.spinStepY, s.spinStepZ, s.orbitStep);
@@ -388,10 +409,48 @@ LRESULT OnTimer(HWND window, UINT_PTR timer) {
   return 0;
 }
 
+bool IsPausing() { return IsSlideshow() && scene.pages.resting; }
+
+// The timer that runs stops; a pause keeps what is left of it. While pictures are being
+// decoded no timer runs, and FinishLoading starts none while the display is off.
+void RestWhileDisplayOff(HWND window) {
+  if (scene.loading != Loading::kNothing) return;
+  if (IsPausing()) {
+    KillTimer(window, kPauseTimer);
+    scene.pauseLeftMs = PauseLeft(scene.pauseEndsAt, GetTickCount());
+  } else {
+    KillTimer(window, kAnimationTimer);
+  }
+}
+
+// The angles stood still while the display was off: the next frame is drawn at once,
+// from where the last one was, and the timer that stopped runs again.
+void ResumeWithDisplay(HWND window) {
+  if (scene.loading == Loading::kNothing) {
+    if (IsPausing()) {
+      StartPauseTimer(window, scene.pauseLeftMs);
+    } else {
+      StartAnimationTimer(window);
+    }
+  }
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+LRESULT OnDisplayOff(HWND window, bool off) {
+  if (off == scene.displayOff) return 0;
+  scene.displayOff = off;
+  if (off) {
+    RestWhileDisplayOff(window);
+  } else {
+    ResumeWithDisplay(window);
+  }
+  return 0;
+}
+
 // The scene's context is made current once, and released at once, while the palette is
 // selected and realised: OpenGL then takes up the palette's new mapping.
 UINT RealizeOnSceneDc(HWND window) {
-  const package::WindowDC dc(window);
+  const package::WindowDC dc(GlWindow(window));
   const package::ScopedRealizedPalette palette(dc.get(), scene.displayPalette, false);
   { const package::CurrentGlContext current(dc.get(), scene.context); }
   return palette.realized();
@@ -418,6 +477,8 @@ LRESULT OnSongNotify(WPARAM notifyCode) {
 
 bool IsLoadingPictures() { return scene.loading != Loading::kNothing; }
 
+HWND SceneGlWindow(HWND window) { return GlWindow(window); }
+
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
@@ -440,6 +501,8 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return OnSongNotify(wParam);
     case kPictureReadyMessage:
       return TakeReadyPictures(window);
+    case kDisplayOffMessage:
+      return OnDisplayOff(window, wParam != 0);
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -26,6 +26,7 @@
 
 #include "package/FaceTexture.h"
 #include "scene/SceneGl.h"
+#include "scene/WineHiddenGlChild.h"
 #include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/scene/SceneFixtures.h"
@@ -97,7 +98,21 @@ int RunFloor() {
   return 0;
 }
 
-int RunScene() {
+// How a "--run scene" process presents its frames, by the name on its command line.
+struct NamedPresentation {
+  const char* name;
+  scene::ScenePresentation presentation;
+};
+constexpr NamedPresentation kPresentations[] = {
+    {"shown", scene::ScenePresentation::kOnPopUp},
+    {"read-back", scene::ScenePresentation::kReadBack},
+    {"unshown", scene::ScenePresentation::kOnItself},
+};
+
+int RunScene(const char* presentation) {
+  for (const NamedPresentation& named : kPresentations) {
+    if (std::strcmp(named.name, presentation) == 0) scene::ChoosePresentationForMeasuring(named.presentation);
+  }
   scene_fixtures::SceneHost host(kWidth, kHeight);
   if (!host.CreateScene()) return 1;
   MeasureAndPrint();
@@ -151,9 +166,9 @@ packwriter::Package DamagedCube() {
   return pkg;
 }
 
-Run RunPackage(const packwriter::Package& pkg) {
+Run RunPackage(const packwriter::Package& pkg, const std::string& presentation) {
   const scene_fixtures::InstalledPackage installed(pkg);
-  return RunProcess("scene");
+  return RunProcess(("scene " + presentation).c_str());
 }
 
 // One case over the rounds.
@@ -165,6 +180,7 @@ struct Figures {
 struct Case {
   std::string name;
   packwriter::Package package;
+  std::string presentation = "shown";
   std::vector<Run> runs = {};
   std::vector<double> floorAround = {};  // the floor's CPU a frame before and after each run, averaged
 };
@@ -205,24 +221,27 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--run") == 0)
-    return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene();
+  if (argc >= 3 && std::strcmp(argv[1], "--run") == 0)
+    return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene(argc >= 4 ? argv[3] : "shown");
 
   const packwriter::Package damagedCube = DamagedCube();
-  const std::string damagedName = "cube, two clones, damaged " +
-                                  std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
-                                  " KiB package (6 x 30000x4097)";
+  const std::string damagedName =
+      "cube, two clones, damaged " +
+      std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
+      " KiB package (6 x 30000x4097)";
   std::vector<Case> cases = {
       {"cube, two clones, six 1920x1080", CubeOf(1920, 1080)},
       {"cube, two clones, six 6000x4000", CubeOf(6000, 4000)},
       {damagedName, damagedCube},
       {"for comparison: cube, two clones, six 64x48", CubeOf(64, 48)},
       {"for comparison: cube, two clones, no pictures", CubeWithClones()},
+      {"cube, two clones, six 1920x1080, frames read back", CubeOf(1920, 1080), "read-back"},
+      {"cube, two clones, six 1920x1080, frames not shown (GL child)", CubeOf(1920, 1080), "unshown"},
   };
   std::vector<Run> floors = {RunProcess("floor")};
   for (int round = 0; round < kRounds; ++round) {
     for (Case& c : cases) {
-      c.runs.push_back(RunPackage(c.package));
+      c.runs.push_back(RunPackage(c.package, c.presentation));
       floors.push_back(RunProcess("floor"));
       c.floorAround.push_back(MeanCpuPerFrame(floors[floors.size() - 2], floors.back()));
     }

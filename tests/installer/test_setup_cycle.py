@@ -31,18 +31,17 @@ def registry_lines():
 
 
 def run_saver_full_screen(command, shot, settings):
-    """Starts the saver as the desktop's choice names it; returns its scene's screenshot.
+    """Starts the saver as the desktop's choice names it; returns a screenshot of the screen.
     The songs stay silent meanwhile: with the null sound device they end at once, one after
     another, and Wine's wave driver can crash a program that opens the next song while the
     last device unloads. The switch goes back to unset, as the installation left it."""
     winedesk.reg("add", settings, "/v", "Sound", "/t", "REG_DWORD", "/d", "0", "/f")
     saver = winedesk.start(command, "/s", cwd=winedesk.DRIVE_C)
     try:
-        scene = winedesk.offscreen_gl_window(1024, timeout=60)
-        assert scene, "no scene window"
+        assert winedesk.find_windows("Screen Saver", timeout=60), "no saver window"
         assert saver.poll() is None, "the saver ended: it did not find its package"
         winedesk.xdotool("sleep", "3")
-        winedesk.screenshot(shot, scene)
+        winedesk.screenshot(shot)
         winedesk.xdotool("mousemove", "10", "10", "sleep", "0.5", "mousemove", "300", "300")
         assert winedesk.wait_exit(saver) is not None, "the saver did not end on a mouse move"
     finally:

@@ -141,7 +141,9 @@ TEST(SceneWindow, PaletteChangedByItsOwnRealisationIsNotRealisedAgain) {
   SceneHost host(320, 240);
   const HWND scene = host.CreateScene();
   ASSERT_TRUE(scene);
-  const HDC dc = GetDC(scene);
+  // A context of the test's own, on the window that carries the scene's pixel format.
+  const HWND drawable = scene::SceneGlWindow(scene);
+  const HDC dc = GetDC(drawable);
   const HGLRC ours = wglCreateContext(dc);
   ASSERT_TRUE(ours);
   struct Case {
@@ -161,7 +163,7 @@ TEST(SceneWindow, PaletteChangedByItsOwnRealisationIsNotRealisedAgain) {
   }
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(ours);
-  ReleaseDC(scene, dc);
+  ReleaseDC(drawable, dc);
 }
 
 // Pictures are decoded in memory: neither a creation nor a teardown amid the decoding
