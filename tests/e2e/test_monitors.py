@@ -1,5 +1,6 @@
 """The full-screen saver on a desk of two monitors (two_monitors.py): every monitor goes
-dark, the scene and the banner stay on the main monitor where a one-monitor desk has them,
+dark, the main scene and the banner stay on the main monitor where a one-monitor desk has
+them, each other monitor shows a scene of its own (or stays dark when the user chose so),
 a mouse move or click on the second monitor ends the saver, and a monitor that comes, goes
 or moves while the saver runs is covered as well.
 
@@ -13,7 +14,7 @@ import pytest
 
 import two_monitors
 import winedesk
-from saverkit import InstalledSaver, settle
+from saverkit import COLOURS, NEAR, WHITE, InstalledSaver, picture_options, settle, two_tone_pictures
 
 BANNER = "Trivolux two-monitor banner"
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
@@ -26,12 +27,22 @@ TEXT_ENTERED = 80  # pixels of text at the strip's right end after four seconds
 STEADY_POINTER_X, STEADY_POINTER_Y = 900, 300
 
 
+TITLE = "e2e monitors"
+SETTINGS_KEY = r"HKCU\Software\Marrowind\Made with Lumivox" + "\\" + TITLE
+SHOTS = winedesk.OUT / "e2e-shots"
+
+
+def choose_every_monitor(on):
+    winedesk.reg("add", SETTINGS_KEY, "/v", "EveryMonitor", "/t", "REG_DWORD", "/d", "1" if on else "0", "/f")
+
+
 @pytest.fixture
 def saver():
     installed = InstalledSaver("e2e monitors")
-    installed.write_package("--banner", BANNER)
+    installed.write_package("--title", TITLE, "--banner", BANNER)
     yield installed
     installed.stop()
+    winedesk.reg("delete", SETTINGS_KEY, "/f")
 
 
 def desk_probe(*args):
@@ -45,12 +56,13 @@ def rect(text):
 
 
 def places():
-    """What the system tells: monitors (main first), virtual screen, saver, scene."""
-    found = {"monitor": []}
+    """What the system tells: monitors (main first), virtual screen, saver, scenes (main first)."""
+    found = {"monitor": [], "scene": []}
     for line in desk_probe("places").splitlines():
         key, value = line.strip().split("=", 1)
-        if key == "monitor":
-            found["monitor"].append(rect(value))
+        if key in ("monitor", "scene"):
+            if value != "none":
+                found[key].append(rect(value))
         else:
             found[key] = rect(value)
     return found
@@ -97,6 +109,7 @@ def assert_dark_with_banner_on_main(shot, arrangement, scene):
     ("left-of", ("click", 1)),
 ])
 def test_every_monitor_is_dark_while_scene_and_banner_keep_to_the_main_one(saver, tmp_path, place, ending):
+    choose_every_monitor(False)
     arrangement = arrange(place)
     second = arrangement.monitors()[1]
     white_desk_with_pointer_at((second[0] + second[2]) // 2, second[3] // 2)
@@ -110,7 +123,8 @@ def test_every_monitor_is_dark_while_scene_and_banner_keep_to_the_main_one(saver
     found = places()
     assert saver.running()
     assert found["saver"] == arrangement.virtual_screen()
-    assert_dark_with_banner_on_main(shot, arrangement, found["scene"])
+    assert len(found["scene"]) == 1, found["scene"]
+    assert_dark_with_banner_on_main(shot, arrangement, found["scene"][0])
 
     winedesk.xdotool(*ending)  # on the second monitor
     assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the saver went on running"
@@ -125,12 +139,13 @@ def test_every_monitor_is_dark_while_scene_and_banner_keep_to_the_main_one(saver
     ("right-of", "off"),      # it goes
 ])
 def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, change):
+    choose_every_monitor(False)
     arrangement = arrange(start)
     white_desk_with_pointer_at(STEADY_POINTER_X - arrangement.main_x, STEADY_POINTER_Y)
     saver.start("/s")
     saver.wait_window()
     settle(2)
-    scene = places()["scene"]
+    scenes = places()["scene"]
 
     arrangement = arrange(change)
     # Debian's Wine 8 does not announce an X server's monitor change; Windows does.
@@ -140,5 +155,79 @@ def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, c
     found = places()
     assert saver.running()
     assert found["saver"] == arrangement.virtual_screen()
-    assert found["scene"] == scene
-    assert_dark_with_banner_on_main(shot, arrangement, found["scene"])
+    assert found["scene"] == scenes
+    assert_dark_with_banner_on_main(shot, arrangement, found["scene"][0])
+
+
+# Shapes at rest, so that each monitor shows its pictures the right way up; the slideshow's
+# pages in the package's order, each monitor from its own place in it.
+SHAPES = {
+    "cube": ("--shape", "cube", "--spin", "0,0,0", "--distance", "0"),
+    "slideshow": ("--shape", "slideshow", "--keep-order", "--pause", "30", "--tilt", "0", "--distance", "0"),
+}
+PICTURES = {"cube": 6, "slideshow": len(COLOURS)}
+LEAST_PICTURE_PIXELS = 400  # of those looked at (every other row and column)
+MOST_WHITE_BELOW_STRIP = 0  # a second monitor has no banner
+
+
+def pictures_on(shot, area):
+    """Which pictures show in `area` (x, y, width, height) of a screenshot: their numbers,
+    and where their coloured upper halves and their white lower halves lie."""
+    found = winedesk.colour_places(shot, *area, [*COLOURS, WHITE], NEAR)
+    *pictures, white = found
+    shown = {number for number, (count, _, _) in enumerate(pictures) if count >= LEAST_PICTURE_PIXELS}
+    return shown, pictures, white
+
+
+def assert_upright_pictures(shot, area, shape):
+    shown, pictures, white = pictures_on(shot, area)
+    assert shown, f"no picture shows in {area}"
+    coloured_y = sum(pictures[n][1] * pictures[n][0] for n in shown) / sum(pictures[n][0] for n in shown)
+    assert white[0] >= LEAST_PICTURE_PIXELS and coloured_y < white[1], f"pictures upside down in {area}"
+    if shape == "cube":
+        # The front face is square on every monitor, a portrait one included: each scene's
+        # projection is its own monitor's.
+        left, top, _, _ = pictures[min(shown)][2]
+        _, _, right, bottom = white[2]
+        ratio = (right - left) / (bottom - top)
+        assert 0.8 < ratio < 1.25, f"the front face is {right - left}x{bottom - top} in {area}"
+    return shown
+
+
+@pytest.mark.parametrize("shape", sorted(SHAPES))
+@pytest.mark.parametrize("place", ["right-of", "left-of", "taller"])
+def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
+    saver.write_package("--title", TITLE, "--banner", BANNER, *SHAPES[shape],
+                        *picture_options(two_tone_pictures(saver.folder, PICTURES[shape])))
+    arrangement = arrange(place)
+    white_desk_with_pointer_at(STEADY_POINTER_X - arrangement.main_x, STEADY_POINTER_Y)
+    saver.start("/s")
+    saver.wait_window()
+    settle(4)  # the banner's text enters the strip
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    shot = winedesk.screenshot(SHOTS / f"monitors-{place}-{shape}.png")
+    found = places()
+    assert saver.running()
+    main_scene, second_scene = found["scene"]
+    second = arrangement.monitors()[1]
+    assert second_scene == second, "the second monitor's scene does not fill it"
+
+    left, _, width, height = arrangement.main_area()
+    strip_height = height - main_scene[3]
+    assert main_scene[:3] == (0, 0, width) and strip_height in STRIP_HEIGHTS, main_scene
+    on_main = assert_upright_pictures(shot, (left, 0, width, main_scene[3]), shape)
+    on_second = assert_upright_pictures(shot, arrangement.second_area(), shape)
+    if shape == "slideshow":
+        assert not on_main & on_second, f"both monitors show pictures {on_main & on_second}"
+
+    text = winedesk.region_max(shot, left + width - TEXT_ENTERED, height - STRIP_LOOK, TEXT_ENTERED, STRIP_LOOK)
+    assert min(text) > 200, f"no white banner text at the main monitor's bottom right: {text}"
+    second_x, _, second_width, second_height = arrangement.second_area()
+    bottom = winedesk.region_max(shot, second_x, second_height - STRIP_LOOK, second_width, STRIP_LOOK)
+    assert max(bottom) < 100, f"something bright at the second monitor's bottom: {bottom}"
+    if shape == "cube" and second_height > height:
+        # Beside the main monitor's strip the taller monitor shows the black around its cube:
+        # the banner's text does not run on over it.
+        beside = winedesk.region_max(shot, second_x, height - STRIP_LOOK, second_width, STRIP_LOOK)
+        assert max(beside) < 100, f"the banner runs on onto the second monitor: {beside}"
+
