@@ -133,11 +133,25 @@ void ChoosePresentationForMeasuring(ScenePresentation presentation) { measuredPr
 
 namespace {
 
+// Whether a stand-in pop-up of this process is owned by `owner` already.
+bool HasPopUp(HWND owner) {
+  for (HWND window = FindWindowExA(nullptr, nullptr, kStandInClass, nullptr); window;
+       window = FindWindowExA(nullptr, window, kStandInClass, nullptr)) {
+    if (GetWindow(window, GW_OWNER) == owner) return true;
+  }
+  return false;
+}
+
 // Only a child window hides its frames; a top-level scene window (the scene viewer's)
-// draws on itself everywhere.
+// draws on itself everywhere. A second pop-up over one saver window would take the
+// saver's input (see the header).
 ScenePresentation PresentationFor(HWND scene) {
   const bool child = (GetWindowLongA(scene, GWL_STYLE) & WS_CHILD) != 0;
-  return child ? ChosenPresentation() : ScenePresentation::kOnItself;
+  if (!child) return ScenePresentation::kOnItself;
+  const ScenePresentation chosen = ChosenPresentation();
+  if (chosen == ScenePresentation::kOnPopUp && HasPopUp(GetAncestor(scene, GA_ROOT)))
+    return ScenePresentation::kReadBack;
+  return chosen;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // real on-screen GL window only to a top-level window, and a child's frames stay in an
 // X window of Wine's own off the screen (the scene area shows what lay beneath). On
 // Windows, and on any platform that is not Wine, the scene draws on its own window.
+// A saver window takes one stand-in pop-up only: with a second one (a scene on another
+// monitor) Wine delivers no key or mouse message to the saver any more, so that nothing
+// would end it. Its further scenes have their frames read back instead.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +23,7 @@ enum class ScenePresentation {
   kOnItself,  // the context on the scene window itself (Windows)
   kOnPopUp,   // the context on an owned pop-up laid over the scene window (Wine)
   kReadBack,  // the context on a hidden window, each frame copied into the scene window
+              // (Wine: a scene whose top-level window has a pop-up already)
 };
 
 // The way this process's scene windows present their frames: from WineHidesGlChildren()

@@ -133,19 +133,20 @@ def test_every_monitor_is_dark_while_scene_and_banner_keep_to_the_main_one(saver
     assert winedesk.differing_pixels(before, after) == 0, "the desktop is not as it was"
 
 
+@pytest.mark.parametrize("every_monitor", [False, True])
 @pytest.mark.parametrize("start, change", [
     ("off", "right-of"),      # a monitor comes
     ("right-of", "left-of"),  # it moves to negative coordinates
     ("right-of", "off"),      # it goes
 ])
-def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, change):
-    choose_every_monitor(False)
+def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, change, every_monitor):
+    choose_every_monitor(every_monitor)
     arrangement = arrange(start)
     white_desk_with_pointer_at(STEADY_POINTER_X - arrangement.main_x, STEADY_POINTER_Y)
     saver.start("/s")
     saver.wait_window()
     settle(2)
-    scenes = places()["scene"]
+    main_scene = places()["scene"][0]
 
     arrangement = arrange(change)
     # Debian's Wine 8 does not announce an X server's monitor change; Windows does.
@@ -155,8 +156,11 @@ def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, c
     found = places()
     assert saver.running()
     assert found["saver"] == arrangement.virtual_screen()
-    assert found["scene"] == scenes
-    assert_dark_with_banner_on_main(shot, arrangement, found["scene"][0])
+    # The main scene stays; with every monitor on, the second monitor's scene comes, goes
+    # or moves with it.
+    assert found["scene"] == [main_scene, *(arrangement.monitors()[1:] if every_monitor else [])]
+    if not every_monitor:
+        assert_dark_with_banner_on_main(shot, arrangement, main_scene)
 
 
 # Shapes at rest, so that each monitor shows its pictures the right way up; the slideshow's
@@ -231,3 +235,61 @@ def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
         beside = winedesk.region_max(shot, second_x, height - STRIP_LOOK, second_width, STRIP_LOOK)
         assert max(beside) < 100, f"the banner runs on onto the second monitor: {beside}"
 
+    # The pointer moved onto the second monitor's scene ends the saver, as anywhere.
+    winedesk.xdotool("mousemove", second_x + second_width // 2, second_height // 2)
+    assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the saver went on running"
+
+
+CHANGES = 100          # monitor changes in the run that looks for leaks
+LEAK_SLACK_HANDLES = 8  # handles that Wine's own caches may take on the way
+LEAK_SLACK_KIB = 16 * 1024
+
+
+def resources():
+    """What the running saver's process holds (desk_probe resources)."""
+    return {key: int(value) for key, value in
+            (line.strip().split("=", 1) for line in desk_probe("resources").splitlines())}
+
+
+def change_monitors(place):
+    arrangement = arrange(place)
+    desk_probe("announce")  # see test_a_monitor_change_while_running_is_covered_too
+    return arrangement
+
+
+def wait_for_scenes(monitors, timeout=10.0):
+    """Waits until the saver shows a scene on each of `monitors` (main first); returns them."""
+    deadline = time.monotonic() + timeout
+    while True:
+        scenes = places()["scene"]
+        main_ok = len(scenes) == len(monitors) and scenes and scenes[0][:3] == monitors[0][:3]
+        if main_ok and scenes[1:] == monitors[1:]:
+            return scenes
+        assert time.monotonic() < deadline, f"scenes {scenes} for monitors {monitors}: {places()}"
+        time.sleep(0.3)
+
+
+def test_scenes_come_go_and_move_with_their_monitors_and_nothing_is_left(saver):
+    saver.write_package("--title", TITLE, "--banner", BANNER, "--shape", "cube", "--clones", "2",
+                        *picture_options(two_tone_pictures(saver.folder, PICTURES["cube"])))
+    arrangement = arrange("off")
+    white_desk_with_pointer_at(STEADY_POINTER_X, STEADY_POINTER_Y)
+    saver.start("/s")
+    saver.wait_window()
+    settle(2)
+    wait_for_scenes(arrangement.monitors())
+    # Comes, takes another size, goes, comes again; the main monitor keeps its place in the
+    # X screen, so that the X server leaves the pointer where Windows has it.
+    for place in ("right-of", "taller", "off", "right-of"):
+        wait_for_scenes(change_monitors(place).monitors())
+    before = resources()
+    for change in range(CHANGES):
+        wait_for_scenes(change_monitors("off" if change % 2 == 0 else "right-of").monitors())
+    settle(2)  # a scene made last has its first frame
+    after = resources()
+    print(f"after {CHANGES} monitor changes: before {before}, after {after}")
+    assert saver.running()
+    assert after["threads"] == before["threads"], (before, after)
+    assert after["windows"] == before["windows"], (before, after)
+    assert after["handles"] <= before["handles"] + LEAK_SLACK_HANDLES, (before, after)
+    assert after["memory"] <= before["memory"] + LEAK_SLACK_KIB, (before, after)
