@@ -97,6 +97,11 @@ void PumpMessages(DWORD milliseconds);
 // The process's private bytes (Wine's pagefile usage).
 SIZE_T PrivateBytes();
 
+// The last frame of a scene window, read through a context of the caller's own on the
+// scene's drawable. Under Wine a GL child window renders offscreen and its presented frame
+// never reaches the X screen, but the drawable keeps it in its back buffer.
+Frame ReadSceneFrame(HWND scene);
+
 // A visible top-level window standing in for the saver window, with the scene as its
 // disabled child over the whole client area.
 class SceneHost {
@@ -115,9 +120,7 @@ class SceneHost {
   void DestroyScene();
   HWND scene() const { return scene_; }
   HWND window() const { return host_; }
-  // The scene's last frame, read through a context of the test's own on the scene's
-  // drawable. Under Wine a GL child window renders offscreen and its presented frame
-  // never reaches the X screen, but the drawable keeps it in its back buffer.
+  // The scene's last frame (ReadSceneFrame).
   Frame Read() const;
   // Empty when the centre shows slot `slot`'s picture upright and unmirrored.
   std::string CentreMismatch(int slot) const;
