@@ -97,9 +97,10 @@ std::string Counter(const PackRun& run, std::size_t k) {
   return "  " + std::to_string(k + 1) + "/" + std::to_string(run.sourceCount) + " ";
 }
 
-// A full disk is no fault of a picture: it ends the run, said once.
+// A write that fails (a full disk) is no fault of a picture: it ends the run, said once.
+// A package grown beyond its size limit is not written on either, and Finish refuses it
+// with its size.
 void AddStream(PackRun& run, const Stream& stream) {
-  // A package grown beyond its limit is refused by Finish, with its size.
   if (!run.writer.Add(stream) && !run.writer.Failure().empty()) {
     run.writeFailure = "cannot write the package's temporary file beside " + run.command.outputPath + ": " +
                        run.writer.Failure();
