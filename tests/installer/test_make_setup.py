@@ -1,6 +1,7 @@
 """The author's command: a setup program named after the package's title, or a clear refusal
 that writes nothing. Packages are laid out here byte by byte: the command reads them
 itself, without Wine, and so does this test."""
+import importlib.util
 import os
 import struct
 import subprocess
@@ -177,6 +178,15 @@ def test_makes_a_missing_output_folder_but_only_for_a_setup_program(tmp_path):
     done, _ = make_setup(refused, package(title=b""), out=refused / "dist")
     assert done.returncode == 1
     assert not (refused / "dist").exists()
+
+
+def test_the_title_limit_is_the_package_writers():
+    """One limit for both: the package writer refuses the same titles (trivolux_pack_test)."""
+    spec = importlib.util.spec_from_file_location("make_setup", MAKE_SETUP)
+    command = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(command)
+    writer = (MAKE_SETUP.parents[1] / "tools" / "packwriter" / "PackageWriter.h").read_text()
+    assert f"kMaxTitleLength = {command.MAX_TITLE_LENGTH};" in writer
 
 
 def test_refuses_a_missing_package(tmp_path):
