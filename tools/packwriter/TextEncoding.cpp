@@ -15,6 +15,8 @@ constexpr char32_t kLastSurrogate = 0xDFFF;
 constexpr char32_t kFirstSupplementary = 0x10000;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr int kSurrogateBits = 10;  // of the code point above 0xFFFF that each half carries
+constexpr char32_t kSurrogatePayload = 0x3FF;
 
 // UTF-16 and UTF-32, either way round: no 8-bit text.
 constexpr unsigned kWideCodePages[] = {1200, 1201, 12000, 12001};
@@ -24,21 +26,35 @@ constexpr unsigned kLastStandInCodePage = CP_THREAD_ACP;
 bool IsHighSurrogate(char32_t unit) { return unit >= kFirstSurrogate && unit < kFirstLowSurrogate; }
 bool IsLowSurrogate(char32_t unit) { return unit >= kFirstLowSurrogate && unit <= kLastSurrogate; }
 
+// The lead byte of a UTF-8 sequence: its fixed bits, the bits that carry the code
+// point, how many continuation bytes follow and the code points it holds (below `limit`).
+struct Utf8Lead {
+  std::uint8_t mark;
+  std::uint8_t payload;
+  int continuations;
+  char32_t limit;
+};
+
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0x00, 0x7F, 0, 0x80},
+    {0xC0, 0x1F, 1, 0x800},
+    {0xE0, 0x0F, 2, kFirstSupplementary},
+    {0xF0, 0x07, 3, kLastCodePoint + 1},
+};
+constexpr std::uint8_t kContinuationMark = 0x80;
+constexpr std::uint8_t kContinuationPayload = 0x3F;
+constexpr int kContinuationBits = 6;
+
 void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < kFirstSupplementary) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+  for (const Utf8Lead& lead : kUtf8Leads) {
+    if (c >= lead.limit) continue;
+    int shift = lead.continuations * kContinuationBits;
+    out += static_cast<char>(lead.mark | (c >> shift));
+    while (shift > 0) {
+      shift -= kContinuationBits;
+      out += static_cast<char>(kContinuationMark | ((c >> shift) & kContinuationPayload));
+    }
+    return;
   }
 }
 
@@ -48,31 +64,26 @@ void AppendWide(std::wstring& out, char32_t c) {
     return;
   }
   c -= kFirstSupplementary;
-  out += static_cast<wchar_t>(kFirstSurrogate + (c >> 10));
-  out += static_cast<wchar_t>(kFirstLowSurrogate + (c & 0x3FF));
+  out += static_cast<wchar_t>(kFirstSurrogate + (c >> kSurrogateBits));
+  out += static_cast<wchar_t>(kFirstLowSurrogate + (c & kSurrogatePayload));
 }
 
 // The code point that starts at `at` (which moves past it); a byte that begins no
-// sequence reads as the replacement character.
+// sequence, or a sequence cut short, reads as the replacement character.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(utf8[at++]);
-  int length = 0;
-  char32_t c = 0;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 1, c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 2, c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 3, c = lead & 0x07;
-  } else {
-    return kReplacement;
+  const auto first = static_cast<std::uint8_t>(utf8[at++]);
+  for (const Utf8Lead& lead : kUtf8Leads) {
+    if ((first & ~lead.payload) != lead.mark) continue;
+    char32_t c = first & lead.payload;
+    for (int k = 0; k < lead.continuations; ++k) {
+      if (at >= utf8.size() ||
+          (static_cast<std::uint8_t>(utf8[at]) & ~kContinuationPayload) != kContinuationMark)
+        return kReplacement;
+      c = (c << kContinuationBits) | (static_cast<std::uint8_t>(utf8[at++]) & kContinuationPayload);
+    }
+    return c <= kLastCodePoint ? c : kReplacement;
   }
-  for (int k = 0; k < length; ++k) {
-    if (at >= utf8.size() || (static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80) return kReplacement;
-    c = (c << 6) | (static_cast<unsigned char>(utf8[at++]) & 0x3F);
-  }
-  return c <= kLastCodePoint ? c : kReplacement;
+  return kReplacement;
 }
 
 std::wstring WideOfCodePage(std::string_view bytes, unsigned codePage) {
