@@ -481,4 +481,21 @@ TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
   EXPECT_EQ(EntryBytes(againBytes, againFile, 2), EntryBytes(bytes, file, 3));
 }
 
+// A package named like the first picture it holds, in the folder it is extracted to: the
+// picture is not written over it.
+TEST(TrivoluxPack, ExtractNeverWritesOverThePackage) {
+  ScratchFolder folder;
+  const std::string package = folder.File("picture-0000.jpg");
+  ASSERT_EQ(RunTool({folder.File("made.dat"), "--demo-size", "16x16"}).exitCode, 0u);
+  ASSERT_TRUE(MoveFileA(folder.File("made.dat").c_str(), package.c_str()));
+  const Stream bytes = testing_support::ReadBytes(package);
+
+  const ToolRun run = RunTool({"--extract", package, folder.path()});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find(package + " is the package itself; not extracted"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(testing_support::ReadBytes(package), bytes);
+  EXPECT_TRUE(testing_support::FileExists(folder.File("picture-0005.jpg"))) << "the other pictures come out";
+}
+
 }  // namespace
