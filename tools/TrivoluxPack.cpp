@@ -2,17 +2,21 @@
 // anyone who wants a saver without the authoring tool (and for the demo and the tests);
 // shows what any package holds and extracts its pictures. A package is written only when
 // every picture could be taken (or --skip-bad leaves the others out), and only ever
-// replaces an existing file whole. Run it with --help for the options.
+// replaces an existing package, whole; never one of its own pictures or any other file.
+// Names are taken and printed as Windows holds them (UTF-16), whatever the code page.
+// Run it with --help for the options.
 #include <windows.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/packwriter/ConsoleOutput.h"
 #include "tools/packwriter/DemoPictures.h"
 #include "tools/packwriter/FolderWalk.h"
+#include "tools/packwriter/FileIdentity.h"
 #include "tools/packwriter/JpegEncoder.h"
 #include "tools/packwriter/PackCommandLine.h"
 #include "tools/packwriter/PackageView.h"
@@ -20,6 +24,7 @@
 #include "tools/packwriter/PictureFolder.h"
 #include "tools/packwriter/PicturePreparation.h"
 #include "tools/packwriter/ReplacingFile.h"
+#include "tools/packwriter/TextEncoding.h"
 
 namespace {
 
@@ -36,12 +41,11 @@ enum ExitCode : int {
 constexpr char kToolName[] = "TrivoluxPack";
 
 // Progress goes out line by line, also into a pipe.
-void Say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
+void Say(const std::string& line) { packwriter::Print(packwriter::Output::kStandard, line + "\n"); }
 
-void Complain(const std::string& line) { std::fprintf(stderr, "%s: %s\n", kToolName, line.c_str()); }
+void Complain(const std::string& line) {
+  packwriter::Print(packwriter::Output::kError, std::string(kToolName) + ": " + line + "\n");
+}
 
 int ReportErrors(const std::vector<std::string>& errors, const char* outcome) {
   for (const auto& error : errors) Complain(error);
@@ -50,7 +54,7 @@ int ReportErrors(const std::vector<std::string>& errors, const char* outcome) {
 }
 
 bool ReadWholeFile(const std::string& path, Stream& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::path(packwriter::WideFromUtf8(path)), std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
@@ -87,6 +91,7 @@ struct PackRun {
   packwriter::PackageFileWriter& writer;
   std::size_t sourceCount;
   std::vector<std::string> bad;  // pictures that cannot be taken, with the reason
+  std::string writeFailure;      // why the package could not be written; the run stops
   int pictures = 0;
   int leftOut = 0;
 };
@@ -95,8 +100,14 @@ std::string Counter(const PackRun& run, std::size_t k) {
   return "  " + std::to_string(k + 1) + "/" + std::to_string(run.sourceCount) + " ";
 }
 
+// A write that fails (a full disk) is no fault of a picture: it ends the run, said once.
+// A package grown beyond its size limit is not written on either, and Finish refuses it
+// with its size.
 void AddStream(PackRun& run, const Stream& stream) {
-  if (!run.writer.Add(stream)) run.bad.push_back("cannot write the package's temporary file");
+  if (!run.writer.Add(stream) && !run.writer.Failure().empty()) {
+    run.writeFailure = "cannot write the package's temporary file beside " + run.command.outputPath + ": " +
+                       run.writer.Failure();
+  }
   if (!stream.empty()) ++run.pictures;
 }
 
@@ -145,17 +156,43 @@ void PackSource(PackRun& run, std::size_t k, const PictureSource& source) {
   }
 }
 
-int WritePackage(const packwriter::PackCommand& command) {
-  std::vector<std::string> errors;
+// The package may replace only a package: never one of its own pictures (by whatever
+// name it was given), a folder, or any other file.
+std::vector<std::string> CheckOutputFile(const std::string& output,
+                                         const std::vector<PictureSource>& sources) {
+  const auto target = packwriter::IdentityOf(output);
+  if (!target) return {};
+  if (target->folder) return {output + " is a folder"};
+  for (const auto& source : sources) {
+    if (source.kind == Kind::kFile && packwriter::IdentityOf(source.path) == target)
+      return {output + " is the picture " + source.path + ": a package never replaces one of its pictures"};
+  }
+  if (const auto why = packwriter::WhyNotAPackage(output))
+    return {output + " exists and is not a package (" + *why + "); only a package is replaced"};
+  return {};
+}
+
+void RemoveStaleTempFiles(const std::string& output) {
+  for (const auto& path : packwriter::RemoveStaleTempFiles(output))
+    Say("removed " + path + ", left behind by an earlier run");
+}
+
+int WritePackage(packwriter::PackCommand command) {
+  std::vector<std::string> errors = packwriter::StoreTextsInCodePage(command);
   const std::vector<PictureSource> sources = ExpandFolders(command.pictures, command.recursive, errors);
   if (errors.empty()) errors = packwriter::CheckPackageHead(command.package, sources.size());
+  if (errors.empty()) errors = CheckOutputFile(command.outputPath, sources);
   if (!errors.empty()) return ReportErrors(errors, "nothing was written");
 
+  RemoveStaleTempFiles(command.outputPath);
   packwriter::PackageFileWriter writer(command.outputPath, command.package, sources.size());
-  if (!writer.IsOpen())
-    return ReportErrors({"cannot create a file beside " + command.outputPath}, "nothing was written");
-  PackRun run{command, writer, sources.size(), {}};
-  for (std::size_t k = 0; k < sources.size(); ++k) PackSource(run, k, sources[k]);
+  if (!writer.IsOpen()) {
+    return ReportErrors({"cannot create a file beside " + command.outputPath + ": " + writer.Failure()},
+                        "nothing was written");
+  }
+  PackRun run{command, writer, sources.size(), {}, {}};
+  for (std::size_t k = 0; k < sources.size() && run.writeFailure.empty(); ++k) PackSource(run, k, sources[k]);
+  if (!run.writeFailure.empty()) return ReportErrors({run.writeFailure}, "nothing was written");
   if (!run.bad.empty() && !command.skipBad) {
     return ReportErrors(run.bad, "nothing was written (--skip-bad leaves such pictures out)");
   }
@@ -170,11 +207,11 @@ int WritePackage(const packwriter::PackCommand& command) {
   return kDone;
 }
 
-int ShowPackage(const std::string& path) {
+int ShowPackage(const std::string& path, unsigned codePage) {
   packwriter::PackageView view;
   if (const auto why = packwriter::ReadPackageView(path, view))
     return ReportErrors({path + ": " + *why}, "nothing to show");
-  std::fputs(packwriter::DescribePackage(path, view).c_str(), stdout);
+  packwriter::Print(packwriter::Output::kStandard, packwriter::DescribePackage(path, view, codePage));
   return kDone;
 }
 
@@ -182,8 +219,10 @@ int ExtractPictures(const std::string& path, const std::string& folder) {
   packwriter::PackageView view;
   if (const auto why = packwriter::ReadPackageView(path, view))
     return ReportErrors({path + ": " + *why}, "nothing was extracted");
-  if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+  if (!CreateDirectoryW(packwriter::WideFromUtf8(folder).c_str(), nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS)
     return ReportErrors({folder + ": cannot create the folder"}, "nothing was extracted");
+  const auto package = packwriter::IdentityOf(path);
   std::vector<std::string> errors;
   int written = 0;
   for (std::size_t k = 0; k < view.directory.size(); ++k) {
@@ -195,9 +234,13 @@ int ExtractPictures(const std::string& path, const std::string& folder) {
       errors.push_back("picture " + std::to_string(k) + " is not a readable JPEG stream; not extracted");
       continue;
     }
+    if (package && packwriter::IdentityOf(target) == package) {
+      errors.push_back(target + " is the package itself; not extracted");
+      continue;
+    }
     packwriter::ReplacingFile file(target);
     if (!file.WriteAt(0, stream.data(), stream.size()) || !file.Commit()) {
-      errors.push_back("cannot write " + target);
+      errors.push_back("cannot write " + target + ": " + file.Failure());
       continue;
     }
     ++written;
@@ -211,20 +254,24 @@ int ExtractPictures(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const auto parsed = packwriter::ParsePackCommandLine({argv + 1, argv + argc});
+// The wide entry point: the arguments as Windows holds them, names beyond the ANSI code
+// page included.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int k = 1; k < argc; ++k) args.push_back(packwriter::Utf8FromWide(argv[k]));
+  const auto parsed = packwriter::ParsePackCommandLine(args);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s: %s\nRun TrivoluxPack.exe --help for the options.\n", kToolName,
-                 parsed.error.c_str());
+    Complain(parsed.error);
+    packwriter::Print(packwriter::Output::kError, "Run TrivoluxPack.exe --help for the options.\n");
     return kBadCommandLine;
   }
   const auto& command = parsed.command;
   switch (command.action) {
     case packwriter::PackAction::kHelp:
-      std::fputs(packwriter::kPackUsage, stdout);
+      packwriter::Print(packwriter::Output::kStandard, packwriter::kPackUsage);
       return kDone;
     case packwriter::PackAction::kShow:
-      return ShowPackage(command.packagePath);
+      return ShowPackage(command.packagePath, command.codePage);
     case packwriter::PackAction::kExtract:
       return ExtractPictures(command.packagePath, command.outputPath);
     case packwriter::PackAction::kWrite:

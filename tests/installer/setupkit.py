@@ -53,6 +53,11 @@ class Installation:
         self.entry = rf"{UNINSTALL_ROOT}\{title}"
         self.settings = rf"{SETTINGS_ROOT}\{title}"
 
+    def kib(self):
+        """What the installed files take, in KiB, each rounded up: the entry's EstimatedSize."""
+        files = [self.saver, *self.folder.iterdir()]
+        return sum(-(-path.stat().st_size // 1024) for path in files)
+
     def log_lines(self):
         return (self.folder / "INSTALL.LOG").read_bytes().decode(ANSI).split("\r\n")
 

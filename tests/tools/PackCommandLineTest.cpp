@@ -1,11 +1,14 @@
 #include "tools/packwriter/PackCommandLine.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using packwriter::ParsePackCommandLine;
 using packwriter::PictureSource;
+using packwriter::StoreTextsInCodePage;
 using Kind = PictureSource::Kind;
 
 TEST(PackCommandLine, DefaultsMakeASpinningCubeOfDemoPictures) {
@@ -162,11 +165,40 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--max-size", "1920"}, "is not WxH"},
       {{"--show", "a.dat", "b.dat"}, "--show takes no output file: b.dat"},
       {{"--extract", "a.dat"}, "--extract needs a folder for the pictures"},
+      {{"o.dat", "--codepage", "utf8"}, "--codepage: 'utf8' is not a whole number"},
+      {{"o.dat", "--codepage", "1200"}, "--codepage: 1200 is no 8-bit code page this Windows knows"},
+      {{"o.dat", "--codepage", "0"}, "--codepage: 0 is no 8-bit code page"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParsePackCommandLine(c.args);
     EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.error << " <- " << parsed.error;
   }
+}
+
+// Each text goes into the package in its code page or not at all: the first character
+// that does not fit is named with the option that gave it.
+TEST(PackCommandLine, TextsAreStoredInTheirCodePageExactly) {
+  const auto machine = ParsePackCommandLine({"o.dat"}).command;
+  EXPECT_EQ(machine.codePage, GetACP());
+
+  auto cyrillic = ParsePackCommandLine({"o.dat", "--codepage", "1251", "--title", "\xD0\x9F\xD1\x80\xD0\xB8",
+                                        "--fkey", "2=http://\xD1\x8F.example"})
+                      .command;
+  EXPECT_EQ(StoreTextsInCodePage(cyrillic), std::vector<std::string>{});
+  EXPECT_EQ(cyrillic.package.title, "\xCF\xF0\xE8");
+  EXPECT_EQ(cyrillic.package.functionKeyLinks[1], "http://\xFF.example");
+
+  auto western =
+      ParsePackCommandLine({"o.dat", "--codepage", "1252", "--title", "Caf\xC3\xA9", "--banner",
+                            "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80",
+                            "--fkey", "12=http://\xF0\x9F\x98\x80"})
+          .command;
+  EXPECT_EQ(
+      StoreTextsInCodePage(western),
+      (std::vector<std::string>{
+          "--banner: \"\xD0\x9F\" (U+041F) does not fit the ANSI code page 1252 (--codepage)",
+          "--fkey 12: \"\xF0\x9F\x98\x80\" (U+1F600) does not fit the ANSI code page 1252 (--codepage)"}));
+  EXPECT_EQ(western.package.title, "Caf\xC3\xA9") << "nothing is stored while any text does not fit";
 }
 
 }  // namespace

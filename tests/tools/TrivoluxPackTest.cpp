@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "package/PackageReader.h"
+#include "package/ScopedWin.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
 #include "tests/tools/JpegMarkers.h"
@@ -14,6 +16,7 @@
 #include "tools/packwriter/JpegDecoder.h"
 #include "tools/packwriter/JpegEncoder.h"
 #include "tools/packwriter/PackageWriter.h"
+#include "tools/packwriter/TextEncoding.h"
 
 namespace {
 
@@ -33,9 +36,20 @@ std::string ToolPath() {
   return testing_support::ProgramFolder() + "\\" + relative;
 }
 
-void AppendQuoted(std::string& commandLine, const std::string& arg) {
-  if (!commandLine.empty()) commandLine += ' ';
-  commandLine.append(1, '"').append(arg).append(1, '"');
+// Arguments go to the tool in UTF-16, as a shell passes names beyond the code page.
+void AppendQuoted(std::wstring& commandLine, const std::string& arg) {
+  if (!commandLine.empty()) commandLine += L' ';
+  commandLine.append(1, L'"').append(packwriter::WideFromUtf8(arg)).append(1, L'"');
+}
+
+// Files named in UTF-8, beyond the ANSI code page too.
+void WriteNamed(const std::string& path, const Stream& bytes) {
+  const HANDLE file = CreateFileW(packwriter::WideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
 }
 
 // A scoped handle: pipes and process handles each have one owner here, which a move
@@ -58,7 +72,7 @@ struct RunningTool {
 };
 
 RunningTool StartTool(const std::vector<std::string>& args) {
-  std::string commandLine;
+  std::wstring commandLine;
   AppendQuoted(commandLine, ToolPath());
   for (const auto& arg : args) AppendQuoted(commandLine, arg);
 
@@ -67,15 +81,15 @@ RunningTool StartTool(const std::vector<std::string>& args) {
   Handle writeEnd;
   EXPECT_TRUE(CreatePipe(&tool.output.h, &writeEnd.h, &inherit, 0));
   SetHandleInformation(tool.output.h, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = writeEnd.h;
   startup.hStdError = writeEnd.h;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
-    ADD_FAILURE() << "cannot start " << commandLine;
+    ADD_FAILURE() << "cannot start " << packwriter::Utf8FromWide(commandLine);
     return tool;
   }
   tool.process.h = process.hProcess;
@@ -183,6 +197,9 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
       {{"--banner", std::string(2049, 'b')}, 1, "bannerText is 2049 bytes long"},
       {tooMany, 1, "1025 pictures"},
       {{"--clones", "3"}, 1, "cloneCount 3 is outside 0..2"},
+      {{"--title", std::string(101, 't')},
+       1,
+       "title is 101 bytes long; a saver's title, which names its files, holds at most 100"},
       {{"--clones", "x"}, 2, "--clones: 'x' is not a whole number"},
       {{"--wobble"}, 2, "unknown option --wobble"},
   };
@@ -227,14 +244,15 @@ TEST(TrivoluxPack, FolderPicturesGoInNameOrderAndABadOneStopsTheWrite) {
   testing_support::WriteBytes(photos + "\\notes.txt", {'h', 'i'});
   testing_support::WriteBytes(photos + "\\broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'});
   const std::string out = folder.File("show.dat");
-  testing_support::WriteBytes(out, {'o', 'l', 'd'});
+  ASSERT_EQ(RunTool({out, "--title", "Old", "--demo-size", "16x16"}).exitCode, 0u);
+  const Stream old = testing_support::ReadBytes(out);
 
   const ToolRun refused = RunTool({out, "--shape", "slideshow", "--pictures", photos});
   EXPECT_EQ(refused.exitCode, 1u) << refused.output;
   EXPECT_NE(refused.output.find("broken.jpg: not a readable JPEG file"), std::string::npos) << refused.output;
   EXPECT_NE(refused.output.find("nothing was written"), std::string::npos) << refused.output;
   EXPECT_EQ(refused.output.find("notes.txt"), std::string::npos) << refused.output;
-  EXPECT_EQ(testing_support::ReadBytes(out), (Stream{'o', 'l', 'd'}));
+  EXPECT_EQ(testing_support::ReadBytes(out), old);
 
   const ToolRun skipped = RunTool({out, "--shape", "slideshow", "--pictures", photos, "--skip-bad"});
   ASSERT_EQ(skipped.exitCode, 0u) << skipped.output;
@@ -277,6 +295,142 @@ TEST(TrivoluxPack, AnInterruptedWriteLeavesTheOldPackage) {
   EXPECT_EQ(testing_support::ReadBytes(out), old);
   package::PackageFile file(out.c_str());
   EXPECT_EQ(file.ReadTitle().text, "Old");
+  // Its temporary file went with the process.
+  EXPECT_EQ(testing_support::FolderEntries(folder.path()), std::vector<std::string>{"saver.dat"});
+}
+
+// A temporary file of an earlier run that went without a word (a power cut) is removed
+// by the next run beside it; one that another run is writing, and other files, stay.
+TEST(TrivoluxPack, ARunRemovesTheTemporaryFilesThatEarlierRunsLeft) {
+  ScratchFolder folder;
+  testing_support::WriteBytes(folder.File("TVP1A2B.tmp"), {1, 2, 3});
+  testing_support::WriteBytes(folder.File("TVPnotes.tmp"), {'n'});
+  testing_support::WriteBytes(folder.File("TVP00C0.tmp"), {4});
+  const package::FileHandle inUse(
+      CreateFileA(folder.File("TVP00C0.tmp").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(inUse.IsOpen());
+
+  const ToolRun run = RunTool({folder.File("saver.dat"), "--demo-size", "32x32"});
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("removed " + folder.File("TVP1A2B.tmp") + ", left behind by an earlier run"),
+            std::string::npos)
+      << run.output;
+  std::vector<std::string> left = testing_support::FolderEntries(folder.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"TVP00C0.tmp", "TVPnotes.tmp", "saver.dat"}));
+}
+
+// The output is compared with the pictures as files, not as names: none of them, and no
+// file that is not a package, is ever replaced.
+TEST(TrivoluxPack, NeverReplacesAPictureOrAnyFileButAPackage) {
+  ScratchFolder folder;
+  const std::string photo = folder.File("holiday.jpg");
+  const Stream photoBytes = ColourJpeg();
+  testing_support::WriteBytes(photo, photoBytes);
+  ASSERT_TRUE(CreateDirectoryA(folder.File("sub").c_str(), nullptr));
+  ASSERT_TRUE(CreateHardLinkA(folder.File("link.jpg").c_str(), photo.c_str(), nullptr));
+  const std::string photos = folder.File("photos");
+  ASSERT_TRUE(CreateDirectoryA(photos.c_str(), nullptr));
+  testing_support::WriteBytes(photos + "\\a.jpg", photoBytes);
+  testing_support::WriteBytes(photos + "\\b.jpg", photoBytes);
+  std::string slashed = photo;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<std::string> panelOf = {"--shape", "panel", "--picture", photo, "--no-picture"};
+  const auto panelTo = [&](const std::string& out) {
+    std::vector<std::string> args = {out};
+    args.insert(args.end(), panelOf.begin(), panelOf.end());
+    return args;
+  };
+  const Case cases[] = {
+      {{photo}, "holiday.jpg exists and is not a package"},
+      {panelTo(folder.File("sub\\..\\HOLIDAY.JPG")), "is the picture " + photo},
+      {panelTo(slashed), "is the picture"},
+      {panelTo(folder.File("link.jpg")), "is the picture"},
+      {{photos + "\\b.jpg", "--shape", "panel", "--pictures", photos}, "b.jpg is the picture"},
+      {{folder.File("sub")}, "sub is a folder"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, 1u) << c.message << " <- " << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << " <- " << run.output;
+    EXPECT_EQ(testing_support::ReadBytes(photo), photoBytes) << c.message;
+    EXPECT_EQ(testing_support::ReadBytes(photos + "\\b.jpg"), photoBytes) << c.message;
+  }
+
+  // A package is replaced, also one written by another tool.
+  const std::string out = folder.File("saver.dat");
+  ASSERT_EQ(RunTool({out, "--title", "Old", "--demo-size", "16x16"}).exitCode, 0u);
+  const ToolRun again =
+      RunTool({out, "--title", "New", "--shape", "panel", "--picture", photo, "--no-picture"});
+  ASSERT_EQ(again.exitCode, 0u) << again.output;
+  EXPECT_EQ(package::PackageFile(out.c_str()).ReadTitle().text, "New");
+}
+
+// Files and folders named beyond the ANSI code page, removed again in the reverse order:
+// the scratch folder's own removal goes by ANSI names, which cannot reach them.
+struct NamedBeyondTheCodePage {
+  std::vector<std::string> paths;
+  ~NamedBeyondTheCodePage() {
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+      const std::wstring wide = packwriter::WideFromUtf8(*path);
+      if (!DeleteFileW(wide.c_str())) RemoveDirectoryW(wide.c_str());
+    }
+  }
+};
+
+// Pictures, folders and the package itself may have any name Windows allows; the output
+// names them readably (UTF-8 into a pipe).
+TEST(TrivoluxPack, TakesAndPrintsNamesBeyondTheCodePage) {
+  ScratchFolder folder;
+  NamedBeyondTheCodePage named;
+  const std::string photos = folder.File("\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE");  // Фото
+  named.paths.push_back(photos);
+  ASSERT_TRUE(CreateDirectoryW(packwriter::WideFromUtf8(photos).c_str(), nullptr));
+  const std::string hello = photos + "\\\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.jpg";  // Привет.jpg
+  const std::string smiley = folder.File("\xF0\x9F\x98\x80.jpg");                               // 😀.jpg
+  const std::string photo = folder.File("\xE5\x86\x99\xE7\x9C\x9F.jpg");                        // 写真.jpg
+  const std::string out = folder.File("\xD0\x9F\xD0\xB0\xD0\xBA\xD0\xB5\xD1\x82.dat");  // Пакет.dat
+  named.paths.insert(named.paths.end(), {hello, smiley, photo, out});
+  for (const std::string& path : {hello, smiley, photo}) WriteNamed(path, ColourJpeg());
+
+  const ToolRun run = RunTool({out, "--shape", "slideshow", "--keep-order", "--pictures", photos, "--picture",
+                               smiley, "--picture", photo});
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  for (const std::string& path : {hello, smiley, photo})
+    EXPECT_NE(run.output.find(path + ": 16x16"), std::string::npos) << path << " <- " << run.output;
+  EXPECT_NE(run.output.find("wrote " + out + " with 3 pictures"), std::string::npos) << run.output;
+
+  const std::string plain = folder.File("plain.dat");
+  ASSERT_TRUE(
+      CopyFileW(packwriter::WideFromUtf8(out).c_str(), packwriter::WideFromUtf8(plain).c_str(), TRUE));
+  EXPECT_EQ(package::PackageFile(plain.c_str()).ReadSceneSettings().imageCount, 3);
+  const ToolRun shown = RunTool({"--show", out});
+  EXPECT_EQ(shown.exitCode, 0u) << shown.output;
+  EXPECT_NE(shown.output.find("Package " + out), std::string::npos) << shown.output;
+}
+
+TEST(TrivoluxPack, TextsGoInTheChosenCodePageOrNotAtAll) {
+  ScratchFolder folder;
+  const std::string out = folder.File("saver.dat");
+  const std::string banner =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80";  // Привет мир
+  const ToolRun refused = RunTool({out, "--banner", banner, "--demo-size", "16x16"});
+  EXPECT_EQ(refused.exitCode, 1u) << refused.output;
+  EXPECT_NE(refused.output.find("--banner: \"\xD0\x9F\" (U+041F) does not fit the ANSI code page " +
+                                std::to_string(GetACP()) + " (--codepage)"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(testing_support::FileExists(out));
+
+  const ToolRun stored = RunTool({out, "--banner", banner, "--codepage", "1251", "--demo-size", "16x16"});
+  ASSERT_EQ(stored.exitCode, 0u) << stored.output;
+  EXPECT_EQ(package::PackageFile(out.c_str()).ReadFixedText(package::kBannerText),
+            "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0");
 }
 
 // The pictures come out as the JPEG files they were packed as, named so that --pictures
@@ -374,6 +528,23 @@ TEST(TrivoluxPack, DamagedHeifAndWebpFilesWriteNothing) {
     EXPECT_NE(run.output.find("nothing was written"), std::string::npos) << run.output;
     EXPECT_FALSE(testing_support::FileExists(out)) << c.name;
   }
+}
+
+// A package named like the first picture it holds, in the folder it is extracted to: the
+// picture is not written over it.
+TEST(TrivoluxPack, ExtractNeverWritesOverThePackage) {
+  ScratchFolder folder;
+  const std::string package = folder.File("picture-0000.jpg");
+  ASSERT_EQ(RunTool({folder.File("made.dat"), "--demo-size", "16x16"}).exitCode, 0u);
+  ASSERT_TRUE(MoveFileA(folder.File("made.dat").c_str(), package.c_str()));
+  const Stream bytes = testing_support::ReadBytes(package);
+
+  const ToolRun run = RunTool({"--extract", package, folder.path()});
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_NE(run.output.find(package + " is the package itself; not extracted"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(testing_support::ReadBytes(package), bytes);
+  EXPECT_TRUE(testing_support::FileExists(folder.File("picture-0005.jpg"))) << "the other pictures come out";
 }
 
 }  // namespace

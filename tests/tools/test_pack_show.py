@@ -2,9 +2,15 @@
 
 --show and --extract read a package written here byte by byte from the layout alone,
 as the separate authoring tool would write one; a phone-style portrait photo whose EXIF
-tag (set by exiftool) says it lies on its side comes out of a package upright."""
+tag (set by exiftool) says it lies on its side comes out of a package upright; names
+beyond the ANSI code page read on a console; a full disk (a small tmpfs) is said once."""
+import os
+import re
 import struct
 import subprocess
+import tempfile
+
+import pytest
 
 import winedesk
 
@@ -15,6 +21,16 @@ BANNER_AT, FKEYS_AT, FKEY_SIZE = 3584, 512, 256
 
 def pack_tool(*args):
     return winedesk.run(winedesk.binary(TOOL), *args)
+
+
+def pack_tool_said(*args, cwd=None):
+    """The tool's exit code and all it said, standard error included (into a file, as
+    winedesk.run does, so that a wineserver started here holds no pipe open)."""
+    with tempfile.TemporaryFile() as out:
+        code = subprocess.run(["wine", str(winedesk.binary(TOOL)), *args], cwd=cwd, stdout=out, stderr=out,
+                              timeout=120).returncode
+        out.seek(0)
+        return code, out.read().decode(errors="replace")
 
 
 def jpeg(path, *options):
@@ -126,3 +142,75 @@ def test_a_portrait_phone_photo_is_packed_upright(tmp_path):
     exif = subprocess.run(["exiftool", "-s3", "-Orientation", str(upright)], stdout=subprocess.PIPE).stdout
     assert exif.strip() == b"", "the orientation tag must go with the turn"
     assert b"\xff\xdd\x00\x04" in upright.read_bytes(), "the saver needs a restart interval to decode in slices"
+
+
+def test_names_beyond_the_code_page_read_on_a_console(tmp_path):
+    """In a terminal (a pty, so that Wine gives the program a console) Cyrillic names show
+    as they are; Wine's console cannot show a character beyond the BMP, so the emoji comes
+    as its code point rather than as two replacement marks."""
+    folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "names")
+    (folder / "Фото").mkdir()
+    jpeg(folder / "Фото" / "Привет.jpg", "-size", "16x16", "xc:red")
+    jpeg(folder / "😀.jpg", "-size", "16x16", "xc:blue")
+    command = 'wine "$TOOL" Пакет.dat --shape slideshow --keep-order --pictures Фото --picture 😀.jpg'
+    done = subprocess.run(["script", "-qec", command, "/dev/null"], cwd=folder, stdout=subprocess.PIPE,
+                          stdin=subprocess.DEVNULL, timeout=120,
+                          env={**os.environ, "TOOL": str(winedesk.binary(TOOL))})
+    shown = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", done.stdout.decode(errors="replace"))
+    assert done.returncode == 0, shown
+    assert "1/2 Фото\\Привет.jpg: 16x16" in shown, shown
+    assert "2/2 <U+1F600>.jpg: 16x16" in shown, shown
+    assert "wrote Пакет.dat with 2 pictures" in shown, shown
+    assert (folder / "Пакет.dat").is_file()
+
+
+@pytest.fixture
+def small_disk():
+    """A folder of the prefix on a disk of 96 KiB, unmounted afterwards."""
+    folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "small-disk")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=96k", "tmpfs", str(folder)],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        pytest.skip("mounting a small disk needs root")
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", str(folder)], check=True)
+
+
+def test_a_full_disk_is_said_once_and_leaves_the_old_package(small_disk):
+    package = small_disk / "Show.dat"
+    code, said = pack_tool_said(winedesk.windows_path(package), "--title", "Old", "--demo-size", "32x32")
+    assert code == 0, said
+    old = package.read_bytes()
+
+    code, said = pack_tool_said(winedesk.windows_path(package), "--shape", "slideshow", "--demo-pictures", "8",
+                                "--demo-size", "400x400")
+    assert code == 1, said
+    assert said.count("cannot write the package's temporary file") == 1, said
+    assert said.count("Disk full") == 1, said  # Wine's words for ERROR_DISK_FULL
+    assert "--skip-bad" not in said, said
+    assert package.read_bytes() == old
+    assert [p.name for p in small_disk.iterdir()] == ["Show.dat"]
+
+
+def test_ctrl_c_in_a_console_leaves_no_temporary_file():
+    """Ctrl+C typed into the console (a pty: Wine's console turns it into the event)
+    ends the run, and its TVPxxxx.tmp goes with it."""
+    folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "ctrl-c")
+    command = 'wine "$TOOL" Show.dat --shape slideshow --demo-pictures 1000 --demo-size 800x600'
+    run = subprocess.Popen(["script", "-qec", command, "/dev/null"], cwd=folder, stdin=subprocess.PIPE,
+                           stdout=subprocess.PIPE, env={**os.environ, "TOOL": str(winedesk.binary(TOOL))})
+    try:
+        shown = b""
+        while b"3/1000" not in shown:
+            chunk = os.read(run.stdout.fileno(), 4096)
+            assert chunk, shown.decode(errors="replace")
+            shown += chunk
+        assert [p.name for p in folder.iterdir() if p.name.startswith("TVP")], "no temporary file while writing"
+        run.stdin.write(b"\x03")
+        run.stdin.flush()
+        run.wait(timeout=60)
+    finally:
+        run.kill()
+    assert b"wrote" not in shown
+    assert list(folder.iterdir()) == []

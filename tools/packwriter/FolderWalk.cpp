@@ -3,32 +3,33 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "package/ScopedWin.h"
+#include "tools/packwriter/TextEncoding.h"
 
 namespace packwriter {
 
 namespace {
 
-bool IsRealSubfolder(const WIN32_FIND_DATAA& found) {
+bool IsRealSubfolder(const WIN32_FIND_DATAW& found) {
   if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   // A symbolic link or a junction: what it points at lies elsewhere, maybe above.
   if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
-  return std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0;
+  return std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0;
 }
 
 // The folder's own subfolders in name order; the folder could be read before, so a
 // failing search here finds none.
 std::vector<std::string> Subfolders(const std::string& folder) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found{};
-  const package::FileSearch search(FindFirstFileA((folder + "\\*").c_str(), &found));
+  WIN32_FIND_DATAW found{};
+  const package::FileSearch search(FindFirstFileW(WideFromUtf8(folder + "\\*").c_str(), &found));
   if (!search.found()) return names;
   do {
-    if (IsRealSubfolder(found)) names.emplace_back(found.cFileName);
-  } while (FindNextFileA(search.get(), &found));
+    if (IsRealSubfolder(found)) names.push_back(Utf8FromWide(found.cFileName));
+  } while (FindNextFileW(search.get(), &found));
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
   return names;

@@ -1,9 +1,12 @@
 #include "tools/packwriter/PackCommandLine.h"
 
+#include <windows.h>
+
 #include <charconv>
 #include <string_view>
 
 #include "tools/packwriter/JpegEncoder.h"
+#include "tools/packwriter/TextEncoding.h"
 
 namespace packwriter {
 
@@ -30,12 +33,16 @@ const char kPackUsage[] =
     "                      turns the page towards the viewer, positive away from it, 0 in one\n"
     "                      tick; a step whose ticks miss 180 stops the page at 180\n"
     "Texts:\n"
-    "  --title T           the saver's name (also names its settings key)\n"
+    "  --title T           the saver's name (also names its files and settings key; at most\n"
+    "                      100 bytes)\n"
     "  --description D     free text of the configuration dialog\n"
     "  --banner B          text scrolled along the bottom of the screen (at most 2048 bytes)\n"
     "  --link-caption C    caption of the dialog's link button (at most 256 bytes)\n"
     "  --link-target URL   what the link button opens (at most 256 bytes)\n"
     "  --fkey N=URL        link opened after F1..F12 was pressed (at most 256 bytes each)\n"
+    "  --codepage N        the ANSI code page the texts are stored in, that of the Windows the\n"
+    "                      saver runs on (default: this machine's); a text it cannot hold\n"
+    "                      exactly is refused\n"
     "Pictures, in directory order (a panel takes 2, a pyramid 5, a cube 6; a slideshow 1..1024):\n"
     "  --picture FILE      a JPEG, PNG, BMP, GIF, TIFF, HEIC/HEIF or WebP file\n"
     "  --pictures DIR      the folder's .jpg, .jpeg, .jpe, .jfif, .png, .bmp, .gif, .tif, .tiff,\n"
@@ -90,10 +97,33 @@ std::string SetNumber(PackCommand& command, std::string_view option, std::string
   return {};
 }
 
-template <std::string Package::*field>
-std::string SetText(PackCommand& command, std::string_view, std::string_view value) {
-  command.package.*field = std::string(value);
+struct TextOption {
+  std::string_view name;
+  std::string Package::*text;
+};
+
+constexpr TextOption kTextOptions[] = {
+    {"--title", &Package::title},
+    {"--description", &Package::description},
+    {"--banner", &Package::bannerText},
+    {"--link-caption", &Package::linkCaption},
+    {"--link-target", &Package::linkTarget},
+};
+
+std::string SetCodePage(PackCommand& command, std::string_view option, std::string_view value) {
+  int codePage = 0;
+  if (!ParseInt(value, codePage)) return NotANumber(option, value);
+  if (codePage <= 0 || !IsKnownCodePage(static_cast<unsigned>(codePage)))
+    return std::string(option) + ": " + std::string(value) +
+           " is no 8-bit code page this Windows knows (e.g. 1252)";
+  command.codePage = static_cast<unsigned>(codePage);
   return {};
+}
+
+// "--title: "П" (U+041F) does not fit the ANSI code page 1252 (--codepage)".
+std::string DoesNotFit(std::string_view option, const std::string& character, unsigned codePage) {
+  return std::string(option) + ": \"" + character + "\" (" + CodePointName(character) +
+         ") does not fit the ANSI code page " + std::to_string(codePage) + " (--codepage)";
 }
 
 std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
@@ -189,11 +219,6 @@ std::string ReadPackage(PackCommand& command, std::string_view, std::string_view
 
 constexpr ValueOption kValueOptions[] = {
     {"--shape", SetShape},
-    {"--title", SetText<&Package::title>},
-    {"--description", SetText<&Package::description>},
-    {"--banner", SetText<&Package::bannerText>},
-    {"--link-caption", SetText<&Package::linkCaption>},
-    {"--link-target", SetText<&Package::linkTarget>},
     {"--fkey", SetFunctionKeyLink},
     {"--clones", SetNumber<&SceneSettings::cloneCount>},
     {"--distance", SetNumber<&SceneSettings::distanceIndex>},
@@ -207,6 +232,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--demo-size", SetDemoSize},
     {"--pictures", AddFolder},
     {"--max-size", SetMaxSize},
+    {"--codepage", SetCodePage},
     {"--show", ReadPackage<PackAction::kShow>},
     {"--extract", ReadPackage<PackAction::kExtract>},
 };
@@ -229,6 +255,13 @@ constexpr FlagOption kFlagOptions[] = {
 
 const ValueOption* FindValueOption(std::string_view name) {
   for (const auto& option : kValueOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+const TextOption* FindTextOption(std::string_view name) {
+  for (const auto& option : kTextOptions) {
     if (option.name == name) return &option;
   }
   return nullptr;
@@ -259,12 +292,17 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
     const std::string_view arg = args[i];
     if (const FlagOption* flag = FindFlagOption(arg)) {
       flag->apply(command);
-    } else if (const ValueOption* option = FindValueOption(arg)) {
+    } else if (FindValueOption(arg) || FindTextOption(arg)) {
       if (i + 1 == args.size()) {
         parsed.error = std::string(arg) + " needs a value";
         return parsed;
       }
-      parsed.error = option->apply(command, arg, args[++i]);
+      const std::string& value = args[++i];
+      if (const TextOption* text = FindTextOption(arg)) {
+        command.package.*text->text = value;
+      } else {
+        parsed.error = FindValueOption(arg)->apply(command, arg, value);
+      }
       if (!parsed.error.empty()) return parsed;
     } else if (LooksLikeOption(arg)) {
       parsed.error = "unknown option " + std::string(arg);
@@ -276,6 +314,7 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
       command.outputPath = arg;
     }
   }
+  if (command.codePage == 0) command.codePage = GetACP();
   switch (command.action) {
     case PackAction::kHelp:
       return parsed;
@@ -294,6 +333,30 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
   }
   AddDefaultPictures(command);
   return parsed;
+}
+
+std::vector<std::string> StoreTextsInCodePage(PackCommand& command) {
+  struct Stored {
+    std::string* text;
+    std::string bytes;
+  };
+  std::vector<Stored> stored;
+  std::vector<std::string> errors;
+  const auto store = [&](std::string_view option, std::string& text) {
+    CodePageText converted = ToCodePage(text, command.codePage);
+    if (converted.unfit) {
+      errors.push_back(DoesNotFit(option, *converted.unfit, command.codePage));
+    } else {
+      stored.push_back({&text, std::move(converted.bytes)});
+    }
+  };
+  for (const auto& option : kTextOptions) store(option.name, command.package.*option.text);
+  for (int k = 0; k < package::kFunctionKeyCount; ++k)
+    store("--fkey " + std::to_string(k + 1), command.package.functionKeyLinks[k]);
+  if (errors.empty()) {
+    for (auto& text : stored) *text.text = std::move(text.bytes);
+  }
+  return errors;
 }
 
 }  // namespace packwriter

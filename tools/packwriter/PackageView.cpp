@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "package/JpegMarkers.h"
 #include "package/LittleEndian.h"
+#include "tools/packwriter/TextEncoding.h"
 
 namespace packwriter {
 
@@ -22,7 +24,8 @@ using package::kTemporaryMarker;
 
 class FileReader {
  public:
-  explicit FileReader(const std::string& path) : in_(path, std::ios::binary) {
+  explicit FileReader(const std::string& path)
+      : in_(std::filesystem::path(WideFromUtf8(path)), std::ios::binary) {
     if (in_) {
       in_.seekg(0, std::ios::end);
       size_ = static_cast<std::uint64_t>(in_.tellg());
@@ -89,6 +92,12 @@ std::optional<std::size_t> EntryCount(const package::SceneSettings& settings,
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The package's 8-bit texts, as a person reads them.
+struct ShownTexts {
+  unsigned codePage;
+  std::string operator()(const std::string& text) const { return Utf8FromCodePage(text, codePage); }
+};
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
 void Line(std::string& out, const char* name, const std::string& value) {
@@ -117,20 +126,20 @@ void DescribeSettings(std::string& out, const package::SceneSettings& s) {
   Line(out, "fixedFirst", YesNo(s.fixedFirst));
 }
 
-void DescribeTexts(std::string& out, const PackageView& view) {
+void DescribeTexts(std::string& out, const PackageView& view, ShownTexts shown) {
   out += "Texts\n";
-  Line(out, "title", Quoted(view.title));
-  Line(out, "description", Quoted(view.description));
-  Line(out, "bannerText", Quoted(view.bannerText));
-  Line(out, "linkCaption", Quoted(view.linkCaption));
-  Line(out, "linkTarget", Quoted(view.linkTarget));
+  Line(out, "title", Quoted(shown(view.title)));
+  Line(out, "description", Quoted(shown(view.description)));
+  Line(out, "bannerText", Quoted(shown(view.bannerText)));
+  Line(out, "linkCaption", Quoted(shown(view.linkCaption)));
+  Line(out, "linkTarget", Quoted(shown(view.linkTarget)));
   out += "Links\n";
   bool any = false;
   for (int k = 0; k < package::kFunctionKeyCount; ++k) {
     if (view.functionKeyLinks[k].empty()) continue;
     char key[8];
     std::snprintf(key, sizeof key, "F%d", k + 1);
-    Line(out, key, view.functionKeyLinks[k]);
+    Line(out, key, shown(view.functionKeyLinks[k]));
     any = true;
   }
   if (!any) out += "  none\n";
@@ -218,10 +227,27 @@ Stream ReadPictureStream(const std::string& path, const PackageView& view, const
   return rest;
 }
 
-std::string DescribePackage(const std::string& path, const PackageView& view) {
+std::optional<std::string> WhyNotAPackage(const std::string& path) {
+  PackageView view;
+  if (const auto why = ReadPackageView(path, view)) return why;
+  if (!view.problems.empty()) return view.problems.front();
+  const std::uint64_t streamsFrom =
+      std::uint64_t{view.directoryPosition} + view.directory.size() * package::kDirectoryEntrySize;
+  FileReader file(path);
+  for (std::size_t k = 0; k < view.directory.size(); ++k) {
+    const std::uint32_t offset = view.directory[k].offset;
+    if (offset == 0) continue;
+    const Stream start = offset >= streamsFrom ? file.Read(offset, 2) : Stream{};
+    if (start != Stream{kMarkerPrefix, package::kStartOfImage})
+      return "directory entry " + std::to_string(k) + " points at no JPEG stream in the file";
+  }
+  return std::nullopt;
+}
+
+std::string DescribePackage(const std::string& path, const PackageView& view, unsigned codePage) {
   std::string out = "Package " + path + ", " + std::to_string(view.fileSize) + " bytes\n";
   DescribeSettings(out, view.settings);
-  DescribeTexts(out, view);
+  DescribeTexts(out, view, {codePage});
   out += "Pictures: " + std::to_string(view.directory.size()) + " entries, the directory at " +
          std::to_string(view.directoryPosition) + "\n";
   char line[160];

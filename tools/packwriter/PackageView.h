@@ -45,8 +45,14 @@ Stream ReadPictureStream(const std::string& path, const PackageView& view, const
 // marker; all of `bytes` when no such marker ends it.
 std::size_t JpegStreamLength(const Stream& bytes);
 
-// The report of --show.
-std::string DescribePackage(const std::string& path, const PackageView& view);
+// Why the file at `path` is not a package whose layout reads as one (its shape and
+// picture count known, its texts and directory within the file, every picture entry
+// pointing at a JPEG stream's start inside it), or nothing when it is one. The writer
+// replaces no other file: a photo or a document given as the package's name stays.
+std::optional<std::string> WhyNotAPackage(const std::string& path);
+
+// The report of --show, in UTF-8: the package's texts are read in `codePage`.
+std::string DescribePackage(const std::string& path, const PackageView& view, unsigned codePage);
 
 // The file name --extract gives picture `index`: "picture-0007.jpg". Names sort in
 // directory order, so --pictures takes the folder back in the same order.

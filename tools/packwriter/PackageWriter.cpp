@@ -27,18 +27,20 @@ constexpr NamedTextField kFixedTexts[] = {
     {"bannerText", &Package::bannerText, package::kBannerText},
 };
 
+constexpr std::size_t kMaxCountedText = std::numeric_limits<std::uint16_t>::max();
+
 struct NamedCountedText {
   const char* name;
   std::string Package::*text;
+  std::size_t maxLength;
+  const char* whatHoldsIt;  // for the error text
 };
 
 // In file order: the description follows the title.
 constexpr NamedCountedText kCountedTexts[] = {
-    {"title", &Package::title},
-    {"description", &Package::description},
+    {"title", &Package::title, kMaxTitleLength, "a saver's title, which names its files,"},
+    {"description", &Package::description, kMaxCountedText, "a counted text"},
 };
-
-constexpr std::size_t kMaxCountedText = std::numeric_limits<std::uint16_t>::max();
 
 struct ByteSetting {
   const char* name;
@@ -140,9 +142,9 @@ void CheckTexts(const Package& pkg, std::vector<std::string>& errors) {
   }
   for (const auto& counted : kCountedTexts) {
     const std::string& text = pkg.*counted.text;
-    if (text.size() > kMaxCountedText) {
-      errors.push_back(std::string(counted.name) + " is " + std::to_string(text.size()) +
-                       " bytes long; a counted text holds at most " + std::to_string(kMaxCountedText));
+    if (text.size() > counted.maxLength) {
+      errors.push_back(std::string(counted.name) + " is " + std::to_string(text.size()) + " bytes long; " +
+                       counted.whatHoldsIt + " holds at most " + std::to_string(counted.maxLength));
     }
   }
 }
@@ -301,6 +303,8 @@ PackageFileWriter::~PackageFileWriter() = default;
 
 bool PackageFileWriter::IsOpen() const { return file_ && file_->IsOpen(); }
 
+std::string PackageFileWriter::Failure() const { return file_ ? file_->Failure() : std::string(); }
+
 bool PackageFileWriter::Add(const std::vector<std::uint8_t>& stream) {
   if (stream.empty()) {
     directory_.push_back({});
@@ -325,7 +329,7 @@ std::vector<std::string> PackageFileWriter::Finish() {
   const std::vector<std::uint8_t> bytes = ComposeHead(head_, directory_);
   // Written even when no stream follows, so that the file has its full length.
   if (!file_ || !file_->WriteAt(0, bytes.data(), bytes.size()) || !file_->Commit())
-    errors.push_back("cannot write " + path_);
+    errors.push_back("cannot write " + path_ + ": " + Failure());
   return errors;
 }
 

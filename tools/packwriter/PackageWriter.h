@@ -57,6 +57,11 @@ inline constexpr ShapeName kShapeNames[] = {
 // "slideshow", "panel", "pyramid", "cube", or null for any other value.
 const char* NameOfShape(int shape);
 
+// The longest title, in bytes of its code page: a title names the saver's file, its
+// folder under Program Files and its settings key, which must stay within the 259 and 255
+// bytes the programs' buffers hold. installer/make_setup.py holds the same limit.
+inline constexpr std::size_t kMaxTitleLength = 100;
+
 struct Package {
   std::string linkCaption;
   std::string linkTarget;
@@ -123,6 +128,9 @@ class PackageFileWriter {
   // The next directory entry; an empty stream is an entry without a picture. False when
   // the stream could not be written (Finish then fails).
   bool Add(const std::vector<std::uint8_t>& stream);
+  // Why the file could not be created or written ("There is not enough space on the
+  // disk."); empty while nothing failed.
+  std::string Failure() const;
   std::uint64_t Size() const { return end_; }
   // Checks the package as it stands, writes its head and replaces `path`: the errors,
   // empty on success. Nothing replaces `path` when there is any.

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "package/ScopedWin.h"
+#include "tools/packwriter/TextEncoding.h"
 
 namespace packwriter {
 
@@ -26,14 +27,6 @@ bool EndsWithNoCase(std::string_view name, std::string_view ending) {
   });
 }
 
-std::wstring Wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 1)), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-  wide.resize(wide.size() - 1);
-  return wide;
-}
-
 }  // namespace
 
 bool HasPictureExtension(std::string_view name) {
@@ -42,13 +35,13 @@ bool HasPictureExtension(std::string_view name) {
 }
 
 int CompareNames(const std::string& a, const std::string& b) {
-  return StrCmpLogicalW(Wide(a).c_str(), Wide(b).c_str());
+  return StrCmpLogicalW(WideFromUtf8(a).c_str(), WideFromUtf8(b).c_str());
 }
 
 FolderListing ListPictureFiles(const std::string& folder) {
   FolderListing listing;
-  WIN32_FIND_DATAA found{};
-  const package::FileSearch search(FindFirstFileA((folder + "\\*").c_str(), &found));
+  WIN32_FIND_DATAW found{};
+  const package::FileSearch search(FindFirstFileW(WideFromUtf8(folder + "\\*").c_str(), &found));
   if (!search.found()) {
     listing.error = "cannot read the folder";
     return listing;
@@ -56,8 +49,9 @@ FolderListing ListPictureFiles(const std::string& folder) {
   std::vector<std::string> names;
   do {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (HasPictureExtension(found.cFileName)) names.emplace_back(found.cFileName);
-  } while (FindNextFileA(search.get(), &found));
+    const std::string name = Utf8FromWide(found.cFileName);
+    if (HasPictureExtension(name)) names.push_back(name);
+  } while (FindNextFileW(search.get(), &found));
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
   for (const auto& name : names) listing.paths.push_back(folder + "\\" + name);
