@@ -52,7 +52,7 @@ RESERVED_NAMES = {"CON", "PRN", "AUX", "NUL", *(f"COM{n}" for n in range(10)), *
 NOT_IN_FILE_NAMES = set('<>:"/\\|?*')
 # Keeps Program Files\<title>\<title>.dat and the settings key within the 259 and 255
 # characters (ANSI bytes) that the programs' buffers hold; TrivoluxPack holds the same
-# limit (kMaxTitleLength in tools/packwriter/PackageWriter.h) and says it in these words.
+# limit (kMaxTitleLength in writer/PackageWriter.h) and says it in these words.
 MAX_TITLE_LENGTH = 100
 
 # The ANSI code page that Windows gives a language, and Wine on Linux takes from the

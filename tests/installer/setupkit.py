@@ -25,7 +25,7 @@ def make_setup(title, songs=("juk00001.wav", "juk00002.wav"), description="Stars
     keeps two builds of one title apart; `options` go to the command."""
     work = winedesk.fresh_dir(WORK / tag)
     package = work / "package.dat"
-    code, output = winedesk.run(winedesk.binary("tools/TrivoluxPack.exe"), winedesk.windows_path(package),
+    code, output = winedesk.run(winedesk.binary("writer/TrivoluxPack.exe"), winedesk.windows_path(package),
                                 *shape, "--title", title, "--description", description)
     assert code == 0, f"TrivoluxPack failed ({code}): {output}"
     song_paths = []

@@ -185,7 +185,7 @@ def test_the_title_limit_is_the_package_writers():
     spec = importlib.util.spec_from_file_location("make_setup", MAKE_SETUP)
     command = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(command)
-    writer = (MAKE_SETUP.parents[1] / "tools" / "packwriter" / "PackageWriter.h").read_text()
+    writer = (MAKE_SETUP.parents[1] / "writer" / "PackageWriter.h").read_text()
     assert f"kMaxTitleLength = {command.MAX_TITLE_LENGTH};" in writer
 
 
