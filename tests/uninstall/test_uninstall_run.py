@@ -3,7 +3,7 @@ registry keys, reports leftovers, and refuses unusable logs and denied access un
 import pytest
 
 import winedesk
-from installed_saver import (SCRIPT, InstalledSaver, answer, key_exists, removed_by_script,
+from installed_saver import (ANSI, InstalledSaver, answer, key_exists, removed_by_script, scripts,
                              wait_until)
 
 NOT_REMOVED = "Program not removed"
@@ -13,7 +13,8 @@ ADMINISTRATOR = ("This software was installed under an account with administrato
 
 @pytest.fixture
 def installed(request):
-    SCRIPT.unlink(missing_ok=True)
+    for script in scripts():
+        script.unlink()
     made = []
 
     def install(**layout):
@@ -48,7 +49,7 @@ def test_normal_run_asks_and_no_changes_nothing(installed, arguments):
     assert text == "Are you sure you want to completely remove Night Sky and all of its components?"
     assert winedesk.wait_exit(run) == 0
     assert saver.files() == files and saver.registry() == registry
-    assert not SCRIPT.exists()
+    assert not scripts()
 
 
 def test_normal_run_yes_reports_leftovers_then_removal_and_goes(installed):
@@ -137,7 +138,7 @@ def test_folder_the_ansi_code_page_lacks_is_not_read_as_its_look_alike(installed
     assert answer("Error!!!", "Return") == NOT_REMOVED
     assert winedesk.wait_exit(run) == 0
     assert other.files() == files and other.registry() == registry
-    assert not SCRIPT.exists()
+    assert not scripts()
 
 
 def test_non_screen_saver_entry_takes_p_and_settings_do_not(installed):
@@ -203,7 +204,46 @@ def test_unusable_log_shows_not_removed_and_changes_nothing(installed, first, li
     assert answer("Error!!!", "Return") == NOT_REMOVED
     assert winedesk.wait_exit(run) == 0
     assert saver.files() == files and saver.registry() == registry
-    assert not SCRIPT.exists()
+    assert not scripts()
+
+
+# The saver's first line as the log may hold it, from the setup program's own form:
+# whether the uninstaller takes it. Windows reads the refused ones as another file than
+# their text names (a trailing space or dot dropped, "/" for "\\"), or as a file relative
+# to wherever the uninstaller was started: the file deleted and the keys named after the
+# text would be different programs'.
+FIRST_LINES = {
+    "plain": (lambda line, saver: line, True),
+    "trailing-space": (lambda line, saver: line + b" ", False),
+    "trailing-dot": (lambda line, saver: line + b".", False),
+    "forward-slash": (lambda line, saver: b"/".join(line.rsplit(b"\\", 1)), False),
+    "byte-order-mark": (lambda line, saver: b"\xef\xbb\xbf" + line, False),
+    "relative": (lambda line, saver: str(saver.saver.relative_to(saver.root)).replace("/", "\\").encode(ANSI),
+                 False),
+}
+
+
+@pytest.mark.parametrize("first_line, taken", FIRST_LINES.values(), ids=FIRST_LINES.keys())
+def test_first_line_names_the_deleted_file_and_the_keys_alike(installed, first_line, taken):
+    saver = installed()
+    # Another program's, named like ours: its entry "Night SkyP" and its file beside ours.
+    theirs = saver.system / f"{saver.name}.exe"
+    theirs.write_bytes(b"another program's")
+    saver.write_log([saver.package, *saver.songs])
+    line = first_line(winedesk.windows_path(saver.saver).encode(ANSI), saver)
+    saver.log.write_bytes(line + b"\r\n" + saver.log.read_bytes())
+    files, registry = saver.files(), saver.registry()
+    run = saver.start("/S")
+    if taken:
+        assert winedesk.wait_exit(run) == 0
+        assert_removed(saver)
+        assert theirs.exists()
+        assert removed_by_script(saver)
+    else:
+        assert answer("Error!!!", "Return") == NOT_REMOVED
+        assert winedesk.wait_exit(run) == 0
+        assert saver.files() == files and saver.registry() == registry
+        assert not scripts()
 
 
 def test_denied_uninstall_entry_shows_administrator_message_and_changes_nothing(installed):
@@ -213,4 +253,4 @@ def test_denied_uninstall_entry_shows_administrator_message_and_changes_nothing(
     assert answer("Error!!!", "Return") == ADMINISTRATOR
     assert winedesk.wait_exit(run) == 0
     assert saver.files() == files and saver.registry() == registry
-    assert not SCRIPT.exists()
+    assert not scripts()
