@@ -59,18 +59,15 @@ struct SaverFile {
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte);
 
 inline constexpr std::string_view kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr std::string_view kMakerRoot = "Software\\Marrowind";
 inline constexpr std::string_view kSettingsRoot = "Software\\Marrowind\\Made with Lumivox";
+// The keys above the settings, innermost first: removed when the settings leave them empty.
+inline constexpr const char* kSettingsParents[] = {kSettingsRoot.data(), kMakerRoot.data()};
 
 // Under HKEY_LOCAL_MACHINE; "P" is appended to the name when the saver is no ".scr".
 std::string UninstallEntryPath(const SaverFile& saver);
 // Under HKEY_CURRENT_USER; always the bare name.
 std::string SettingsKeyPath(const SaverFile& saver);
-
-// The values of each key, deleted in this order before the key itself.
-inline constexpr const char* kUninstallEntryValues[] = {"DisplayName", "UninstallString", "InstallLocation",
-                                                        "DisplayIcon", "Publisher",       "VersionMajor",
-                                                        "VersionMinor"};
-inline constexpr const char* kSettingsValues[] = {"Sound", "Duration", "Resize"};
 
 // The desktop's choice of screen saver, under HKEY_CURRENT_USER: removed when it names
 // the removed saver.
