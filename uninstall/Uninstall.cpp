@@ -36,7 +36,7 @@ constexpr Message kLeftovers = {
     "installation, look in the directory '%s'.",
     "Not all files deleted", MB_OK};
 constexpr Message kRemoved = {"The program has been removed.", "Program Removed", MB_OK};
-// Followed by the files, one a line.
+// Followed by an empty line and the files, one a line.
 constexpr Message kListedFilesLeft = {
     "Not all files associated with this program were deleted.  These files could not be deleted; close "
     "any program that uses them and delete them yourself:",
@@ -186,7 +186,7 @@ std::vector<std::string> DeleteListedFiles(const std::string& logPath) {
 // what to remove.
 void ReportListedFilesLeft(const std::vector<std::string>& left) {
   if (left.empty()) return;
-  std::string text = kListedFilesLeft.text;
+  std::string text = std::string(kListedFilesLeft.text) + "\n";
   const std::size_t named = std::min(left.size(), kListedFilesNamed);
   for (std::size_t i = 0; i < named; ++i) text += "\n" + left[i];
   if (left.size() > named) text += "\n(and " + std::to_string(left.size() - named) + " more)";

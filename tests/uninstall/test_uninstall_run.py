@@ -165,7 +165,7 @@ def test_read_only_listed_files_are_deleted_and_the_listed_uninstaller_is_not_re
 
 def listed_files_left_text(*paths):
     return ("Not all files associated with this program were deleted.  These files could not be deleted; "
-            "close any program that uses them and delete them yourself:"
+            "close any program that uses them and delete them yourself:\n"
             + "".join("\n" + winedesk.windows_path(path) for path in paths))
 
 
