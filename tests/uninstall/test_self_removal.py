@@ -115,8 +115,9 @@ def test_two_uninstallers_each_remove_their_own_folder(request, together):
 
 
 def test_files_that_hold_a_script_name_already_stay_as_they_are(request):
-    """Wine numbers its processes in steps of 4 from a few dozen up: files under every
-    name a script of this desk's first few thousand processes would take first."""
+    """Wine numbers its processes in steps of 4 and takes freed numbers again (a few hundred
+    on a desk like this): files under every first name the script of any of the desk's
+    first four thousand processes would take."""
     taken = {winedesk.temp_folder() / f"DelUS{number}-0.bat": f"@echo {number}\r\n".encode()
              for number in range(0, 16384, 4)}
     for path, content in taken.items():
@@ -135,7 +136,7 @@ def test_files_that_hold_a_script_name_already_stay_as_they_are(request):
 
 def test_a_script_folder_that_cannot_be_written_leaves_the_uninstaller(request):
     """As when no script can be made at all: everything else goes, the uninstaller and its
-    folder stay, and it can be run again."""
+    folder stay."""
     saver = InstalledSaver(request.node.name)
     blocked = saver.root / "blocked"
     blocked.write_bytes(b"a file where the temporary folder should be")
