@@ -174,6 +174,7 @@ def test_a_listed_file_in_use_is_named_to_the_user(installed, arguments):
     """The saver's own settings dialog holds its file; the rest goes as ever."""
     saver = installed()
     saver.saver.write_bytes(winedesk.binary("shell/Trivolux.scr").read_bytes())
+    saver.package.unlink()  # the fixture's stand-in, which the writer would not replace
     saverkit.write_package(saver.package, "--title", saver.name)
     dialog = winedesk.start(winedesk.windows_path(saver.saver), "/c", cwd=saver.root)
     saver.processes.append(dialog)
