@@ -75,10 +75,10 @@ class Installation:
 
     def uninstall_silently(self):
         program, arguments = self.uninstall_command()
-        # From the C: drive, as Explorer starts it: the self-removal script goes to its root.
+        # From the C: drive, as Explorer starts it.
         code, _ = winedesk.run(program, *arguments, "/S", cwd=winedesk.DRIVE_C)
         assert code == 0
-        assert wait_until(lambda: not self.folder.exists() and not (winedesk.DRIVE_C / "DelUS.bat").exists(), 30), \
+        assert wait_until(lambda: not self.folder.exists() and not winedesk.self_removal_scripts(), 30), \
             f"left behind: {sorted(p.name for p in self.folder.iterdir()) if self.folder.exists() else 'the script'}"
 
 
