@@ -1,8 +1,10 @@
 """A desk of two monitors for end-to-end tests: Debian's Xorg with its dummy video driver,
-one device whose 2048x768 frame buffer holds a main monitor of 1024x768 (DUMMY0) and a
-second one of 800x600 (DUMMY1) that xrandr puts right or left of it, or switches off.
-Wine lists the monitors as the X server has them, the main one at 0,0: the second lies at
-1024,0-1824,600 on the right and at -800,0-0,600 on the left.
+one device with a main monitor of 1024x768 (DUMMY0) and a second one (DUMMY1) that xrandr
+puts right or left of it, or switches off: a landscape one of 800x600, or a portrait one
+of 600x800, whose rows reach below the main monitor's. Wine lists the monitors as the X
+server has them, the main one at 0,0: the landscape one lies at 1024,0-1824,600 on the
+right and at -800,0-0,600 on the left, the portrait one at 1024,0-1624,800 and
+-600,0-0,800.
 
 Nothing here reads the environment at import: private_desk starts the server before the
 test modules set themselves up."""
@@ -12,9 +14,13 @@ from pathlib import Path
 
 MAIN = (1024, 768)
 SECOND = (800, 600)
+PORTRAIT = (600, 800)
 SECOND_OUTPUT, MAIN_OUTPUT = "DUMMY1", "DUMMY0"
-SECOND_MODE = "800x600_60"
-SECOND_MODELINE = ["38.25", "800", "832", "912", "1024", "600", "603", "607", "624", "-hsync", "+vsync"]
+# The second monitor's modes, by size: name and timings.
+MODES = {
+    SECOND: ("800x600_60", ["38.25", "800", "832", "912", "1024", "600", "603", "607", "624", "-hsync", "+vsync"]),
+    PORTRAIT: ("600x800_60", ["38.25", "600", "632", "696", "792", "800", "803", "813", "831", "-hsync", "+vsync"]),
+}
 
 # No input devices of the machine (the tests drive the pointer and keys through XTEST) and
 # no switch of the machine's console to the server's virtual terminal.
@@ -41,7 +47,7 @@ Section "Screen"
   DefaultDepth 24
   SubSection "Display"
     Depth 24
-    Virtual 2048 768
+    Virtual 2048 800
   EndSubSection
 EndSection
 """
@@ -50,35 +56,39 @@ EndSection
 class Arrangement:
     """Where the monitors lie for one xrandr placement of the second monitor."""
 
-    def __init__(self, place, main_x, second_x, second_left):
-        self.place = place                  # "right-of", "left-of" or "off"
-        self.main_x = main_x                # the main monitor's left edge in the X screen
-        self.second_x = second_x            # the second monitor's left edge in the X screen
-        self.second_left = second_left      # ... and in Windows screen coordinates
+    def __init__(self, side, size=SECOND):
+        self.side = side                    # "right-of", "left-of" or None (switched off)
+        self.size = size                    # the second monitor's width and height
+        on_left = side == "left-of"
+        self.main_x = size[0] if on_left else 0                      # in the X screen
+        self.second_x = None if side is None else 0 if on_left else MAIN[0]
+        self.second_left = None if side is None else -size[0] if on_left else MAIN[0]  # in Windows
 
     def main_area(self):
         """(x, y, width, height) of the main monitor in a screenshot."""
         return (self.main_x, 0, *MAIN)
 
     def second_area(self):
-        return (self.second_x, 0, *SECOND)
+        return (self.second_x, 0, *self.size)
 
     def monitors(self):
         """The monitors as Windows lists them (left, top, right, bottom), the main one first."""
         listed = [(0, 0, *MAIN)]
-        if self.second_x is not None:
-            listed.append((self.second_left, 0, self.second_left + SECOND[0], SECOND[1]))
+        if self.side is not None:
+            listed.append((self.second_left, 0, self.second_left + self.size[0], self.size[1]))
         return listed
 
     def virtual_screen(self):
         monitors = self.monitors()
-        return (min(m[0] for m in monitors), 0, max(m[2] for m in monitors), MAIN[1])
+        return (min(m[0] for m in monitors), 0, max(m[2] for m in monitors), max(m[3] for m in monitors))
 
 
 ARRANGEMENTS = {
-    "right-of": Arrangement("right-of", 0, MAIN[0], MAIN[0]),
-    "left-of": Arrangement("left-of", SECOND[0], 0, -SECOND[0]),
-    "off": Arrangement("off", 0, None, None),
+    "right-of": Arrangement("right-of"),
+    "left-of": Arrangement("left-of"),
+    "portrait right-of": Arrangement("right-of", PORTRAIT),
+    "portrait left-of": Arrangement("left-of", PORTRAIT),
+    "off": Arrangement(None),
 }
 
 
@@ -87,12 +97,14 @@ def xrandr(*args):
 
 
 def arrange(place):
-    """Puts the second monitor right or left of the main one, or switches it off."""
-    if place == "off":
+    """Puts the second monitor as `place` (a key of ARRANGEMENTS) says, or switches it off."""
+    arrangement = ARRANGEMENTS[place]
+    if arrangement.side is None:
         xrandr("--output", SECOND_OUTPUT, "--off")
     else:
-        xrandr("--output", SECOND_OUTPUT, "--mode", SECOND_MODE, f"--{place}", MAIN_OUTPUT)
-    return ARRANGEMENTS[place]
+        mode, _ = MODES[arrangement.size]
+        xrandr("--output", SECOND_OUTPUT, "--mode", mode, f"--{arrangement.side}", MAIN_OUTPUT)
+    return arrangement
 
 
 def keep_wine_desktop(out_dir):
@@ -129,8 +141,9 @@ def start(folder):
     display = f":{number}"
     os.environ["DISPLAY"] = display
     try:
-        xrandr("--newmode", SECOND_MODE, *SECOND_MODELINE)
-        xrandr("--addmode", SECOND_OUTPUT, SECOND_MODE)
+        for mode, timings in MODES.values():
+            xrandr("--newmode", mode, *timings)
+            xrandr("--addmode", SECOND_OUTPUT, mode)
         arrange("right-of")
     except subprocess.CalledProcessError:
         server.terminate()
