@@ -169,11 +169,11 @@ def wait_for_banner(tmp_path, name, arrangement, strip_height, condition):
         settle(1)
 
 
-@pytest.mark.parametrize("place", ["portrait right-of", "portrait left-of"])
+@pytest.mark.parametrize("place", ["taller", "taller left-of"])
 def test_the_banner_text_never_shows_beyond_the_main_monitors_edges(saver, tmp_path, place):
     SHOTS.mkdir(exist_ok=True)
-    # The portrait monitor's rows reach below the main monitor's, so the banner's rows lie
-    # on it too: text drawn past the main monitor's edge would stay there.
+    # The taller monitor's rows reach below the main monitor's, so the banner's rows lie on
+    # it too: text drawn past the main monitor's edge would stay there.
     arrangement = arrange(place)
     second = arrangement.monitors()[1]
     white_desk_with_pointer_at((second[0] + second[2]) // 2, second[3] // 2)
@@ -186,7 +186,7 @@ def test_the_banner_text_never_shows_beyond_the_main_monitors_edges(saver, tmp_p
     shot, columns = wait_for_banner(tmp_path, f"{place}-in", arrangement, strip_height,
                                     lambda lit: lit[-1] < main_left + main_width - CROSSED_PIXELS)
     width = columns[-1] - columns[0] + 1
-    if arrangement.side == "left-of":
+    if arrangement.second_left < 0:
         # ... and part of it has gone out over the left one.
         shot, columns = wait_for_banner(tmp_path, f"{place}-out", arrangement, strip_height,
                                         lambda lit: lit[-1] - main_left + 1 <= width - CROSSED_PIXELS)
