@@ -1,8 +1,11 @@
 """A desk of two monitors for end-to-end tests: Debian's Xorg with its dummy video driver,
-one device whose 2048x768 frame buffer holds a main monitor of 1024x768 (DUMMY0) and a
-second one of 800x600 (DUMMY1) that xrandr puts right or left of it, or switches off.
+one device whose frame buffer of up to 2048x1024 holds a main monitor of 1024x768 (DUMMY0)
+and a second one (DUMMY1) that xrandr puts right or left of it, or switches off: of
+800x600, or a portrait one of 600x1024, taller than the main one ("taller" on the right,
+"taller left-of"), whose rows reach the main monitor's bottom ones.
 Wine lists the monitors as the X server has them, the main one at 0,0: the second lies at
-1024,0-1824,600 on the right and at -800,0-0,600 on the left.
+1024,0-1824,600 on the right and at -800,0-0,600 on the left (the taller one at
+1024,0-1624,1024 and -600,0-0,1024).
 
 Nothing here reads the environment at import: private_desk starts the server before the
 test modules set themselves up."""
@@ -15,6 +18,9 @@ SECOND = (800, 600)
 SECOND_OUTPUT, MAIN_OUTPUT = "DUMMY1", "DUMMY0"
 SECOND_MODE = "800x600_60"
 SECOND_MODELINE = ["38.25", "800", "832", "912", "1024", "600", "603", "607", "624", "-hsync", "+vsync"]
+TALL = (600, 1024)
+TALL_MODE = "600x1024_60"
+TALL_MODELINE = ["51.39", "600", "640", "704", "808", "1024", "1025", "1028", "1060", "-hsync", "+vsync"]
 
 # No input devices of the machine (the tests drive the pointer and keys through XTEST) and
 # no switch of the machine's console to the server's virtual terminal.
@@ -41,7 +47,7 @@ Section "Screen"
   DefaultDepth 24
   SubSection "Display"
     Depth 24
-    Virtual 2048 768
+    Virtual 2048 1024
   EndSubSection
 EndSection
 """
@@ -50,34 +56,38 @@ EndSection
 class Arrangement:
     """Where the monitors lie for one xrandr placement of the second monitor."""
 
-    def __init__(self, place, main_x, second_x, second_left):
-        self.place = place                  # "right-of", "left-of" or "off"
+    def __init__(self, place, main_x, second_x, second_left, second_size=SECOND):
+        self.place = place                  # "right-of", "left-of", "taller", "taller left-of" or "off"
         self.main_x = main_x                # the main monitor's left edge in the X screen
         self.second_x = second_x            # the second monitor's left edge in the X screen
         self.second_left = second_left      # ... and in Windows screen coordinates
+        self.second_size = second_size
 
     def main_area(self):
         """(x, y, width, height) of the main monitor in a screenshot."""
         return (self.main_x, 0, *MAIN)
 
     def second_area(self):
-        return (self.second_x, 0, *SECOND)
+        return (self.second_x, 0, *self.second_size)
 
     def monitors(self):
         """The monitors as Windows lists them (left, top, right, bottom), the main one first."""
         listed = [(0, 0, *MAIN)]
         if self.second_x is not None:
-            listed.append((self.second_left, 0, self.second_left + SECOND[0], SECOND[1]))
+            width, height = self.second_size
+            listed.append((self.second_left, 0, self.second_left + width, height))
         return listed
 
     def virtual_screen(self):
         monitors = self.monitors()
-        return (min(m[0] for m in monitors), 0, max(m[2] for m in monitors), MAIN[1])
+        return (min(m[0] for m in monitors), 0, max(m[2] for m in monitors), max(m[3] for m in monitors))
 
 
 ARRANGEMENTS = {
     "right-of": Arrangement("right-of", 0, MAIN[0], MAIN[0]),
     "left-of": Arrangement("left-of", SECOND[0], 0, -SECOND[0]),
+    "taller": Arrangement("taller", 0, MAIN[0], MAIN[0], TALL),
+    "taller left-of": Arrangement("taller left-of", TALL[0], 0, -TALL[0], TALL),
     "off": Arrangement("off", 0, None, None),
 }
 
@@ -87,9 +97,15 @@ def xrandr(*args):
 
 
 def arrange(place):
-    """Puts the second monitor right or left of the main one, or switches it off."""
+    """Puts the second monitor right or left of the main one, or switches it off. The main
+    one keeps its mode: the frame buffer would fit a larger one."""
+    xrandr("--output", MAIN_OUTPUT, "--mode", f"{MAIN[0]}x{MAIN[1]}")
     if place == "off":
         xrandr("--output", SECOND_OUTPUT, "--off")
+    elif place == "taller":
+        xrandr("--output", SECOND_OUTPUT, "--mode", TALL_MODE, "--right-of", MAIN_OUTPUT)
+    elif place == "taller left-of":
+        xrandr("--output", SECOND_OUTPUT, "--mode", TALL_MODE, "--left-of", MAIN_OUTPUT)
     else:
         xrandr("--output", SECOND_OUTPUT, "--mode", SECOND_MODE, f"--{place}", MAIN_OUTPUT)
     return ARRANGEMENTS[place]
@@ -131,6 +147,8 @@ def start(folder):
     try:
         xrandr("--newmode", SECOND_MODE, *SECOND_MODELINE)
         xrandr("--addmode", SECOND_OUTPUT, SECOND_MODE)
+        xrandr("--newmode", TALL_MODE, *TALL_MODELINE)
+        xrandr("--addmode", SECOND_OUTPUT, TALL_MODE)
         arrange("right-of")
     except subprocess.CalledProcessError:
         server.terminate()

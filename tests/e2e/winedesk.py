@@ -144,10 +144,19 @@ def region_mean(png, x, y, width, height):
 
 def region_max(png, x, y, width, height):
     """Brightest value of each channel in a rectangle of an image file, 0..255."""
+    return _region_extreme(png, x, y, width, height, "maxima")
+
+
+def region_min(png, x, y, width, height):
+    """Darkest value of each channel in a rectangle of an image file, 0..255."""
+    return _region_extreme(png, x, y, width, height, "minima")
+
+
+def _region_extreme(png, x, y, width, height, extreme):
     values = []
     for channel in "RGB":
         text = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                               "-channel", channel, "-separate", "-format", "%[fx:round(255*maxima)]", "info:"],
+                               "-channel", channel, "-separate", "-format", f"%[fx:round(255*{extreme})]", "info:"],
                               check=True, stdout=subprocess.PIPE).stdout.decode()
         values.append(int(text.strip()))
     return tuple(values)

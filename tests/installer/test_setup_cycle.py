@@ -30,12 +30,10 @@ def registry_lines():
     return lines
 
 
-def run_saver_full_screen(command, shot, settings):
-    """Starts the saver as the desktop's choice names it; returns its scene's screenshot.
-    The songs stay silent meanwhile: with the null sound device they end at once, one after
-    another, and Wine's wave driver can crash a program that opens the next song while the
-    last device unloads. The switch goes back to unset, as the installation left it."""
-    winedesk.reg("add", settings, "/v", "Sound", "/t", "REG_DWORD", "/d", "0", "/f")
+def run_saver_full_screen(command, shot):
+    """Starts the saver as the desktop's choice names it, its songs playing (with the null
+    sound device they end at once, one after another); returns its scene's screenshot. The
+    saver must end cleanly on a mouse move."""
     saver = winedesk.start(command, "/s", cwd=winedesk.DRIVE_C)
     try:
         scene = winedesk.offscreen_gl_window(1024, timeout=60)
@@ -44,10 +42,9 @@ def run_saver_full_screen(command, shot, settings):
         winedesk.xdotool("sleep", "3")
         winedesk.screenshot(shot, scene)
         winedesk.xdotool("mousemove", "10", "10", "sleep", "0.5", "mousemove", "300", "300")
-        assert winedesk.wait_exit(saver) is not None, "the saver did not end on a mouse move"
+        assert winedesk.wait_exit(saver) == 0, "the saver did not end cleanly on a mouse move"
     finally:
         winedesk.stop(saver)
-        winedesk.reg("delete", settings, "/v", "Sound", "/f")
     return shot
 
 
@@ -89,7 +86,7 @@ def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, fr
     assert desktop["ScreenSaveActive"] == "1"
     chosen = desktop["SCRNSAVE.EXE"]
 
-    shot = run_saver_full_screen(chosen, SHOTS / f"installed-saver-{title}.png", installation.settings)
+    shot = run_saver_full_screen(chosen, SHOTS / f"installed-saver-{title}.png")
     # The cube spins in the middle of the black screen, its faces the package's pictures.
     red, green, blue = winedesk.region_mean(shot, 362, 234, 300, 300)
     assert max(red, green, blue) > 30, f"the scene shows no pictures: {(red, green, blue)}"
