@@ -5,6 +5,10 @@
 
 namespace music {
 
+// The device that holds the waveaudio driver loaded from the first song to the process's
+// end (0 before the first song, or when the driver cannot be opened); it plays nothing.
+UINT WaveDriverHoldingDevice();
+
 // Opens `path` with the device MCI picks from its extension, else with the
 // "MPEGVideo" device. The device id, or 0 when neither can open the file.
 UINT OpenSong(const char* path);

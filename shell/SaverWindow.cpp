@@ -257,38 +257,43 @@ void OnFunctionKey(WPARAM key) {
   if (file.IsOpen()) saver.rememberedLink = file.ReadFixedText(package::FunctionKeyLinkField(virtualKey));
 }
 
-// The opaque box behind the text ends where the text ends, 4 pixels short of where the
-// previous draw ended: what lies right of the text is blanked, or the edge of the last
-// glyph stays behind at every tick.
-void BlankRightOfBanner(HDC screen, int textRight) {
-  if (textRight >= saver.saverRect.right) return;
-  PatBlt(screen, textRight, saver.saverRect.bottom, saver.saverRect.right - textRight, saver.bannerHeight,
-         BLACKNESS);
+// The banner strip in the saver window's client area: the bottom rows of the main monitor,
+// below the scene.
+RECT BannerStrip(HWND window) {
+  const POINT origin = SceneOrigin(window);
+  const int top = origin.y + saver.saverRect.bottom;
+  return {origin.x, top, origin.x + saver.saverRect.right, top + saver.bannerHeight};
 }
 
-// The text is drawn unclipped on the screen's device context, which spans every monitor:
-// the strip's clip keeps the parts of it that lie left or right of the main monitor off
-// the monitors beside it and their scenes.
-void OnBannerTick() {
-  package::WindowDC screen(nullptr);
-  IntersectClipRect(screen.get(), 0, saver.saverRect.bottom, saver.saverRect.right,
-                    saver.saverRect.bottom + saver.bannerHeight);
+// Blanks the strip from `left` to its right end.
+void BlankStripFrom(HDC dc, const RECT& strip, int left) {
+  if (left >= strip.right) return;
+  PatBlt(dc, left, strip.top, strip.right - left, strip.bottom - strip.top, BLACKNESS);
+}
+
+// The text enters past the main monitor's right edge and leaves past its left one; drawn
+// on the saver window and clipped to the strip, no part of it reaches another monitor or
+// a window that lies above the saver.
+void OnBannerTick(HWND window) {
+  package::WindowDC dc(window);
+  const RECT strip = BannerStrip(window);
+  IntersectClipRect(dc.get(), strip.left, strip.top, strip.right, strip.bottom);
   const BannerStep step = NextBannerOffset(saver.scrollOffset, saver.scrollSpan);
   saver.scrollOffset = step.offset;
-  if (step.wrapped) {
-    PatBlt(screen.get(), 0, saver.saverRect.bottom, saver.saverRect.right, saver.bannerHeight, BLACKNESS);
-  }
-  const COLORREF oldBackground = SetBkColor(screen.get(), kBannerBackground);
-  const COLORREF oldText = SetTextColor(screen.get(), kBannerTextColour);
+  if (step.wrapped) BlankStripFrom(dc.get(), strip, strip.left);
+  const COLORREF oldBackground = SetBkColor(dc.get(), kBannerBackground);
+  const COLORREF oldText = SetTextColor(dc.get(), kBannerTextColour);
   // The text and the screen's font never change, so the extent measured at creation holds.
-  const int left = saver.saverRect.right + saver.scrollOffset;
-  RECT place = {left, saver.saverRect.bottom, left + saver.bannerWidth,
-                saver.saverRect.bottom + saver.bannerHeight};
-  DrawTextA(screen.get(), saver.bannerText.c_str(), static_cast<int>(saver.bannerText.size()), &place,
+  const int left = strip.right + saver.scrollOffset;
+  RECT place = {left, strip.top, left + saver.bannerWidth, strip.bottom};
+  DrawTextA(dc.get(), saver.bannerText.c_str(), static_cast<int>(saver.bannerText.size()), &place,
             kBannerDrawFormat);
-  BlankRightOfBanner(screen.get(), place.right);
-  SetTextColor(screen.get(), oldText);
-  SetBkColor(screen.get(), oldBackground);
+  // The opaque box behind the text ends where the text ends, 4 pixels short of where the
+  // previous draw ended: what lies right of the text is blanked, or the edge of the last
+  // glyph stays behind at every tick.
+  BlankStripFrom(dc.get(), strip, place.right);
+  SetTextColor(dc.get(), oldText);
+  SetBkColor(dc.get(), oldBackground);
 }
 
 void OnDelayTick(HWND window) {
@@ -299,7 +304,7 @@ void OnDelayTick(HWND window) {
 
 void OnTimer(HWND window, WPARAM id) {
   if (id == kBannerTimer && !saver.bannerText.empty()) {
-    if (saver.scrollSpan != 0) OnBannerTick();
+    if (saver.scrollSpan != 0) OnBannerTick(window);
   } else {
     OnDelayTick(window);
   }

@@ -30,7 +30,7 @@
 #include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/scene/SceneFixtures.h"
-#include "tools/packwriter/DemoPictures.h"
+#include "writer/DemoPictures.h"
 
 namespace {
 

@@ -1,12 +1,16 @@
 """The full-screen saver on a desk of two monitors (two_monitors.py): every monitor goes
 dark, the main scene and the banner stay on the main monitor where a one-monitor desk has
-them, each other monitor shows a scene of its own (or stays dark when the user chose so),
-a mouse move or click on the second monitor ends the saver, and a monitor that comes, goes
-or moves while the saver runs is covered as well.
+them (the banner's text, which enters past the main monitor's right edge and leaves past
+its left one, never shows on a monitor beside it, even on one whose rows reach the
+banner's), each other monitor shows a scene of its own (or stays dark when the user chose
+so), a mouse move or click on the second monitor ends the saver, and a monitor that comes,
+goes or moves while the saver runs is covered as well.
 
 The root window is white, so a monitor the saver leaves uncovered shows, and so does a scene
-area where the scene's frames do not: the scene's place is asked of the system
-(desk_probe.exe), and the screen must show the scene there."""
+area where the scene's frames do not: the scenes' places are asked of the system
+(desk_probe.exe), and the screen must show the scenes there."""
+import itertools
+import shutil
 import subprocess
 import time
 
@@ -14,14 +18,20 @@ import pytest
 
 import two_monitors
 import winedesk
-from saverkit import COLOURS, NEAR, WHITE, InstalledSaver, picture_options, settle, two_tone_pictures
+from saverkit import COLOURS, NEAR, InstalledSaver, picture_options, settle, two_tone_pictures
 
 BANNER = "Trivolux two-monitor banner"
+SHOTS = winedesk.OUT / "e2e-shots"
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 # The banner strip's height: the line height of the default font, as on one monitor.
 STRIP_HEIGHTS = range(10, 30)
 STRIP_LOOK = 14   # rows of the strip looked at, from the bottom (fits every font above)
 TEXT_ENTERED = 80  # pixels of text at the strip's right end after four seconds
+# The banner's text has crossed an edge of the main monitor once this many of its pixels lie
+# beyond it (more than a gap between its words); it moves 20 pixels a second (slower on a
+# busy machine).
+CROSSED_PIXELS = 40
+CROSSING_TIMEOUT = 120
 # On the main monitor in every arrangement (it spans 0 to 1024 or 800 to 1824 of the X
 # screen), so that no change of the monitors makes the X server move the pointer.
 STEADY_POINTER_X, STEADY_POINTER_Y = 900, 300
@@ -29,7 +39,6 @@ STEADY_POINTER_X, STEADY_POINTER_Y = 900, 300
 
 TITLE = "e2e monitors"
 SETTINGS_KEY = r"HKCU\Software\Marrowind\Made with Lumivox" + "\\" + TITLE
-SHOTS = winedesk.OUT / "e2e-shots"
 
 
 def choose_every_monitor(on):
@@ -293,3 +302,50 @@ def test_scenes_come_go_and_move_with_their_monitors_and_nothing_is_left(saver):
     assert after["windows"] == before["windows"], (before, after)
     assert after["handles"] <= before["handles"] + LEAK_SLACK_HANDLES, (before, after)
     assert after["memory"] <= before["memory"] + LEAK_SLACK_KIB, (before, after)
+
+
+def banner_columns(shot, arrangement, strip_height):
+    """The lit columns of the main monitor's banner strip, as x positions in the screenshot."""
+    left, _, width, height = arrangement.main_area()
+    return winedesk.lit_columns(shot, left, height - strip_height, width, strip_height)
+
+
+def wait_for_banner(tmp_path, name, arrangement, strip_height, condition):
+    """Screenshots of the running saver until the banner's lit columns meet `condition`;
+    returns the last screenshot and its columns."""
+    deadline = time.monotonic() + CROSSING_TIMEOUT
+    for round in itertools.count():
+        shot = winedesk.screenshot(tmp_path / f"{name}-{round}.png")
+        columns = banner_columns(shot, arrangement, strip_height)
+        if columns and condition(columns):
+            return shot, columns
+        assert time.monotonic() < deadline, f"the banner never got there: columns {columns[:1]}..{columns[-1:]}"
+        settle(1)
+
+
+@pytest.mark.parametrize("place", ["taller", "taller left-of"])
+def test_the_banner_text_never_shows_beyond_the_main_monitors_edges(saver, tmp_path, place):
+    SHOTS.mkdir(exist_ok=True)
+    # The taller monitor's rows reach below the main monitor's, so the banner's rows lie on
+    # it too: text drawn past the main monitor's edge would stay there.
+    choose_every_monitor(False)
+    arrangement = arrange(place)
+    second = arrangement.monitors()[1]
+    white_desk_with_pointer_at((second[0] + second[2]) // 2, second[3] // 2)
+    saver.start("/s")
+    saver.wait_window()
+    strip_height = two_monitors.MAIN[1] - places()["scene"][0][3]
+    main_left, _, main_width, _ = arrangement.main_area()
+
+    # The whole text has come in over the right edge.
+    shot, columns = wait_for_banner(tmp_path, f"{place}-in", arrangement, strip_height,
+                                    lambda lit: lit[-1] < main_left + main_width - CROSSED_PIXELS)
+    width = columns[-1] - columns[0] + 1
+    if arrangement.second_left < 0:
+        # ... and part of it has gone out over the left one.
+        shot, columns = wait_for_banner(tmp_path, f"{place}-out", arrangement, strip_height,
+                                        lambda lit: lit[-1] - main_left + 1 <= width - CROSSED_PIXELS)
+    assert saver.running()
+    shutil.copy(shot, SHOTS / f"banner-{place.replace(' ', '-')}.png")
+    assert winedesk.region_max(shot, *arrangement.second_area()) == BLACK, "the banner shows on the second monitor"
+

@@ -59,6 +59,26 @@ def test_the_strip_right_of_the_moving_banner_stays_black(saver, tmp_path):
     assert trail == [], f"banner text at {lit[0]}, lit columns behind it: {trail}"
 
 
+def test_the_banner_does_not_paint_over_a_window_above_the_saver(saver, tmp_path):
+    # A white window over the strip's right end, shown above the saver without taking the
+    # focus; in twelve seconds the text has come in under it and out on its left.
+    ABOVE = (874, 700, 1024, 768)
+    saver.write_package("--banner", BANNER)
+    saver.start("/s")
+    saver.wait_window()
+    above = winedesk.start(winedesk.binary("tests/shell/desk_probe.exe"), "above", *ABOVE)
+    try:
+        settle(12)
+        shot = winedesk.screenshot(tmp_path / "window-above.png")
+        assert saver.running() and above.poll() is None
+        left, top, right, bottom = ABOVE
+        assert winedesk.region_min(shot, left, top, right - left, bottom - top) == (255, 255, 255), \
+            "the banner painted over the window above the saver"
+        assert winedesk.lit_columns(shot, 0, 768 - 14, left, 14), "no banner text left of the window"
+    finally:
+        winedesk.stop(above)
+
+
 @pytest.mark.parametrize("action, closes", [
     (("mousemove_relative", "--", 2, 2), False),  # 4 pixels of travel: still resting
     (("mousemove_relative", "--", 3, 3), True),

@@ -1,9 +1,11 @@
 """A desk of two monitors for end-to-end tests: Debian's Xorg with its dummy video driver,
 one device whose frame buffer of up to 2048x1024 holds a main monitor of 1024x768 (DUMMY0)
 and a second one (DUMMY1) that xrandr puts right or left of it, or switches off: of
-800x600, or a portrait one of 600x1024, taller than the main one, on the right ("taller").
+800x600, or a portrait one of 600x1024, taller than the main one ("taller" on the right,
+"taller left-of"), whose rows reach the main monitor's bottom ones.
 Wine lists the monitors as the X server has them, the main one at 0,0: the second lies at
-1024,0-1824,600 on the right and at -800,0-0,600 on the left.
+1024,0-1824,600 on the right and at -800,0-0,600 on the left (the taller one at
+1024,0-1624,1024 and -600,0-0,1024).
 
 Nothing here reads the environment at import: private_desk starts the server before the
 test modules set themselves up."""
@@ -55,7 +57,7 @@ class Arrangement:
     """Where the monitors lie for one xrandr placement of the second monitor."""
 
     def __init__(self, place, main_x, second_x, second_left, second_size=SECOND):
-        self.place = place                  # "right-of", "left-of", "taller" or "off"
+        self.place = place                  # "right-of", "left-of", "taller", "taller left-of" or "off"
         self.main_x = main_x                # the main monitor's left edge in the X screen
         self.second_x = second_x            # the second monitor's left edge in the X screen
         self.second_left = second_left      # ... and in Windows screen coordinates
@@ -85,6 +87,7 @@ ARRANGEMENTS = {
     "right-of": Arrangement("right-of", 0, MAIN[0], MAIN[0]),
     "left-of": Arrangement("left-of", SECOND[0], 0, -SECOND[0]),
     "taller": Arrangement("taller", 0, MAIN[0], MAIN[0], TALL),
+    "taller left-of": Arrangement("taller left-of", TALL[0], 0, -TALL[0], TALL),
     "off": Arrangement("off", 0, None, None),
 }
 
@@ -101,6 +104,8 @@ def arrange(place):
         xrandr("--output", SECOND_OUTPUT, "--off")
     elif place == "taller":
         xrandr("--output", SECOND_OUTPUT, "--mode", TALL_MODE, "--right-of", MAIN_OUTPUT)
+    elif place == "taller left-of":
+        xrandr("--output", SECOND_OUTPUT, "--mode", TALL_MODE, "--left-of", MAIN_OUTPUT)
     else:
         xrandr("--output", SECOND_OUTPUT, "--mode", SECOND_MODE, f"--{place}", MAIN_OUTPUT)
     return ARRANGEMENTS[place]

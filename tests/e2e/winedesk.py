@@ -15,6 +15,18 @@ PREFIX = Path(os.environ["WINEPREFIX"]) if "WINEPREFIX" in os.environ else None
 DRIVE_C = PREFIX / "drive_c" if PREFIX else None
 
 
+def temp_folder():
+    """The Wine user's own temporary folder, where GetTempPath leads its programs."""
+    folders = [p for p in DRIVE_C.glob("users/*/Temp") if p.is_dir()]
+    assert len(folders) == 1, folders
+    return folders[0]
+
+
+def self_removal_scripts():
+    """The uninstallers' self-removal scripts that have not yet deleted themselves."""
+    return sorted(temp_folder().glob("DelUS*.bat"))
+
+
 def binary(name):
     """Path of a built program, e.g. binary("shell/Trivolux.scr")."""
     path = OUT / name
@@ -106,10 +118,19 @@ def region_mean(png, x, y, width, height):
 
 def region_max(png, x, y, width, height):
     """Brightest value of each channel in a rectangle of an image file, 0..255."""
+    return _region_extreme(png, x, y, width, height, "maxima")
+
+
+def region_min(png, x, y, width, height):
+    """Darkest value of each channel in a rectangle of an image file, 0..255."""
+    return _region_extreme(png, x, y, width, height, "minima")
+
+
+def _region_extreme(png, x, y, width, height, extreme):
     values = []
     for channel in "RGB":
         text = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
-                               "-channel", channel, "-separate", "-format", "%[fx:round(255*maxima)]", "info:"],
+                               "-channel", channel, "-separate", "-format", f"%[fx:round(255*{extreme})]", "info:"],
                               check=True, stdout=subprocess.PIPE).stdout.decode()
         values.append(int(text.strip()))
     return tuple(values)

@@ -30,23 +30,21 @@ def registry_lines():
     return lines
 
 
-def run_saver_full_screen(command, shot, settings):
-    """Starts the saver as the desktop's choice names it; returns a screenshot of the screen.
-    The songs stay silent meanwhile: with the null sound device they end at once, one after
-    another, and Wine's wave driver can crash a program that opens the next song while the
-    last device unloads. The switch goes back to unset, as the installation left it."""
-    winedesk.reg("add", settings, "/v", "Sound", "/t", "REG_DWORD", "/d", "0", "/f")
+def run_saver_full_screen(command, shot):
+    """Starts the saver as the desktop's choice names it, its songs playing (with the null
+    sound device they end at once, one after another); returns its scene's screenshot. The
+    saver must end cleanly on a mouse move."""
     saver = winedesk.start(command, "/s", cwd=winedesk.DRIVE_C)
     try:
-        assert winedesk.find_windows("Screen Saver", timeout=60), "no saver window"
+        scene = winedesk.offscreen_gl_window(1024, timeout=60)
+        assert scene, "no scene window"
         assert saver.poll() is None, "the saver ended: it did not find its package"
         winedesk.xdotool("sleep", "3")
-        winedesk.screenshot(shot)
+        winedesk.screenshot(shot, scene)
         winedesk.xdotool("mousemove", "10", "10", "sleep", "0.5", "mousemove", "300", "300")
-        assert winedesk.wait_exit(saver) is not None, "the saver did not end on a mouse move"
+        assert winedesk.wait_exit(saver) == 0, "the saver did not end cleanly on a mouse move"
     finally:
         winedesk.stop(saver)
-        winedesk.reg("delete", settings, "/v", "Sound", "/f")
     return shot
 
 
@@ -82,12 +80,13 @@ def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, fr
     assert registry_values(installation.entry) == {
         "DisplayName": title, "UninstallString": f'"{folder}\\Volusweep.exe"', "InstallLocation": folder,
         "DisplayIcon": winedesk.windows_path(installation.saver), "Publisher": "Marrowind",
-        "VersionMajor": 2, "VersionMinor": 1}
+        "VersionMajor": 2, "VersionMinor": 1, "DisplayVersion": "2.1", "EstimatedSize": installation.kib(),
+        "QuietUninstallString": f'"{folder}\\Volusweep.exe" /S', "NoModify": 1, "NoRepair": 1}
     desktop = registry_values(DESKTOP)
     assert desktop["ScreenSaveActive"] == "1"
     chosen = desktop["SCRNSAVE.EXE"]
 
-    shot = run_saver_full_screen(chosen, SHOTS / f"installed-saver-{title}.png", installation.settings)
+    shot = run_saver_full_screen(chosen, SHOTS / f"installed-saver-{title}.png")
     # The cube spins in the middle of the black screen, its faces the package's pictures.
     red, green, blue = winedesk.region_mean(shot, 362, 234, 300, 300)
     assert max(red, green, blue) > 30, f"the scene shows no pictures: {(red, green, blue)}"
@@ -139,3 +138,22 @@ def test_a_title_beyond_ascii_installs_only_under_its_own_code_page():
     install_silently(setup, status=2)
     assert not installation.folder.exists() and not installation.saver.exists()
     assert registry_values(installation.entry) == {}
+
+
+def test_a_title_that_nsis_would_read_reaches_every_field_as_it_stands():
+    # "${NSISDIR}" is a define of NSIS, "$%HOME%" an environment variable to its preprocessor,
+    # "$5" a variable at run time: each must stay as it is in names, the log and the entry.
+    title = "Tom & Jerry's $5 ${NSISDIR} $%HOME% (1.2)"
+    song = "juk$0001.wav"
+    installation = Installation(title)
+    install_silently(make_setup(title, (song,), tag="verbatim"))
+    assert installation.saver.is_file()
+    assert sorted(p.name for p in installation.folder.iterdir()) == sorted(
+        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", song])
+    assert installation.log_lines() == installation.expected_log([song])
+    values = registry_values(installation.entry)
+    folder = winedesk.windows_path(installation.folder)
+    assert (values["DisplayName"], values["InstallLocation"]) == (title, folder)
+    assert values["QuietUninstallString"] == f'"{folder}\\Volusweep.exe" /S'
+    installation.uninstall_silently()
+    assert not installation.saver.exists()

@@ -1,5 +1,6 @@
 #include "tests/music/SongFixtures.h"
 
+#include "music/SongDevice.h"
 #include "music/Songs.h"
 #include "tests/music/WaveSong.h"
 #include "tests/support/TestFiles.h"
@@ -78,27 +79,6 @@ bool SceneStandIn::WaitForNotifications(std::size_t count, DWORD timeoutMs) {
 }
 
 namespace {
-int keeperDevices = 0;
-}  // namespace
-
-WaveDriverKeeper::WaveDriverKeeper() {
-  MCI_OPEN_PARMSA open{};
-  open.lpstrDeviceType = "waveaudio";
-  if (mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, reinterpret_cast<DWORD_PTR>(&open)) != 0) return;
-  device_ = open.wDeviceID;
-  ++keeperDevices;
-}
-
-WaveDriverKeeper::~WaveDriverKeeper() {
-  constexpr DWORD kPlaybackThreadExitMs = 200;
-  if (device_ == 0) return;
-  Sleep(kPlaybackThreadExitMs);
-  MCI_GENERIC_PARMS close{};
-  mciSendCommandA(device_, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
-  --keeperDevices;
-}
-
-namespace {
 
 // A file that some open handle denies others to share: it opens for nobody else.
 bool HeldOpen(const std::string& path) {
@@ -143,7 +123,7 @@ int OpenDeviceCount() {
                       reinterpret_cast<DWORD_PTR>(&query)) != 0) {
     return -1;
   }
-  return static_cast<int>(count) - keeperDevices;
+  return static_cast<int>(count) - (music::WaveDriverHoldingDevice() != 0 ? 1 : 0);
 }
 
 std::vector<std::string> SongListEntries() {

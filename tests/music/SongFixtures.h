@@ -38,26 +38,11 @@ class SceneStandIn {
   HWND scene_ = nullptr;
 };
 
-// Keeps the wave audio driver loaded for a scope. Wine unloads the driver when its last
-// device closes, and a song stopped or ended and closed at once may still have its
-// playback thread inside the driver, which then crashes; the songs tests hold one of
-// these for the whole program. The scope's end gives the last playback thread time to
-// leave before the driver goes. OpenDeviceCount leaves the keepers' devices out.
-class WaveDriverKeeper {
- public:
-  WaveDriverKeeper();
-  ~WaveDriverKeeper();
-  WaveDriverKeeper(const WaveDriverKeeper&) = delete;
-  WaveDriverKeeper& operator=(const WaveDriverKeeper&) = delete;
-
- private:
-  UINT device_ = 0;
-};
-
 // The file the device plays: as MCI reports it, or for a device that does not say, the
 // one song of the list held open; empty for no device.
 std::string PlayingFile(UINT device);
-// How many MCI devices the process has open, not counting those of WaveDriverKeepers.
+// How many MCI devices the process has open, not counting the one that holds the wave
+// audio driver loaded.
 int OpenDeviceCount();
 // The entries of the song list box, in list order.
 std::vector<std::string> SongListEntries();

@@ -27,18 +27,6 @@ using testing_support::ScratchFolder;
 constexpr int kSongMs = 40;
 constexpr DWORD kNotifyTimeoutMs = 5000;
 
-// The driver stays loaded from the first test to the last.
-class WaveDriverEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { keeper_.emplace(); }
-  void TearDown() override { keeper_.reset(); }
-
- private:
-  std::optional<music_testing::WaveDriverKeeper> keeper_;
-};
-[[maybe_unused]] const auto* const kWaveDriverEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WaveDriverEnvironment);
-
 std::string TestTitle() {
   return std::string("Trivolux music test ") +
          ::testing::UnitTest::GetInstance()->current_test_info()->name();

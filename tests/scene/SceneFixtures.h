@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/packwriter/JpegEncoder.h"
-#include "tools/packwriter/PackageWriter.h"
+#include "writer/JpegEncoder.h"
+#include "writer/PackageWriter.h"
 
 namespace scene_fixtures {
 

@@ -11,6 +11,9 @@
 //                        takes an X server's monitor change without announcing it)
 //   desk_probe stay      stays on the desktop until it is ended, so that Wine's desktop
 //                        process lives on and follows the X server's monitor changes
+//   desk_probe above L T R B  shows a white window at L,T-R,B (screen coordinates) above
+//                        every other, the saver's too, without taking the focus, until
+//                        it is ended
 //   desk_probe pointer X Y  puts the pointer at X,Y through the system, which then knows
 //                        where it rests (Wine learns of a pointer that the X server moved
 //                        outside its windows only when it next passes over one)
@@ -142,6 +145,28 @@ void Stay() {
   Sleep(INFINITE);
 }
 
+constexpr char kAboveClass[] = "TrivoluxDeskProbeAbove";
+constexpr DWORD kAboveExStyle = WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+
+bool ShowWindowAbove(int argc, char** argv) {
+  if (argc != 6) return false;
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  windowClass.lpszClassName = kAboveClass;
+  RegisterClassA(&windowClass);
+  const int left = std::atoi(argv[2]), top = std::atoi(argv[3]);
+  HWND window =
+      CreateWindowExA(kAboveExStyle, kAboveClass, "above", WS_POPUP, left, top, std::atoi(argv[4]) - left,
+                      std::atoi(argv[5]) - top, nullptr, nullptr, windowClass.hInstance, nullptr);
+  if (!window) return false;
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+  return true;
+}
+
 bool PutPointer(int argc, char** argv) {
   if (argc != 4) return false;
   return SetCursorPos(std::atoi(argv[2]), std::atoi(argv[3])) != 0;
@@ -159,10 +184,12 @@ int main(int argc, char** argv) {
     AnnounceDisplayChange();
   } else if (command == "stay") {
     Stay();
+  } else if (command == "above") {
+    if (!ShowWindowAbove(argc, argv)) return 1;
   } else if (command == "pointer") {
     if (!PutPointer(argc, argv)) return 1;
   } else {
-    std::fprintf(stderr, "usage: desk_probe places|resources|announce|stay|pointer X Y\n");
+    std::fprintf(stderr, "usage: desk_probe places|resources|announce|stay|above L T R B|pointer X Y\n");
     return 2;
   }
   return 0;
