@@ -170,8 +170,8 @@ void BuildLists(HWND window, Build build) {
 void StartPictureBatch(HWND window, std::vector<PictureJob> jobs) {
   scene.pictures.reset();
   scene.decodedAhead.reset();
-  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs),
-                                                  scene.textureTarget.edgeLimit, window);
+  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs), scene.textureTarget.edgeLimit,
+                                                  window);
 }
 
 void BeginLoading(Loading loading, const CarriedTextures& carriedFrom) {
@@ -280,7 +280,7 @@ LRESULT OnDestroy(HWND window) {
 }
 
 LRESULT OnSize(HWND window, int width, int height) {
-  if (scene.surface) scene.surface->Resize(width, height);
+  if (scene.surface) scene.surface->FollowScene();
   {
     package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
@@ -294,14 +294,14 @@ LRESULT OnPaint(HWND window) {
   const package::PaintSession paint(window);
   if (!SceneIsBuilt()) return 0;  // the pictures are still coming
   const HWND glWindow = GlWindow(window);
-  std::optional<package::WindowDC> standInDc;
-  if (glWindow != window) standInDc.emplace(glWindow);
-  const HDC glDc = standInDc ? standInDc->get() : paint.dc();
+  std::optional<package::WindowDC> popUpDc;
+  if (glWindow != window) popUpDc.emplace(glWindow);
+  const HDC glDc = popUpDc ? popUpDc->get() : paint.dc();
   const package::ScopedRealizedPalette palette(glDc, scene.displayPalette, false);
   const package::CurrentGlContext current(glDc, scene.context);
   DrawFrame(scene.settings, scene.angles);
   glFlush();
-  scene.surface->Present(glDc, paint.dc());
+  SwapBuffers(glDc);
   return 0;
 }
 

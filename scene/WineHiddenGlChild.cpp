@@ -1,24 +1,22 @@
 #include "scene/WineHiddenGlChild.h"
 
-#include <GL/gl.h>
-
 #include <optional>
 
 namespace scene {
 
 namespace {
 
-constexpr char kStandInClass[] = "3DOpenGLStandIn";
+constexpr char kPopUpClass[] = "3DOpenGLPopUp";
 constexpr UINT_PTR kFollowTimer = 1;
-// How often the pop-up looks where the scene window is: a preview's parent can move at
-// any time, also while a slideshow rests and draws nothing.
+// How often the pop-up looks where the scene window is: a preview's host window can
+// move at any time, also while a slideshow rests and draws nothing.
 constexpr UINT kFollowMs = 50;
 
 std::optional<ScenePresentation> measuredPresentation;
 
-HWND SceneOf(HWND standIn) { return reinterpret_cast<HWND>(GetWindowLongPtrA(standIn, GWLP_USERDATA)); }
+HWND SceneOf(HWND popUp) { return reinterpret_cast<HWND>(GetWindowLongPtrA(popUp, GWLP_USERDATA)); }
 
-// Where the scene window lies on the screen, and whether it shows at all.
+// Where a window lies on the screen, and whether it shows at all.
 struct Placement {
   RECT screen;
   bool visible;
@@ -34,7 +32,7 @@ Placement PlacementOf(HWND window) {
 }
 
 // The pop-up takes the scene window's place, size and visibility, and never the focus.
-void FollowScene(HWND popUp) {
+void PlaceOverScene(HWND popUp) {
   const HWND scene = SceneOf(popUp);
   if (!IsWindow(scene)) return;
   const Placement wanted = PlacementOf(scene);
@@ -45,10 +43,10 @@ void FollowScene(HWND popUp) {
       SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER | (wanted.visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
-// The pop-up is no target of input: the mouse and the keys reach the saver window
-// beneath it, by whose rules they end the saver. What exposes it asks the scene window
-// for a frame.
-LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The pop-up is no target of the mouse: a hit test passes through it to the saver
+// window beneath, whose rules end the saver. Whatever uncovers it asks the scene window
+// for a frame; the palette messages that reach it as a top-level window go to the scene.
+LRESULT CALLBACK PopUpProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCHITTEST:
       return HTTRANSPARENT;
@@ -61,7 +59,7 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       InvalidateRect(SceneOf(window), nullptr, FALSE);
       return 0;
     case WM_TIMER:
-      FollowScene(window);
+      PlaceOverScene(window);
       return 0;
     case WM_QUERYNEWPALETTE:
       return SendMessageA(SceneOf(window), message, wParam, lParam);
@@ -72,46 +70,37 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void RegisterStandInClass(HINSTANCE instance) {
-  WNDCLASSA standInClass = {};
-  if (GetClassInfoA(instance, kStandInClass, &standInClass)) return;
-  standInClass.lpfnWndProc = StandInProc;
-  standInClass.hInstance = instance;
-  standInClass.lpszClassName = kStandInClass;
-  RegisterClassA(&standInClass);
+void RegisterPopUpClass(HINSTANCE instance) {
+  WNDCLASSA popUpClass = {};
+  if (GetClassInfoA(instance, kPopUpClass, &popUpClass)) return;
+  popUpClass.lpfnWndProc = PopUpProc;
+  popUpClass.hInstance = instance;
+  popUpClass.lpszClassName = kPopUpClass;
+  RegisterClassA(&popUpClass);
 }
 
-// A pop-up owned by the scene's top-level window, so that it stays just above it, and
-// top-most with it.
-HWND CreatePopUp(HWND scene, HINSTANCE instance) {
+// Owned by the scene's top-level window, so that it stays just above it, and top-most
+// with a top-most one; a tool window, out of the task bar.
+HWND CreatePopUp(HWND scene) {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
+  RegisterPopUpClass(instance);
   const HWND owner = GetAncestor(scene, GA_ROOT);
   const DWORD topMost = GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST;
-  const HWND popUp = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | topMost, kStandInClass, "",
+  const HWND popUp = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | topMost, kPopUpClass, "",
                                      WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1, 1, owner, nullptr,
                                      instance, nullptr);
   if (!popUp) return nullptr;
   SetWindowLongPtrA(popUp, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(scene));
-  FollowScene(popUp);
+  PlaceOverScene(popUp);
   SetTimer(popUp, kFollowTimer, kFollowMs, nullptr);
   return popUp;
 }
 
-HWND CreateHiddenWindow(HWND scene, HINSTANCE instance) {
-  RECT client{};
-  GetClientRect(scene, &client);
-  const HWND hidden =
-      CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                      client.right, client.bottom, nullptr, nullptr, instance, nullptr);
-  if (hidden) SetWindowLongPtrA(hidden, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(scene));
-  return hidden;
-}
-
-HWND CreateStandIn(HWND scene, ScenePresentation presentation) {
-  if (presentation == ScenePresentation::kOnItself) return nullptr;
-  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
-  RegisterStandInClass(instance);
-  return presentation == ScenePresentation::kOnPopUp ? CreatePopUp(scene, instance)
-                                                     : CreateHiddenWindow(scene, instance);
+// Only a child window hides its frames; a top-level scene window (the scene viewer's)
+// draws on itself everywhere.
+bool NeedsPopUp(HWND scene) {
+  const bool child = (GetWindowLongA(scene, GWL_STYLE) & WS_CHILD) != 0;
+  return child && ChosenPresentation() == ScenePresentation::kOnPopUp;
 }
 
 }  // namespace
@@ -131,54 +120,18 @@ ScenePresentation ChosenPresentation() {
 
 void ChoosePresentationForMeasuring(ScenePresentation presentation) { measuredPresentation = presentation; }
 
-namespace {
-
-// Only a child window hides its frames; a top-level scene window (the scene viewer's)
-// draws on itself everywhere.
-ScenePresentation PresentationFor(HWND scene) {
-  const bool child = (GetWindowLongA(scene, GWL_STYLE) & WS_CHILD) != 0;
-  return child ? ChosenPresentation() : ScenePresentation::kOnItself;
-}
-
-}  // namespace
-
-SceneSurface::SceneSurface(HWND scene) : scene_(scene), presentation_(PresentationFor(scene)) {
-  const HWND standIn = CreateStandIn(scene, presentation_);
-  // Without a stand-in the scene draws on itself, as on Windows: better than nothing.
-  glWindow_ = standIn ? standIn : scene;
-  if (!standIn) presentation_ = ScenePresentation::kOnItself;
+SceneSurface::SceneSurface(HWND scene) : scene_(scene) {
+  const HWND popUp = NeedsPopUp(scene) ? CreatePopUp(scene) : nullptr;
+  // Without its pop-up the scene draws on itself, as on Windows: better than nothing.
+  glWindow_ = popUp ? popUp : scene;
 }
 
 SceneSurface::~SceneSurface() {
   if (glWindow_ != scene_) DestroyWindow(glWindow_);
 }
 
-void SceneSurface::Resize(int width, int height) {
-  width_ = width;
-  height_ = height;
-  if (presentation_ == ScenePresentation::kOnPopUp) FollowScene(glWindow_);
-  if (presentation_ != ScenePresentation::kReadBack) return;
-  SetWindowPos(glWindow_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  frame_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-}
-
-void SceneSurface::Present(HDC glDc, HDC sceneDc) {
-  if (presentation_ != ScenePresentation::kReadBack) {
-    SwapBuffers(glDc);
-    return;
-  }
-  if (frame_.empty()) return;
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width_, height_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, frame_.data());
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = height_;  // bottom row first, as OpenGL reads
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(sceneDc, 0, 0, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0, 0,
-                    static_cast<UINT>(height_), frame_.data(), &info, DIB_RGB_COLORS);
+void SceneSurface::FollowScene() const {
+  if (glWindow_ != scene_) PlaceOverScene(glWindow_);
 }
 
 }  // namespace scene

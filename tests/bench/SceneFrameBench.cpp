@@ -8,13 +8,17 @@
 // photos and the damaged package at most 1.1x the 1920x1080 cube's memory.
 // For comparison, the same cube of six 64x48 pictures and of none (lit faces, no
 // texture) parts what the scene adds into drawing the faces and fetching their texels.
+// What showing the frames costs under Wine: the 1920x1080 cube as the saver draws it
+// there (on a pop-up over the scene window, its frames on the screen) at most 1.15x the
+// CPU a frame of the same cube drawn on the GL child, whose frames Wine keeps off the
+// screen, and at most one 1024x768 frame's bytes more resident.
 //
 // The floor and the cases take turns over a few rounds, a floor before and after every
 // case, and each figure is the median of its rounds, the CPU ratio the median of each
 // run's ratio to the mean of the two floors around it: the machine's speed drifts within
 // a minute, and a floor measured farther away would carry that drift into the ratio.
 //
-// "scene_frame_bench --run floor|scene" is one such process: it prints its frames, its
+// "scene_frame_bench --run floor|scene [shown|unshown]" is one such process: it prints its frames, its
 // CPU time over the last 8 of the 10 s, and its resident and peak memory at the end.
 #include <windows.h>
 #include <GL/gl.h>
@@ -38,7 +42,8 @@ constexpr DWORD kSettleMs = 2000, kMeasureMs = 8000;
 constexpr UINT kTickMs = 25;
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr char kFloorClass[] = "FloorFrameWindow";
-constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1;
+constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1, kShownCpuTarget = 1.15;
+constexpr double kFrameMiB = kWidth * kHeight * 4 / (1024.0 * 1024.0);  // one 32-bit frame
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kRounds = 4;
 
@@ -98,14 +103,15 @@ int RunFloor() {
   return 0;
 }
 
-// How a "--run scene" process presents its frames, by the name on its command line.
+// How a "--run scene" process draws, by the name on its command line: as the saver does
+// under Wine, its frames shown on the screen, or on the scene's GL child itself, whose
+// frames Wine keeps off the screen (scene/WineHiddenGlChild.h).
 struct NamedPresentation {
   const char* name;
   scene::ScenePresentation presentation;
 };
 constexpr NamedPresentation kPresentations[] = {
     {"shown", scene::ScenePresentation::kOnPopUp},
-    {"read-back", scene::ScenePresentation::kReadBack},
     {"unshown", scene::ScenePresentation::kOnItself},
 };
 
@@ -235,8 +241,7 @@ int main(int argc, char** argv) {
       {damagedName, damagedCube},
       {"for comparison: cube, two clones, six 64x48", CubeOf(64, 48)},
       {"for comparison: cube, two clones, no pictures", CubeWithClones()},
-      {"cube, two clones, six 1920x1080, frames read back", CubeOf(1920, 1080), "read-back"},
-      {"cube, two clones, six 1920x1080, frames not shown (GL child)", CubeOf(1920, 1080), "unshown"},
+      {"cube, two clones, six 1920x1080, frames not shown (on the GL child)", CubeOf(1920, 1080), "unshown"},
   };
   std::vector<Run> floors = {RunProcess("floor")};
   for (int round = 0; round < kRounds; ++round) {
@@ -253,7 +258,7 @@ int main(int argc, char** argv) {
   std::vector<Figures> figures;
   for (const Case& c : cases) figures.push_back(MediansOf(c.runs, c.floorAround));
   const Figures floor = FloorFigures(floors), &screenSized = figures[0], &camera = figures[1],
-                &damaged = figures[2];
+                &damaged = figures[2], &unshown = figures.back();
   const std::int32_t edge = package::TextureEdge(1920, 1080, 1 << 30);
   const double textureMiB = 6.0 * edge * edge * 4 / kMiB;
   std::printf("%dx%d, timer %u ms, CPU over %lu s after %lu s, resident at the end; medians of %d rounds\n",
@@ -271,5 +276,11 @@ int main(int argc, char** argv) {
               Verdict(camera.residentMiB <= kLargeTarget * screenSized.residentMiB));
   std::printf("target damaged package resident at most %.2fx the 1920x1080 figure: %s\n", kLargeTarget,
               Verdict(damaged.residentMiB <= kLargeTarget * screenSized.residentMiB));
+  // Both ratios are to the floors around their own runs, so that the machine's drift stays out.
+  const double shownCpu = screenSized.cpuRatio / unshown.cpuRatio;
+  std::printf("target frames shown: 1920x1080 CPU a frame at most %.2fx the unshown figure (%.2fx): %s\n",
+              kShownCpuTarget, shownCpu, Verdict(shownCpu <= kShownCpuTarget));
+  std::printf("target frames shown: 1920x1080 resident at most the unshown figure + a frame's %.1f MiB: %s\n",
+              kFrameMiB, Verdict(screenSized.residentMiB <= unshown.residentMiB + kFrameMiB));
   return 0;
 }

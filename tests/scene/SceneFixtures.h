@@ -115,9 +115,9 @@ class SceneHost {
   void DestroyScene();
   HWND scene() const { return scene_; }
   HWND window() const { return host_; }
-  // The scene's last frame, read through a context of the test's own on the scene's
-  // drawable. Under Wine a GL child window renders offscreen and its presented frame
-  // never reaches the X screen, but the drawable keeps it in its back buffer.
+  // The scene's last frame, read through a context of the test's own from the back
+  // buffer of the window that carries the scene's context (scene::SceneGlWindow), which
+  // keeps the frame after the swap.
   Frame Read() const;
   // Empty when the centre shows slot `slot`'s picture upright and unmirrored.
   std::string CentreMismatch(int slot) const;
