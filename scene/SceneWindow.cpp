@@ -368,7 +368,7 @@ LRESULT OnDestroy(SceneState& scene, HWND window) {
 }
 
 LRESULT OnSize(SceneState& scene, HWND window, int width, int height) {
-  if (scene.surface) scene.surface->Resize(width, height);
+  if (scene.surface) scene.surface->FollowScene();
   {
     package::WindowDC dc(GlWindow(scene, window));
     package::CurrentGlContext current(dc.get(), scene.context);
@@ -382,9 +382,9 @@ LRESULT OnPaint(SceneState& scene, HWND window) {
   const package::PaintSession paint(window);
   if (!SceneIsBuilt(scene) || scene.displayOff) return 0;  // the pictures are still coming, or nobody looks
   const HWND glWindow = GlWindow(scene, window);
-  std::optional<package::WindowDC> standInDc;
-  if (glWindow != window) standInDc.emplace(glWindow);
-  const HDC glDc = standInDc ? standInDc->get() : paint.dc();
+  std::optional<package::WindowDC> popUpDc;
+  if (glWindow != window) popUpDc.emplace(glWindow);
+  const HDC glDc = popUpDc ? popUpDc->get() : paint.dc();
   const package::ScopedRealizedPalette palette(glDc, scene.displayPalette, false);
   const package::CurrentGlContext current(glDc, scene.context);
   DrawFrame(scene.settings, scene.angles);

@@ -8,17 +8,17 @@ namespace scene {
 
 namespace {
 
-constexpr char kStandInClass[] = "3DOpenGLStandIn";
+constexpr char kPopUpClass[] = "3DOpenGLPopUp";
 constexpr UINT_PTR kFollowTimer = 1;
-// How often the pop-up looks where the scene window is: a preview's parent can move at
-// any time, also while a slideshow rests and draws nothing.
+// How often the pop-up looks where the scene window is: a preview's host window can
+// move at any time, also while a slideshow rests and draws nothing.
 constexpr UINT kFollowMs = 50;
 
 std::optional<ScenePresentation> measuredPresentation;
 
-HWND SceneOf(HWND standIn) { return reinterpret_cast<HWND>(GetWindowLongPtrA(standIn, GWLP_USERDATA)); }
+HWND SceneOf(HWND popUp) { return reinterpret_cast<HWND>(GetWindowLongPtrA(popUp, GWLP_USERDATA)); }
 
-// Where the scene window lies on the screen, and whether it shows at all.
+// Where a window lies on the screen, and whether it shows at all.
 struct Placement {
   RECT screen;
   bool visible;
@@ -34,7 +34,7 @@ Placement PlacementOf(HWND window) {
 }
 
 // The pop-up takes the scene window's place, size and visibility, and never the focus.
-void FollowScene(HWND popUp) {
+void PlaceOverScene(HWND popUp) {
   const HWND scene = SceneOf(popUp);
   if (!IsWindow(scene)) return;
   const Placement wanted = PlacementOf(scene);
@@ -45,10 +45,10 @@ void FollowScene(HWND popUp) {
       SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER | (wanted.visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
-// The pop-up is no target of input: the mouse and the keys reach the saver window
-// beneath it, by whose rules they end the saver. What exposes it asks the scene window
-// for a frame.
-LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The pop-up is no target of the mouse: a hit test passes through it to the saver
+// window beneath, whose rules end the saver. Whatever uncovers it asks the scene window
+// for a frame; the palette messages that reach it as a top-level window go to the scene.
+LRESULT CALLBACK PopUpProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCHITTEST:
       return HTTRANSPARENT;
@@ -61,7 +61,7 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       InvalidateRect(SceneOf(window), nullptr, FALSE);
       return 0;
     case WM_TIMER:
-      FollowScene(window);
+      PlaceOverScene(window);
       return 0;
     case WM_QUERYNEWPALETTE:
       return SendMessageA(SceneOf(window), message, wParam, lParam);
@@ -72,46 +72,77 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void RegisterStandInClass(HINSTANCE instance) {
-  WNDCLASSA standInClass = {};
-  if (GetClassInfoA(instance, kStandInClass, &standInClass)) return;
-  standInClass.lpfnWndProc = StandInProc;
-  standInClass.hInstance = instance;
-  standInClass.lpszClassName = kStandInClass;
-  RegisterClassA(&standInClass);
+void RegisterPopUpClass(HINSTANCE instance) {
+  WNDCLASSA popUpClass = {};
+  if (GetClassInfoA(instance, kPopUpClass, &popUpClass)) return;
+  popUpClass.lpfnWndProc = PopUpProc;
+  popUpClass.hInstance = instance;
+  popUpClass.lpszClassName = kPopUpClass;
+  RegisterClassA(&popUpClass);
 }
 
-// A pop-up owned by the scene's top-level window, so that it stays just above it, and
-// top-most with it.
-HWND CreatePopUp(HWND scene, HINSTANCE instance) {
+// Owned by the scene's top-level window, so that it stays just above it, and top-most
+// with a top-most one; a tool window, out of the task bar.
+HWND CreatePopUp(HWND scene) {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
+  RegisterPopUpClass(instance);
   const HWND owner = GetAncestor(scene, GA_ROOT);
   const DWORD topMost = GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST;
-  const HWND popUp = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | topMost, kStandInClass, "",
+  const HWND popUp = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | topMost, kPopUpClass, "",
                                      WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1, 1, owner, nullptr,
                                      instance, nullptr);
   if (!popUp) return nullptr;
   SetWindowLongPtrA(popUp, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(scene));
-  FollowScene(popUp);
+  PlaceOverScene(popUp);
   SetTimer(popUp, kFollowTimer, kFollowMs, nullptr);
   return popUp;
 }
 
-HWND CreateHiddenWindow(HWND scene, HINSTANCE instance) {
+// A hidden top-level window of the scene's client size, which carries the context of a
+// scene that reads its frames back.
+HWND CreateHiddenWindow(HWND scene) {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
+  RegisterPopUpClass(instance);
   RECT client{};
   GetClientRect(scene, &client);
   const HWND hidden =
-      CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+      CreateWindowExA(WS_EX_TOOLWINDOW, kPopUpClass, "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                       client.right, client.bottom, nullptr, nullptr, instance, nullptr);
   if (hidden) SetWindowLongPtrA(hidden, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(scene));
   return hidden;
 }
 
+// Whether a pop-up of this process lies over a scene of `owner` already.
+bool HasPopUp(HWND owner) {
+  for (HWND window = FindWindowExA(nullptr, nullptr, kPopUpClass, nullptr); window;
+       window = FindWindowExA(nullptr, window, kPopUpClass, nullptr)) {
+    if (GetWindow(window, GW_OWNER) == owner) return true;
+  }
+  return false;
+}
+
+// Only a child window hides its frames; a top-level scene window (the scene viewer's)
+// draws on itself everywhere. A second pop-up over one top-level window would take its
+// input (see the header).
+ScenePresentation PresentationFor(HWND scene) {
+  const bool child = (GetWindowLongA(scene, GWL_STYLE) & WS_CHILD) != 0;
+  if (!child) return ScenePresentation::kOnItself;
+  const ScenePresentation chosen = ChosenPresentation();
+  if (chosen == ScenePresentation::kOnPopUp && HasPopUp(GetAncestor(scene, GA_ROOT)))
+    return ScenePresentation::kReadBack;
+  return chosen;
+}
+
 HWND CreateStandIn(HWND scene, ScenePresentation presentation) {
-  if (presentation == ScenePresentation::kOnItself) return nullptr;
-  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
-  RegisterStandInClass(instance);
-  return presentation == ScenePresentation::kOnPopUp ? CreatePopUp(scene, instance)
-                                                     : CreateHiddenWindow(scene, instance);
+  switch (presentation) {
+    case ScenePresentation::kOnPopUp:
+      return CreatePopUp(scene);
+    case ScenePresentation::kReadBack:
+      return CreateHiddenWindow(scene);
+    case ScenePresentation::kOnItself:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -131,34 +162,9 @@ ScenePresentation ChosenPresentation() {
 
 void ChoosePresentationForMeasuring(ScenePresentation presentation) { measuredPresentation = presentation; }
 
-namespace {
-
-// Whether a stand-in pop-up of this process is owned by `owner` already.
-bool HasPopUp(HWND owner) {
-  for (HWND window = FindWindowExA(nullptr, nullptr, kStandInClass, nullptr); window;
-       window = FindWindowExA(nullptr, window, kStandInClass, nullptr)) {
-    if (GetWindow(window, GW_OWNER) == owner) return true;
-  }
-  return false;
-}
-
-// Only a child window hides its frames; a top-level scene window (the scene viewer's)
-// draws on itself everywhere. A second pop-up over one saver window would take the
-// saver's input (see the header).
-ScenePresentation PresentationFor(HWND scene) {
-  const bool child = (GetWindowLongA(scene, GWL_STYLE) & WS_CHILD) != 0;
-  if (!child) return ScenePresentation::kOnItself;
-  const ScenePresentation chosen = ChosenPresentation();
-  if (chosen == ScenePresentation::kOnPopUp && HasPopUp(GetAncestor(scene, GA_ROOT)))
-    return ScenePresentation::kReadBack;
-  return chosen;
-}
-
-}  // namespace
-
 SceneSurface::SceneSurface(HWND scene) : scene_(scene), presentation_(PresentationFor(scene)) {
   const HWND standIn = CreateStandIn(scene, presentation_);
-  // Without a stand-in the scene draws on itself, as on Windows: better than nothing.
+  // Without its pop-up the scene draws on itself, as on Windows: better than nothing.
   glWindow_ = standIn ? standIn : scene;
   if (!standIn) presentation_ = ScenePresentation::kOnItself;
 }
@@ -167,13 +173,15 @@ SceneSurface::~SceneSurface() {
   if (glWindow_ != scene_) DestroyWindow(glWindow_);
 }
 
-void SceneSurface::Resize(int width, int height) {
-  width_ = width;
-  height_ = height;
-  if (presentation_ == ScenePresentation::kOnPopUp) FollowScene(glWindow_);
+void SceneSurface::FollowScene() {
+  if (presentation_ == ScenePresentation::kOnPopUp) PlaceOverScene(glWindow_);
   if (presentation_ != ScenePresentation::kReadBack) return;
-  SetWindowPos(glWindow_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  frame_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  RECT client{};
+  GetClientRect(scene_, &client);
+  width_ = client.right;
+  height_ = client.bottom;
+  SetWindowPos(glWindow_, nullptr, 0, 0, width_, height_, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  frame_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
 }
 
 void SceneSurface::Present(HDC glDc, HDC sceneDc) {

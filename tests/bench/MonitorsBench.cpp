@@ -158,9 +158,10 @@ void Report(const std::string& shape) {
   const double startRatio = s[2] / s[0];
   std::printf("CPU both / (main + second alone): %.3f (target <= %.2f) %s\n", cpuRatio, kCpuTarget,
               cpuRatio <= kCpuTarget ? "ok" : "MISSED");
-  std::printf("resident both - main alone: %.1f MiB, second scene's frame buffers and textures: %.1f MiB "
-              "(%.0f bytes) %s\n",
-              r[2] - r[0], budgetMiB, SecondSceneBytes(shape), r[2] - r[0] <= budgetMiB ? "ok" : "MISSED");
+  std::printf(
+      "resident both - main alone: %.1f MiB, second scene's frame buffers and textures: %.1f MiB "
+      "(%.0f bytes) %s\n",
+      r[2] - r[0], budgetMiB, SecondSceneBytes(shape), r[2] - r[0] <= budgetMiB ? "ok" : "MISSED");
   std::printf("start-up both / main alone: %.3f (target <= %.2f) %s\n", startRatio, kStartTarget,
               startRatio <= kStartTarget ? "ok" : "MISSED");
 }

@@ -8,14 +8,20 @@
 // photos and the damaged package at most 1.1x the 1920x1080 cube's memory.
 // For comparison, the same cube of six 64x48 pictures and of none (lit faces, no
 // texture) parts what the scene adds into drawing the faces and fetching their texels.
+// What showing the frames costs under Wine: the 1920x1080 cube as the saver draws it
+// there (on a pop-up over the scene window, its frames on the screen) at most 1.15x the
+// CPU a frame of the same cube drawn on the GL child, whose frames Wine keeps off the
+// screen, and at most one 1024x768 frame's bytes more resident; the two take turns, in
+// pairs of runs of their own after the table.
 //
 // The floor and the cases take turns over a few rounds, a floor before and after every
 // case, and each figure is the median of its rounds, the CPU ratio the median of each
 // run's ratio to the mean of the two floors around it: the machine's speed drifts within
 // a minute, and a floor measured farther away would carry that drift into the ratio.
 //
-// "scene_frame_bench --run floor|scene" is one such process: it prints its frames, its
-// CPU time over the last 8 of the 10 s, and its resident and peak memory at the end.
+// "scene_frame_bench --run floor|scene [shown|unshown]" is one such process: it prints
+// its frames, its CPU time over the last 8 of the 10 s, and its resident and peak memory
+// at the end.
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -38,9 +44,11 @@ constexpr DWORD kSettleMs = 2000, kMeasureMs = 8000;
 constexpr UINT kTickMs = 25;
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr char kFloorClass[] = "FloorFrameWindow";
-constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1;
+constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1, kShownCpuTarget = 1.15;
+constexpr double kFrameMiB = kWidth * kHeight * 4 / (1024.0 * 1024.0);  // one 32-bit frame
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kRounds = 4;
+constexpr int kPairRounds = 6;
 
 HGLRC floorContext = nullptr;
 
@@ -98,14 +106,15 @@ int RunFloor() {
   return 0;
 }
 
-// How a "--run scene" process presents its frames, by the name on its command line.
+// How a "--run scene" process draws, by the name on its command line: as the saver does
+// under Wine, its frames shown on the screen, or on the scene's GL child itself, whose
+// frames Wine keeps off the screen (scene/WineHiddenGlChild.h).
 struct NamedPresentation {
   const char* name;
   scene::ScenePresentation presentation;
 };
 constexpr NamedPresentation kPresentations[] = {
     {"shown", scene::ScenePresentation::kOnPopUp},
-    {"read-back", scene::ScenePresentation::kReadBack},
     {"unshown", scene::ScenePresentation::kOnItself},
 };
 
@@ -166,7 +175,7 @@ packwriter::Package DamagedCube() {
   return pkg;
 }
 
-Run RunPackage(const packwriter::Package& pkg, const std::string& presentation) {
+Run RunPackage(const packwriter::Package& pkg, const std::string& presentation = "shown") {
   const scene_fixtures::InstalledPackage installed(pkg);
   return RunProcess(("scene " + presentation).c_str());
 }
@@ -180,7 +189,6 @@ struct Figures {
 struct Case {
   std::string name;
   packwriter::Package package;
-  std::string presentation = "shown";
   std::vector<Run> runs = {};
   std::vector<double> floorAround = {};  // the floor's CPU a frame before and after each run, averaged
 };
@@ -218,6 +226,37 @@ void PrintRow(const char* name, const Figures& figures) {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// The 1920x1080 cube with its frames shown and not shown, run by run in turns (one
+// pair a round, the order turned every round: a drift of the machine's speed weighs on
+// both alike); the CPU ratio is the median of the pairs' own ratios.
+int CompareShownFrames(const packwriter::Package& cube) {
+  std::vector<Run> shown, unshown;
+  std::vector<double> ratios;
+  for (int round = 0; round < kPairRounds; ++round) {
+    const bool shownFirst = round % 2 == 0;
+    const Run first = RunPackage(cube, shownFirst ? "shown" : "unshown");
+    const Run second = RunPackage(cube, shownFirst ? "unshown" : "shown");
+    shown.push_back(shownFirst ? first : second);
+    unshown.push_back(shownFirst ? second : first);
+    if (unshown.back().frames == 0) return 1;
+    ratios.push_back(shown.back().CpuPerFrame() / unshown.back().CpuPerFrame());
+  }
+  Figures unshownFigures = MediansOf(unshown, std::vector<double>(unshown.size(), 1));
+  unshownFigures.cpuRatio = 1;
+  Figures shownFigures = MediansOf(shown, std::vector<double>(shown.size(), 1));
+  shownFigures.cpuRatio = bench::Median(ratios);
+  std::printf("\nframes shown on the screen: the 1920x1080 cube, medians of %d pairs of runs\n", kPairRounds);
+  std::printf("| frames | frames drawn | CPU ms a frame | ratio | resident MiB | peak MiB |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  PrintRow("not shown: on the GL child, which Wine keeps off the screen (baseline)", unshownFigures);
+  PrintRow("shown: on the pop-up over the scene window, as the saver draws under Wine", shownFigures);
+  std::printf("target shown CPU a frame at most %.2fx the unshown: %s\n", kShownCpuTarget,
+              Verdict(shownFigures.cpuRatio <= kShownCpuTarget));
+  std::printf("target shown resident at most the unshown + one frame's %.1f MiB: %s\n", kFrameMiB,
+              Verdict(shownFigures.residentMiB <= unshownFigures.residentMiB + kFrameMiB));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,23 +264,20 @@ int main(int argc, char** argv) {
     return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene(argc >= 4 ? argv[3] : "shown");
 
   const packwriter::Package damagedCube = DamagedCube();
-  const std::string damagedName =
-      "cube, two clones, damaged " +
-      std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
-      " KiB package (6 x 30000x4097)";
+  const std::string damagedName = "cube, two clones, damaged " +
+                                  std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
+                                  " KiB package (6 x 30000x4097)";
   std::vector<Case> cases = {
       {"cube, two clones, six 1920x1080", CubeOf(1920, 1080)},
       {"cube, two clones, six 6000x4000", CubeOf(6000, 4000)},
       {damagedName, damagedCube},
       {"for comparison: cube, two clones, six 64x48", CubeOf(64, 48)},
       {"for comparison: cube, two clones, no pictures", CubeWithClones()},
-      {"cube, two clones, six 1920x1080, frames read back", CubeOf(1920, 1080), "read-back"},
-      {"cube, two clones, six 1920x1080, frames not shown (GL child)", CubeOf(1920, 1080), "unshown"},
   };
   std::vector<Run> floors = {RunProcess("floor")};
   for (int round = 0; round < kRounds; ++round) {
     for (Case& c : cases) {
-      c.runs.push_back(RunPackage(c.package, c.presentation));
+      c.runs.push_back(RunPackage(c.package));
       floors.push_back(RunProcess("floor"));
       c.floorAround.push_back(MeanCpuPerFrame(floors[floors.size() - 2], floors.back()));
     }
@@ -271,5 +307,5 @@ int main(int argc, char** argv) {
               Verdict(camera.residentMiB <= kLargeTarget * screenSized.residentMiB));
   std::printf("target damaged package resident at most %.2fx the 1920x1080 figure: %s\n", kLargeTarget,
               Verdict(damaged.residentMiB <= kLargeTarget * screenSized.residentMiB));
-  return 0;
+  return CompareShownFrames(cases.front().package);
 }

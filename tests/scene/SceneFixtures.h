@@ -120,7 +120,9 @@ class SceneHost {
   void DestroyScene();
   HWND scene() const { return scene_; }
   HWND window() const { return host_; }
-  // The scene's last frame (ReadSceneFrame).
+  // The scene's last frame, read through a context of the test's own from the back
+  // buffer of the window that carries the scene's context (scene::SceneGlWindow), which
+  // keeps the frame after the swap.
   Frame Read() const;
   // Empty when the centre shows slot `slot`'s picture upright and unmirrored.
   std::string CentreMismatch(int slot) const;
