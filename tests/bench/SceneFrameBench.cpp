@@ -3,7 +3,7 @@
 // timer, for six 1920x1080 pictures as TrivoluxPack stores them (a restart marker at
 // every row of blocks) and the very same photos as an ordinary encoder writes them (no
 // restart markers, as cameras and the authoring tool store them too), six 6000x4000
-// camera photos and a damaged package of about 11 KiB whose six streams claim
+// camera photos and a damaged package of 10 KiB whose six streams claim
 // 30000x4097 pixels. Baseline: the floor program, a full-screen window whose GL child
 // only clears and swaps every 25 ms.
 // Targets: the 1920x1080 cube holds 40 frames a second at most 1.5x the floor's CPU a
