@@ -1,23 +1,30 @@
 # The libraries that cmake/setup.sh prepares in the build tree.
 
-set(_jpeg ${TRIVOLUX_DEPS}/libjpeg)
-
-# An archive of the libjpeg-turbo build as an imported target; a missing one stops the
-# configuration with what to run.
-function(trivolux_import_jpeg_archive target archive what)
-  if(NOT EXISTS ${_jpeg}/lib/${archive})
-    message(FATAL_ERROR "${what} is not built at ${_jpeg}: run cmake/setup.sh (./dev build does)")
+# An archive that cmake/setup.sh cross-built into ${TRIVOLUX_DEPS}/${dir}, as an imported
+# target linking the targets after it; a missing one stops the configuration with what to
+# run.
+function(trivolux_import_deps_archive target dir archive)
+  set(root ${TRIVOLUX_DEPS}/${dir})
+  if(NOT EXISTS ${root}/lib/${archive})
+    message(FATAL_ERROR "${dir} is not built at ${root}: run cmake/setup.sh (./dev build does)")
   endif()
   add_library(${target} STATIC IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES
-    IMPORTED_LOCATION ${_jpeg}/lib/${archive}
-    INTERFACE_INCLUDE_DIRECTORIES ${_jpeg}/include)
+    IMPORTED_LOCATION ${root}/lib/${archive}
+    INTERFACE_INCLUDE_DIRECTORIES ${root}/include
+    INTERFACE_LINK_LIBRARIES "${ARGN}")
 endfunction()
 
-trivolux_import_jpeg_archive(JPEG::jpeg libjpeg.a libjpeg-turbo)
+trivolux_import_deps_archive(JPEG::jpeg libjpeg libjpeg.a)
 # TurboJPEG (the package writer's lossless transforms). Its archive holds a libjpeg of
 # its own, built from the same sources as libjpeg.a, so either serves the jpeg_ calls.
-trivolux_import_jpeg_archive(JPEG::turbojpeg libturbojpeg.a TurboJPEG)
+trivolux_import_deps_archive(JPEG::turbojpeg libjpeg libturbojpeg.a)
+
+# The package writer's HEIC decoder (libheif, with libde265 built in) and WebP decoder.
+trivolux_import_deps_archive(HEIF::de265 libde265 libde265.a)
+trivolux_import_deps_archive(HEIF::heif libheif libheif.a HEIF::de265)
+trivolux_import_deps_archive(WebP::webp libwebp libwebp.a)
+trivolux_import_deps_archive(WebP::demux libwebp libwebpdemux.a WebP::webp)
 
 # GoogleTest from the sources of Debian's googletest package, built with our toolchain.
 set(GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

@@ -3,7 +3,7 @@
 ;   SAVER_TITLE, SAVER_TITLE_DA (ampersands doubled), SAVER_DESCRIPTION, SAVER_CODEPAGE,
 ;   SAVER_TITLE_IS_ASCII, SAVER_PUBLISHER, SAVER_VERSION_MAJOR, SAVER_VERSION_MINOR,
 ;   VERBATIM_TITLE and VERBATIM_PUBLISHER (for the version resource, which takes its texts
-;   without resolving "$$"),
+;   without resolving "$$"; each used directly, never inside another define),
 ;   SAVER_PROGRAM, SAVER_PACKAGE, SAVER_UNINSTALLER, SAVER_ICON, SETUP_OUTFILE,
 ;   and the macro SAVER_SONGS, one "!insertmacro Song SOURCE NAME" per song.
 ;
@@ -20,6 +20,10 @@ Target amd64-unicode
 !include "${SETUP_DEFINES}"
 !include MUI2.nsh
 !include LogicLib.nsh
+
+; Never set: the texts of make_setup.py put it between "$$" and a character that would
+; make the preprocessor read the pair as its own, so that a title's "${NSISDIR}" stays.
+Var NoText
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${SAVER_TITLE}"
 !define DESKTOP_KEY "Control Panel\Desktop"
@@ -59,13 +63,36 @@ VIAddVersionKey "LegalCopyright" "${VERBATIM_PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 
 Var Log
+; What the files installed take, in KiB: the uninstall entry's EstimatedSize.
+Var InstalledKiB
 
 !define SAVER_FILE "$SYSDIR\${SAVER_TITLE}.scr"
+!define KIB 1024
+
+; Adds the size of the file that $0 names, in KiB rounded up, to $InstalledKiB. Each file
+; counts apart, so that no sum of bytes runs past the 31 bits of IntOp.
+Function CountInstalledFile
+  FileOpen $1 "$0" r
+  FileSeek $1 0 END $2
+  FileClose $1
+  IntOp $3 $2 % ${KIB}
+  IntOp $2 $2 / ${KIB}
+  ${If} $3 != 0
+    IntOp $2 $2 + 1
+  ${EndIf}
+  IntOp $InstalledKiB $InstalledKiB + $2
+FunctionEnd
+
+!macro CountInstalled PATH
+  StrCpy $0 "${PATH}"
+  Call CountInstalledFile
+!macroend
 
 ; A song goes into the data folder under its own name and onto the log.
 !macro Song SOURCE NAME
   File "/oname=${NAME}" "${SOURCE}"
   FileWrite $Log "$INSTDIR\${NAME}$\r$\n"
+  !insertmacro CountInstalled "$INSTDIR\${NAME}"
 !macroend
 
 Function .onInit
@@ -153,11 +180,15 @@ Section "-Saver"
   SetOutPath "$INSTDIR"
   Call RemoveEarlierInstallation
 
+  StrCpy $InstalledKiB 0
   SetOutPath "$SYSDIR"
   File "/oname=${SAVER_TITLE}.scr" "${SAVER_PROGRAM}"
+  !insertmacro CountInstalled "${SAVER_FILE}"
   SetOutPath "$INSTDIR"
   File "/oname=${SAVER_TITLE}.dat" "${SAVER_PACKAGE}"
+  !insertmacro CountInstalled "$INSTDIR\${SAVER_TITLE}.dat"
   File "/oname=Volusweep.exe" "${SAVER_UNINSTALLER}"
+  !insertmacro CountInstalled "$INSTDIR\Volusweep.exe"
 
   ; The log in the ANSI code page (FileWrite converts), one full path per line, the
   ; saver file first: the uninstaller takes the saver's name from that first line.
@@ -167,6 +198,7 @@ Section "-Saver"
   !insertmacro SAVER_SONGS
   FileWrite $Log "$INSTDIR\Volusweep.exe$\r$\n"
   FileClose $Log
+  !insertmacro CountInstalled "$INSTDIR\${LOG_NAME}"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${SAVER_TITLE}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Volusweep.exe"'
@@ -175,6 +207,12 @@ Section "-Saver"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${SAVER_PUBLISHER}"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VersionMajor" ${SAVER_VERSION_MAJOR}
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VersionMinor" ${SAVER_VERSION_MINOR}
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${SAVER_VERSION_MAJOR}.${SAVER_VERSION_MINOR}"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $InstalledKiB
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Volusweep.exe" /S'
+  ; The uninstaller is all there is to run: no Modify or Repair in the list of programs.
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
   ${If} ${Silent}
     Call MakeCurrentSaver

@@ -13,6 +13,7 @@ missing file ends the command with a message and exit code 1, leaving no file be
 """
 import argparse
 import codecs
+import os
 import re
 import shutil
 import struct
@@ -50,8 +51,20 @@ SONG_NAME = re.compile(r"juk[^.]{5}\..+", re.IGNORECASE)
 RESERVED_NAMES = {"CON", "PRN", "AUX", "NUL", *(f"COM{n}" for n in range(10)), *(f"LPT{n}" for n in range(10))}
 NOT_IN_FILE_NAMES = set('<>:"/\\|?*')
 # Keeps Program Files\<title>\<title>.dat and the settings key within the 259 and 255
-# characters (ANSI bytes) that the programs' buffers hold.
+# characters (ANSI bytes) that the programs' buffers hold; TrivoluxPack holds the same
+# limit (kMaxTitleLength in writer/PackageWriter.h) and says it in these words.
 MAX_TITLE_LENGTH = 100
+
+# The ANSI code page that Windows gives a language, and Wine on Linux takes from the
+# locale's language (LC_ALL, LC_CTYPE, LANG); every other language, and "C", has 1252.
+ANSI_CODE_PAGES = {
+    **dict.fromkeys(("bs", "cs", "hr", "hu", "pl", "ro", "sk", "sl", "sq"), 1250),
+    **dict.fromkeys(("be", "bg", "kk", "ky", "mk", "mn", "ru", "tt", "uk"), 1251),
+    "el": 1253, **dict.fromkeys(("az", "tr", "uz"), 1254), "he": 1255,
+    **dict.fromkeys(("ar", "fa", "ur"), 1256), **dict.fromkeys(("et", "lt", "lv"), 1257), "vi": 1258,
+    "th": 874, "ja": 932, "zh": 936, "zh_TW": 950, "zh_HK": 950, "zh_MO": 950, "ko": 949,
+}
+WESTERN_CODE_PAGE = 1252
 # NSIS keeps texts in buffers of 1024 characters; the welcome page shows the start.
 MAX_WELCOME_DESCRIPTION = 600
 
@@ -144,35 +157,76 @@ def read_package(data, codepage):
     return SaverTexts(decode_title(title, codepage), description.decode(f"cp{codepage}", errors="replace"))
 
 
+def machine_codepage():
+    """The ANSI code page of this machine, as TrivoluxPack takes it by default: Windows'
+    own, or on Linux the one Wine gives the locale."""
+    if sys.platform == "win32":
+        import ctypes
+        return ctypes.windll.kernel32.GetACP()
+    locale = next((os.environ[name] for name in ("LC_ALL", "LC_CTYPE", "LANG") if os.environ.get(name)), "C")
+    territory = locale.split(".")[0].split("@")[0]
+    return ANSI_CODE_PAGES.get(territory, ANSI_CODE_PAGES.get(territory.split("_")[0], WESTERN_CODE_PAGE))
+
+
+def does_not_fit(what, codepage):
+    """The words TrivoluxPack uses for a text that its code page cannot hold."""
+    return f"{what} does not fit the ANSI code page {codepage} (--codepage)"
+
+
 def decode_title(title, codepage):
     try:
         return title.decode(f"cp{codepage}")
-    except UnicodeDecodeError:
-        raise Refusal(f"its title is not text in the ANSI code page {codepage}") from None
+    except UnicodeDecodeError as error:
+        raise Refusal("its title: " + does_not_fit(f"the byte 0x{title[error.start]:02X}", codepage)) from None
+
+
+def encoded(text, codepage, name):
+    """`text` in the code page, or a Refusal naming its first character that does not fit."""
+    for character in text:
+        try:
+            character.encode(f"cp{codepage}")
+        except UnicodeEncodeError:
+            raise Refusal(f"{name}: " + does_not_fit(f'"{character}" (U+{ord(character):04X})', codepage)) from None
+    return text.encode(f"cp{codepage}")
+
+
+def file_name_problem(name):
+    """Why `name` cannot be the name of a Windows file, or None."""
+    bad = sorted({c for c in name if c in NOT_IN_FILE_NAMES or ord(c) < 32})
+    if bad:
+        return f"holds {' '.join(repr(c) for c in bad)}, which a file name cannot"
+    if name != name.strip(" ") or name.endswith("."):
+        return "begins or ends with a space or ends with a dot, which a file name cannot"
+    if name.split(".")[0].upper() in RESERVED_NAMES:
+        return "is a device name of Windows, which a file name cannot be"
+    return None
 
 
 def check_title(title, codepage):
     """A title that names the saver file, its folder and its registry keys, or a Refusal."""
     if not title:
         raise Refusal("its title is empty; the title names the saver file")
-    size = len(title.encode(f"cp{codepage}"))
+    size = len(encoded(title, codepage, "its title"))
     if size > MAX_TITLE_LENGTH:
-        raise Refusal(f"its title has {size} characters; a saver's file name holds at most {MAX_TITLE_LENGTH}")
-    bad = sorted({c for c in title if c in NOT_IN_FILE_NAMES or ord(c) < 32})
-    if bad:
-        raise Refusal(f"its title {title!r} holds {' '.join(repr(c) for c in bad)}, which a file name cannot")
-    if title != title.strip(" ") or title.endswith("."):
-        raise Refusal(f"its title {title!r} begins or ends with a space or ends with a dot, which a file name cannot")
-    if title.split(".")[0].upper() in RESERVED_NAMES:
-        raise Refusal(f"its title {title!r} is a device name of Windows, which a file name cannot be")
+        raise Refusal(f"its title is {size} bytes long; a saver's title, which names its files, "
+                      f"holds at most {MAX_TITLE_LENGTH}")
+    problem = file_name_problem(title)
+    if problem:
+        raise Refusal(f"its title {title!r} {problem}")
 
 
-def check_songs(songs):
+def check_songs(songs, codepage):
+    """Songs the saver finds by an ANSI search in its data folder, under names every
+    Windows file may have."""
     names = {}
     for song in songs:
         if not SONG_NAME.fullmatch(song.name):
             raise Refusal(f"song {song}: the saver plays files named juk?????.* (e.g. juk00001.mp3; "
                           "juk_0001.mp3 for shuffled songs)")
+        problem = file_name_problem(song.name)
+        if problem:
+            raise Refusal(f"song {song}: its name {problem}")
+        encoded(song.name, codepage, f"song {song}")
         if song.name.lower() in names:
             raise Refusal(f"songs {names[song.name.lower()]} and {song} have the same name")
         names[song.name.lower()] = song
@@ -180,10 +234,38 @@ def check_songs(songs):
             raise Refusal(f"song {song} is missing")
 
 
+# NSIS reads a text twice over: its preprocessor replaces "${NAME}" by a define, "$%NAME%"
+# by an environment variable and "$\r", "$\n", "$\t" by their characters, every time a
+# define that holds the text is used; then at run time "$$" stands for "$". So a "$" is
+# written "$$", and where the next character would make the preprocessor take the pair
+# for one of its own, the empty variable $NoText (Saver.nsi) comes between them.
+PREPROCESSOR_AFTER_DOLLAR = set("{%\\")
+
+
 def nsis_text(text):
-    """A text inside an NSIS string in double quotes, taken literally."""
-    return (text.replace("$", "$$").replace('"', '$\\"').replace("\r\n", "$\\r$\\n")
-            .replace("\r", "$\\r").replace("\n", "$\\r$\\n").replace("\t", "$\\t"))
+    """A text inside an NSIS string in double quotes, taken literally in every field."""
+    out = []
+    for at, character in enumerate(text):
+        if character == "$":
+            out.append("$$$NoText" if text[at + 1:at + 2] in PREPROCESSOR_AFTER_DOLLAR else "$$")
+        elif character == '"':
+            out.append('$\\"')
+        elif character == "\r":
+            out.append("" if text[at + 1:at + 2] == "\n" else "$\\r$\\n")
+        elif character == "\n":
+            out.append("$\\r$\\n")
+        elif character == "\t":
+            out.append("$\\t")
+        else:
+            out.append(character)
+    return "".join(out)
+
+
+def nsis_verbatim(text):
+    """A text for a field that takes it without run-time escapes (the version resource):
+    each "$" as "${U+24}{U+24}", which the !define line turns into "${U+24}" and the field's
+    use of the define into "$", so that no define or variable is read into it."""
+    return text.replace("$", "${U+24}{U+24}")
 
 
 def welcome_description(description):
@@ -208,7 +290,8 @@ def defines(texts, codepage, publisher, version, files, songs, outfile):
     lines += [f'!define {name} "{path}"' for name, path in (
         ("SAVER_PROGRAM", files["saver"]), ("SAVER_PACKAGE", files["package"]),
         ("SAVER_UNINSTALLER", files["uninstaller"]), ("SAVER_ICON", files["icon"]), ("SETUP_OUTFILE", outfile))]
-    lines += [f'!define VERBATIM_TITLE "{texts.title}"', f'!define VERBATIM_PUBLISHER "{publisher}"']
+    lines += [f'!define VERBATIM_TITLE "{nsis_verbatim(texts.title)}"',
+              f'!define VERBATIM_PUBLISHER "{nsis_verbatim(publisher)}"']
     lines.append("!macro SAVER_SONGS")
     lines += [f'  !insertmacro Song "{source}" "{nsis_text(name)}"' for source, name in songs]
     lines.append("!macroend")
@@ -264,8 +347,9 @@ def parse_arguments(argv):
                              "uninstall/Volusweep.exe (default: build/out)")
     parser.add_argument("--publisher", type=publisher_text, default="Marrowind", help="the uninstall entry's Publisher")
     parser.add_argument("--version", type=version_pair, default=(1, 0), help="MAJOR.MINOR (default 1.0)")
-    parser.add_argument("--codepage", type=codepage_number, default=1252,
-                        help="the ANSI code page the package's texts are written in (default 1252)")
+    parser.add_argument("--codepage", type=codepage_number, default=machine_codepage(),
+                        help="the ANSI code page the package's texts are written in, as TrivoluxPack's "
+                             "--codepage (default: this machine's, %(default)s)")
     return parser.parse_args(argv)
 
 
@@ -275,8 +359,8 @@ def gather_files(arguments):
     for role, path in files.items():
         if not path.is_file():
             raise Refusal(f"the {role} {path} is missing")
-    if not arguments.out.is_dir():
-        raise Refusal(f"the output folder {arguments.out} is missing")
+    if arguments.out.exists() and not arguments.out.is_dir():
+        raise Refusal(f"the output folder {arguments.out} is a file")
     return {role: path.resolve() for role, path in files.items()}
 
 
@@ -292,7 +376,7 @@ def make_setup(arguments):
         check_title(texts.title, arguments.codepage)
     except Refusal as refusal:
         raise Refusal(f"the package {arguments.package}: {refusal}") from None
-    check_songs(arguments.songs)
+    check_songs(arguments.songs, arguments.codepage)
     makensis = shutil.which("makensis")
     if not makensis:
         raise Refusal("makensis is not installed (Debian: apt-get install nsis)")
@@ -309,6 +393,8 @@ def make_setup(arguments):
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         if done.returncode != 0 or not built.is_file():
             raise Refusal("makensis failed:\n" + done.stdout.decode(errors="replace"))
+        # The output folder is made only now: a refusal leaves nothing behind.
+        arguments.out.mkdir(parents=True, exist_ok=True)
         shutil.move(built, target)
     return target
 

@@ -66,6 +66,11 @@ std::uint32_t PauseMilliseconds(int pauseSeconds) {
   return static_cast<std::uint8_t>(pauseSeconds) * kMillisecondsPerSecond;
 }
 
+std::uint32_t PauseLeft(std::uint32_t endsAt, std::uint32_t now) {
+  const auto left = static_cast<std::int32_t>(endsAt - now);
+  return left > 0 ? static_cast<std::uint32_t>(left) : 0;
+}
+
 std::optional<std::uint32_t> PictureAt(const PageCycle& cycle, int position) {
   if (cycle.imageCount <= 0) return std::nullopt;
   return cycle.imageOrder[static_cast<std::size_t>(position % cycle.imageCount)];

@@ -55,6 +55,10 @@ std::uint32_t RestartAngle(int turnStep);
 // minutes, never weeks. A count taken as a signed byte (-128..-1) gives its byte's pause.
 std::uint32_t PauseMilliseconds(int pauseSeconds);
 
+// What is left of a pause that ends at tick `endsAt` (milliseconds of the system's tick
+// count) at tick `now`: 0 once it has ended, also across the count's wrap after 49 days.
+std::uint32_t PauseLeft(std::uint32_t endsAt, std::uint32_t now);
+
 // The offset of the picture at order position `position` (taken modulo the picture
 // count); nothing when the slideshow has no picture.
 std::optional<std::uint32_t> PictureAt(const PageCycle& cycle, int position);

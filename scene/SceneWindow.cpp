@@ -61,6 +61,9 @@ struct SceneState {
   // The jobs of the batch started at the beginning of a pause for the reload at its end.
   std::optional<std::vector<PictureJob>> decodedAhead;
   package::PathBuffer packagePath = {};
+  bool displayOff = false;        // nobody sees the frames: nothing moves, nothing is drawn
+  std::uint32_t pauseEndsAt = 0;  // tick count at which the running pause ends
+  std::uint32_t pauseLeftMs = 0;  // what was left of the pause as the display went off
   std::unique_ptr<SceneSurface> surface;  // where the context draws, from creation to the teardown
 };
 
@@ -219,7 +222,7 @@ void FinishLoading(HWND window) {
     }
   });
   if (finished == Loading::kReload) scene.angles.spinY = RestartAngle(scene.settings.turnStep);
-  StartAnimationTimer(window);
+  if (!scene.displayOff) StartAnimationTimer(window);
   InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -292,7 +295,7 @@ LRESULT OnSize(HWND window, int width, int height) {
 
 LRESULT OnPaint(HWND window) {
   const package::PaintSession paint(window);
-  if (!SceneIsBuilt()) return 0;  // the pictures are still coming
+  if (!SceneIsBuilt() || scene.displayOff) return 0;  // the pictures are still coming, or nobody looks
   const HWND glWindow = GlWindow(window);
   std::optional<package::WindowDC> popUpDc;
   if (glWindow != window) popUpDc.emplace(glWindow);
@@ -351,6 +354,11 @@ void DecodeNextPagesAhead(HWND window) {
   scene.decodedAhead = std::move(plan.jobs);
 }
 
+void StartPauseTimer(HWND window, std::uint32_t milliseconds) {
+  SetTimer(window, kPauseTimer, milliseconds, nullptr);
+  scene.pauseEndsAt = GetTickCount() + milliseconds;
+}
+
 void EndPageTurn(HWND window) {
   KillTimer(window, kAnimationTimer);
   if (EndTurn(scene.pages)) {
@@ -360,7 +368,7 @@ void EndPageTurn(HWND window) {
     });
   }
   DecodeNextPagesAhead(window);
-  SetTimer(window, kPauseTimer, PauseMilliseconds(scene.settings.pauseSeconds), nullptr);
+  StartPauseTimer(window, PauseMilliseconds(scene.settings.pauseSeconds));
   scene.animationTimer = 0;
 }
 
@@ -386,7 +394,8 @@ void ReloadPages(HWND window) {
 }
 
 LRESULT OnTimer(HWND window, UINT_PTR timer) {
-  if (scene.loading != Loading::kNothing) return 0;  // a tick queued before its timer was killed
+  // A tick queued before its timer was killed.
+  if (scene.loading != Loading::kNothing || scene.displayOff) return 0;
   if (!IsSlideshow()) {
     const auto& s = scene.settings;
     AdvanceShapeAngles(scene.angles, s.spinStepX, s.spinStepY, s.spinStepZ, s.orbitStep);
@@ -397,6 +406,44 @@ LRESULT OnTimer(HWND window, UINT_PTR timer) {
     StepPageTurn(window);
   }
   InvalidateRect(window, nullptr, FALSE);
+  return 0;
+}
+
+bool IsPausing() { return IsSlideshow() && scene.pages.resting; }
+
+// The timer that runs stops; a pause keeps what is left of it. While pictures are being
+// decoded no timer runs, and FinishLoading starts none while the display is off.
+void RestWhileDisplayOff(HWND window) {
+  if (scene.loading != Loading::kNothing) return;
+  if (IsPausing()) {
+    KillTimer(window, kPauseTimer);
+    scene.pauseLeftMs = PauseLeft(scene.pauseEndsAt, GetTickCount());
+  } else {
+    KillTimer(window, kAnimationTimer);
+  }
+}
+
+// The angles stood still while the display was off: the next frame is drawn at once,
+// from where the last one was, and the timer that stopped runs again.
+void ResumeWithDisplay(HWND window) {
+  if (scene.loading == Loading::kNothing) {
+    if (IsPausing()) {
+      StartPauseTimer(window, scene.pauseLeftMs);
+    } else {
+      StartAnimationTimer(window);
+    }
+  }
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+LRESULT OnDisplayOff(HWND window, bool off) {
+  if (off == scene.displayOff) return 0;
+  scene.displayOff = off;
+  if (off) {
+    RestWhileDisplayOff(window);
+  } else {
+    ResumeWithDisplay(window);
+  }
   return 0;
 }
 
@@ -454,6 +501,8 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return OnSongNotify(wParam);
     case kPictureReadyMessage:
       return TakeReadyPictures(window);
+    case kDisplayOffMessage:
+      return OnDisplayOff(window, wParam != 0);
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

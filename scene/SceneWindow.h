@@ -10,6 +10,12 @@ inline constexpr char kSceneWindowClass[] = "3DOpenGLWnd";
 
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Sent to a scene window when the display it draws on is switched off (wParam TRUE) or
+// on again (FALSE). While it is off the scene rests: no timer of its own runs and no
+// frame is drawn, its music plays on. Back on, it goes on from where it stood, at once.
+// (WM_APP + 1 is the picture batch's message.)
+inline constexpr UINT kDisplayOffMessage = WM_APP + 2;
+
 // True while the scene window's pictures are being decoded: after its creation until
 // its first frame can show them, and during a slideshow's reload. The window answers
 // its messages meanwhile; the pictures arrive through them.

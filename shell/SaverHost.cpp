@@ -249,8 +249,12 @@ extern "C" LRESULT WINAPI DefScreenSaverProc(HWND window, UINT message, WPARAM w
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_XBUTTONDOWN:
-    case WM_POWERBROADCAST:
       shell::BeginClosing(window);
+      break;
+    case WM_POWERBROADCAST:
+      // Suspend and the like end the saver; a power setting that it follows (the
+      // display's state) does not.
+      if (wParam != PBT_POWERSETTINGCHANGE) shell::BeginClosing(window);
       break;
     case WM_ACTIVATEAPP:
       if (!wParam) shell::BeginClosing(window);

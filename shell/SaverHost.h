@@ -9,6 +9,9 @@
 //   (empty)      configuration dialog without owner
 //   A handle     password change (Windows 95/98/Me only)
 // A bad preview handle, an unknown mode, or a password change on NT exit with -1.
+// A full-screen saver ends on a key, a mouse button, mouse travel beyond the slack, loss
+// of activation, and every power broadcast but the change of a power setting that the
+// saver asked to follow (the display switched off or on).
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,7 @@
 #include "shell/SaverWindow.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "package/DataFolder.h"
@@ -9,6 +10,7 @@
 #include "package/RegistryValue.h"
 #include "package/ScopedWin.h"
 #include "scene/SceneWindow.h"
+#include "shell/DisplayPower.h"
 #include "shell/SaverHost.h"
 #include "shell/WebLink.h"
 
@@ -39,6 +41,8 @@ struct SaverState {
   HWND sceneWindow = nullptr;
   bool delayTimerRunning = false;
   bool preview = false;
+  DisplayStateRegistration displayRegistration;  // full-screen only
+  bool displayOff = false;                       // as the system last reported it
 };
 SaverState saver;
 
@@ -65,11 +69,25 @@ POINT SceneOrigin(HWND window) {
   return origin;
 }
 
+void TellSceneOfDisplay(HWND sceneWindow) {
+  SendMessageA(sceneWindow, scene::kDisplayOffMessage, saver.displayOff, 0);
+}
+
 void CreateSceneWindow(HWND window) {
   const POINT origin = SceneOrigin(window);
   saver.sceneWindow =
       CreateWindowExA(0, scene::kSceneWindowClass, "", kSceneStyle, origin.x, origin.y, saver.saverRect.right,
                       saver.saverRect.bottom, window, nullptr, InstanceOf(window), nullptr);
+  // A scene made while the display is off (the focus came back meanwhile) rests from the start.
+  if (saver.sceneWindow && saver.displayOff) TellSceneOfDisplay(saver.sceneWindow);
+}
+
+// Each scene keeps its own state, so every scene the saver holds is told.
+void OnPowerBroadcast(WPARAM event, LPARAM setting) {
+  const std::optional<DisplayState> state = DisplayStateOf(event, setting);
+  if (!state) return;
+  saver.displayOff = *state == DisplayState::kOff;
+  if (saver.sceneWindow) TellSceneOfDisplay(saver.sceneWindow);
 }
 
 // The host has moved the window over the new set of monitors; the scene keeps to the main one.
@@ -107,6 +125,7 @@ LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     saver.bannerText = file.ReadFixedText(package::kBannerText);
   }
   if (!saver.preview && !saver.bannerText.empty()) MeasureBanner();
+  if (!saver.preview) saver.displayRegistration = RegisterForDisplayState(window);
   CreateSceneWindow(window);
   if (!saver.bannerText.empty()) SetTimer(window, kBannerTimer, kBannerTickMs, nullptr);
   return DefScreenSaverProc(window, message, wParam, lParam);
@@ -115,6 +134,7 @@ LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void OnDestroy(HWND window) {
   if (saver.preview) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_SENDCHANGE);
   if (!saver.bannerText.empty()) KillTimer(window, kBannerTimer);
+  saver.displayRegistration.reset();
 }
 
 void OnSetFocus(HWND window) {
@@ -247,6 +267,9 @@ extern "C" LRESULT WINAPI ScreenSaverProc(HWND window, UINT message, WPARAM wPar
       break;
     case WM_DISPLAYCHANGE:
       OnDisplayChange(window);
+      break;
+    case WM_POWERBROADCAST:
+      OnPowerBroadcast(wParam, lParam);
       break;
   }
   return DefScreenSaverProc(window, message, wParam, lParam);

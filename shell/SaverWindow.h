@@ -2,7 +2,8 @@
 // package, scrolls its banner along the bottom strip of the screen, remembers the link
 // of the last function key F1..F12 and opens it when the saver loses the focus, and
 // owns the scene window, destroying it on focus loss and re-creating it a second after
-// the focus returns.
+// the focus returns. Full-screen, it follows the display's power state and tells its
+// scene when the display goes off (the scene then rests) and comes on again.
 #pragma once
 
 #include <windows.h>

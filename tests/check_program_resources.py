@@ -23,7 +23,7 @@ COPYRIGHT = os.environ["TRIVOLUX_COPYRIGHT"]
 PROGRAMS = [
     ("shell/Trivolux.scr", "asInvoker", True),
     ("uninstall/Volusweep.exe", "requireAdministrator", True),
-    ("tools/TrivoluxPack.exe", "asInvoker", False),
+    ("writer/TrivoluxPack.exe", "asInvoker", False),
 ]
 PROGRAM_FILES = [program for program, _, _ in PROGRAMS]
 

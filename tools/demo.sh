@@ -47,7 +47,7 @@ case "$shape" in
 esac
 [ -n "$picture_size" ] && shape_args+=(--demo-size "$picture_size")
 
-wine "$out/tools/TrivoluxPack.exe" "$(winepath -w "$data_dir/$name.dat")" "${shape_args[@]}" \
+wine "$out/writer/TrivoluxPack.exe" "$(winepath -w "$data_dir/$name.dat")" "${shape_args[@]}" \
   --title "$name" --description "A demonstration saver made by ./dev demo." \
   --banner "Trivolux demo: $shape - press F1 before leaving to open the project page" \
   --fkey 1=https://example.org/trivolux --link-caption "Visit example.org" \

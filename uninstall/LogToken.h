@@ -1,5 +1,5 @@
-// Reading the installation log one token at a time, one byte per read, so that a log
-// of any size or content is taken apart without a buffer of its own.
+// Reading the installation log one token at a time, in chunks, so that a log of any size
+// or content is taken apart quickly with a small buffer and no state between calls.
 #pragma once
 
 #include <windows.h>

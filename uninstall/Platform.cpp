@@ -29,6 +29,17 @@ std::optional<std::wstring> ConvertedPath(PathConversion convert, const std::wst
   return std::wstring(converted, length);
 }
 
+// Opening a file for none of its data leaves every other opener undisturbed, a running
+// program's file included.
+constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::optional<FileId> FileIdOfOpened(HANDLE opened) {
+  const ScopedFile file(opened);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!file.IsOpen() || !GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
+  return FileId{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+}
+
 }  // namespace
 
 std::optional<std::wstring> UninstallerPathWide() {
@@ -68,6 +79,16 @@ std::optional<std::string> UninstallerPath() {
   auto ansi = ExactlyInCodePage(*path, CP_ACP);
   if (!ansi || ansi->size() >= MAX_PATH) return std::nullopt;
   return ansi;
+}
+
+std::optional<FileId> FileIdOf(const char* path) {
+  return FileIdOfOpened(CreateFileA(path, 0, kShareEverything, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+std::optional<FileId> UninstallerFileId() {
+  const auto path = UninstallerPathWide();
+  if (!path) return std::nullopt;
+  return FileIdOfOpened(CreateFileW(path->c_str(), 0, kShareEverything, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 bool IsAnsiLeadByte(unsigned char byte) { return IsDBCSLeadByteEx(CP_ACP, byte) != 0; }

@@ -1,6 +1,6 @@
 // What the uninstaller takes from the platform beyond single calls: the path of its own
-// file in the forms it uses, the lead-byte tests of the ANSI and OEM code pages, and a
-// scoped file handle.
+// file in the forms it uses, which file a path names, the lead-byte tests of the ANSI and
+// OEM code pages, and a scoped file handle.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +25,18 @@ std::optional<std::wstring> ShortFormOf(const std::wstring& path);
 // The uninstaller's full path in the ANSI code page; nothing when it is not exactly
 // representable there, since a look-alike path would name another program's folder.
 std::optional<std::string> UninstallerPath();
+
+// Which file a path leads to, whatever form the path takes (long or short names, any case).
+struct FileId {
+  DWORD volume;
+  DWORD indexHigh;
+  DWORD indexLow;
+  bool operator==(const FileId&) const = default;
+};
+
+// Nothing when the file cannot be opened for its attributes.
+std::optional<FileId> FileIdOf(const char* path);
+std::optional<FileId> UninstallerFileId();
 
 bool IsAnsiLeadByte(unsigned char byte);
 bool IsOemLeadByte(unsigned char byte);

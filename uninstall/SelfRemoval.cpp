@@ -27,23 +27,54 @@ std::optional<std::string> UninstallerPathForScript() {
   return ExactlyInCodePage(*shortForm, CP_OEMCP);
 }
 
-bool WriteScript(std::string_view text) {
-  const ScopedFile script(CreateFileA(kScriptPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!script.IsOpen()) return false;
-  DWORD written = 0;
-  WriteFile(script.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  return true;
+// Tried in turn until one is free; a name of the process id alone could be that of a
+// script left by an earlier process of the same id that could not start it.
+constexpr unsigned kScriptNameTries = 100;
+
+std::optional<std::wstring> ScriptFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return std::nullopt;
+  return std::wstring(folder, length);
 }
 
-bool StartScriptSuspended(PROCESS_INFORMATION& script) {
-  STARTUPINFOA startup = {};
+std::wstring ScriptName(unsigned attempt) {
+  return L"DelUS" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt) + L".bat";
+}
+
+// The command interpreter runs the script with this program's rights, so it must be a
+// file nobody else made or can change: made new (an existing file of the name is never
+// opened) in this account's own temporary folder, which only the account and the
+// administrators may write. Gives the script's path, or nothing when no name is free or
+// the folder cannot be written.
+std::optional<std::wstring> WriteNewScript(std::string_view text) {
+  const auto folder = ScriptFolder();
+  if (!folder) return std::nullopt;
+  for (unsigned attempt = 0; attempt < kScriptNameTries; ++attempt) {
+    std::wstring path = *folder + ScriptName(attempt);
+    const ScopedFile script(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!script.IsOpen()) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return std::nullopt;
+    }
+    DWORD written = 0;
+    WriteFile(script.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return path;
+  }
+  return std::nullopt;
+}
+
+// A batch file started by its own name runs in the command interpreter. The current
+// folder is the root, never the folder the script removes.
+bool StartScriptSuspended(const std::wstring& scriptPath, PROCESS_INFORMATION& script) {
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
-  std::string commandLine(kScriptPath);
-  return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, kScriptCreationFlags, nullptr,
-                        "\\", &startup, &script) != 0;
+  std::wstring commandLine = L"\"" + scriptPath + L"\"";
+  return CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, kScriptCreationFlags, nullptr,
+                        L"\\", &startup, &script) != 0;
 }
 
 // The script gets the processor only while this process waits or once it has exited.
@@ -60,10 +91,11 @@ void ScheduleSelfRemoval() {
   if (!path) return;
   const auto folder = FolderOfPath(*path, IsOemLeadByte);
   if (!folder) return;
-  if (!WriteScript(SelfRemovalScript(*path, *folder, SelfRemovalTries()))) return;
+  const auto scriptPath = WriteNewScript(SelfRemovalScript(*path, *folder, SelfRemovalTries()));
+  if (!scriptPath) return;
 
   PROCESS_INFORMATION script = {};
-  if (!StartScriptSuspended(script)) return;
+  if (!StartScriptSuspended(*scriptPath, script)) return;
   RaiseSelfAboveScript(script.hThread);
   CloseHandle(script.hProcess);
   ResumeThread(script.hThread);

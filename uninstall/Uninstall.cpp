@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "uninstall/LogToken.h"
 #include "uninstall/Platform.h"
@@ -34,6 +36,14 @@ constexpr Message kLeftovers = {
     "installation, look in the directory '%s'.",
     "Not all files deleted", MB_OK};
 constexpr Message kRemoved = {"The program has been removed.", "Program Removed", MB_OK};
+// Followed by an empty line and the files, one a line.
+constexpr Message kListedFilesLeft = {
+    "Not all files associated with this program were deleted.  These files could not be deleted; close "
+    "any program that uses them and delete them yourself:",
+    "Not all files deleted", MB_OK};
+// A log of a hundred songs on a drive that refuses every delete gives a message that
+// still fits on the screen.
+constexpr std::size_t kListedFilesNamed = 10;
 
 constexpr int kMessageBufferSize = 1024;
 
@@ -98,6 +108,23 @@ std::array<std::string, 2> SaverPathForms(const std::string& path) {
   return {path, std::string(shortForm.data(), length)};
 }
 
+// The saver the desktop starts, as it reads the value: an expandable string with its
+// variables ("%SystemRoot%") put in.
+std::optional<std::string> ChosenSaver(HKEY desktop) {
+  std::array<char, MAX_PATH> chosen = {};
+  DWORD size = MAX_PATH - 1;
+  DWORD type = 0;
+  if (RegQueryValueExA(desktop, kCurrentSaverValue, nullptr, &type, reinterpret_cast<BYTE*>(chosen.data()),
+                       &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  if (type == REG_SZ) return std::string(chosen.data());
+  if (type != REG_EXPAND_SZ) return std::nullopt;
+  std::array<char, MAX_PATH> expanded = {};
+  const DWORD length = ExpandEnvironmentStringsA(chosen.data(), expanded.data(), MAX_PATH);
+  if (length == 0 || length > MAX_PATH) return std::nullopt;
+  return std::string(expanded.data());
+}
+
 // A desktop left choosing a saver that is gone would go on naming a missing file; with
 // the value gone it has no saver, as when one is never picked. Another saver's choice,
 // and whether savers are switched on at all, stay as the user left them.
@@ -106,15 +133,10 @@ void ForgetSaverAsCurrent(const std::array<std::string, 2>& saverForms) {
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, desktop.Receive()) !=
       ERROR_SUCCESS)
     return;
-  std::array<char, MAX_PATH> chosen = {};
-  DWORD size = MAX_PATH - 1;
-  DWORD type = 0;
-  if (RegQueryValueExA(desktop.get(), kCurrentSaverValue, nullptr, &type,
-                       reinterpret_cast<BYTE*>(chosen.data()), &size) != ERROR_SUCCESS ||
-      type != REG_SZ)
-    return;
+  const auto chosen = ChosenSaver(desktop.get());
+  if (!chosen) return;
   for (const std::string& form : saverForms) {
-    if (lstrcmpiA(chosen.data(), form.c_str()) == 0) {
+    if (lstrcmpiA(chosen->c_str(), form.c_str()) == 0) {
       RegDeleteValueA(desktop.get(), kCurrentSaverValue);
       return;
     }
@@ -129,34 +151,82 @@ bool MayWriteUninstallEntry(const std::string& entryPath) {
   return CreateUninstallEntryKey(entryPath.c_str(), entry) != ERROR_ACCESS_DENIED;
 }
 
-void DeleteListedFiles(const std::string& logPath) {
+bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// A read-only file is made writable for its delete, and stays read-only when it stays.
+void DeleteEvenWhenReadOnly(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (readOnly) SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (!DeleteFileA(path) && readOnly) SetFileAttributesA(path, attributes);
+}
+
+// Deletes every file the log lists by a whole, full path, then the log. Gives the listed
+// files that are still there, but for the uninstaller itself, which the script takes.
+std::vector<std::string> DeleteListedFiles(const std::string& logPath) {
+  std::vector<std::string> left;
   {
     const ScopedFile log = OpenLog(logPath);
-    if (!log.IsOpen()) return;
+    if (!log.IsOpen()) return left;
+    const auto uninstaller = UninstallerFileId();
     std::array<char, kLogTokenBufferSize> token;
     for (int read = ReadLogToken(log.get(), token); read != 0; read = ReadLogToken(log.get(), token)) {
-      if (IsWholeToken(read) && IsFullPath(token.data(), IsAnsiLeadByte)) DeleteFileA(token.data());
+      if (!IsWholeToken(read) || !IsFullPath(token.data(), IsAnsiLeadByte)) continue;
+      DeleteEvenWhenReadOnly(token.data());
+      if (Exists(token.data()) && (!uninstaller || FileIdOf(token.data()) != uninstaller)) {
+        left.emplace_back(token.data());
+      }
     }
   }
   DeleteFileA(logPath.c_str());
+  return left;
 }
 
-template <std::size_t N>
-void DeleteValuesThenKey(HKEY root, HKEY key, const std::string& path, const char* const (&values)[N]) {
-  for (const char* value : values) RegDeleteValueA(key, value);
+// Like the files left in the folder, in silent runs too: named, so that the user knows
+// what to remove.
+void ReportListedFilesLeft(const std::vector<std::string>& left) {
+  if (left.empty()) return;
+  std::string text = std::string(kListedFilesLeft.text) + "\n";
+  const std::size_t named = std::min(left.size(), kListedFilesNamed);
+  for (std::size_t i = 0; i < named; ++i) text += "\n" + left[i];
+  if (left.size() > named) text += "\n(and " + std::to_string(left.size() - named) + " more)";
+  MessageBoxA(nullptr, text.c_str(), kListedFilesLeft.caption, kListedFilesLeft.buttons);
+}
+
+// Both keys are ours by name, whatever a later version or a tool put in them.
+void DeleteKeyWithEverythingUnder(HKEY root, HKEY key, const std::string& path) {
+  RegDeleteTreeA(key, nullptr);
   RegDeleteKeyA(root, path.c_str());
 }
 
 void DeleteUninstallEntry(const std::string& entryPath) {
   ScopedKey entry;
   if (CreateUninstallEntryKey(entryPath.c_str(), entry) != ERROR_SUCCESS) return;
-  DeleteValuesThenKey(HKEY_LOCAL_MACHINE, entry.get(), entryPath, kUninstallEntryValues);
+  DeleteKeyWithEverythingUnder(HKEY_LOCAL_MACHINE, entry.get(), entryPath);
 }
 
+bool IsEmptyKey(HKEY root, const char* path) {
+  ScopedKey key;
+  if (RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) return false;
+  DWORD subkeys = 0;
+  DWORD values = 0;
+  return RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                          nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+         subkeys == 0 && values == 0;
+}
+
+// The keys above the settings exist only for the savers' settings; they go with the last
+// one, and stay while anything else is in them.
 void DeleteSettingsKey(const std::string& settingsPath) {
-  ScopedKey settings;
-  if (CreateKeyForAllAccess(HKEY_CURRENT_USER, settingsPath.c_str(), settings) != ERROR_SUCCESS) return;
-  DeleteValuesThenKey(HKEY_CURRENT_USER, settings.get(), settingsPath, kSettingsValues);
+  {
+    ScopedKey settings;
+    if (CreateKeyForAllAccess(HKEY_CURRENT_USER, settingsPath.c_str(), settings) != ERROR_SUCCESS) return;
+    DeleteKeyWithEverythingUnder(HKEY_CURRENT_USER, settings.get(), settingsPath);
+  }
+  for (const char* parent : kSettingsParents) {
+    if (!IsEmptyKey(HKEY_CURRENT_USER, parent)) return;
+    RegDeleteKeyA(HKEY_CURRENT_USER, parent);
+  }
 }
 
 // Closes the file search it holds when it goes away.
@@ -207,11 +277,12 @@ int RunUninstall(const char* arguments) {
     return 0;
   }
   const auto saverForms = SaverPathForms(saver->path);
-  DeleteListedFiles(*logPath);
+  const auto listedFilesLeft = DeleteListedFiles(*logPath);
   DeleteUninstallEntry(entryPath);
   DeleteSettingsKey(SettingsKeyPath(saver->file));
   ForgetSaverAsCurrent(saverForms);
 
+  ReportListedFilesLeft(listedFilesLeft);
   const std::string folder(*FolderOfPath(*logPath, IsAnsiLeadByte));
   if (FolderHoldsMoreThanUninstaller(folder)) ShowNaming(kLeftovers, folder);
   if (mode == RunMode::kNormal) Show(kRemoved);

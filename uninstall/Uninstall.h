@@ -2,13 +2,15 @@
 // beside the uninstaller:
 //   1. run mode from the arguments (silent: no confirmation, no final message)
 //   2.-5. the log's first token names the saver file; an unusable log (a cut first
-//         token included) ends the run with "Program not removed" before anything is
-//         changed
+//         token, or one the file system would read as another file, included) ends the
+//         run with "Program not removed" before anything is changed
 //   6. normal run: confirmation; No ends the run unchanged
 //   7.-8. the uninstall entry must be writable, or the administrator message ends it
-//   9. every file the log lists by a whole, full path, then the log
-//   10.-11. the uninstall entry and the settings key, values first
-//   12. a message when anything else is left in the uninstaller's folder
+//   9. every file the log lists by a whole, full path (made writable first), then the log
+//   10.-11. the uninstall entry and the settings key, each with everything under it, and
+//         the maker's keys above the settings when they are left empty
+//   12. a message naming the listed files that are still there, and one when anything
+//       else is left in the uninstaller's folder
 //   13. normal run: "The program has been removed."
 //   14. the self-removal script takes the uninstaller and its folder
 #pragma once

@@ -8,6 +8,9 @@ namespace {
 // that cmd has on Windows and under Wine alike (Wine has no "timeout").
 constexpr std::string_view kOneSecondWait = "ping -n 2 127.0.0.1 >nul";
 
+// "%~f0" is the full path of the running batch file itself.
+constexpr std::string_view kDeleteThisScript = "del \"%~f0\"";
+
 constexpr bool IsLetterS(char c) { return c == 'S' || c == 's'; }
 
 RunMode ModeAfterSwitch(std::string_view arguments, std::size_t switchAt) {
@@ -58,6 +61,10 @@ std::string QuotedForBatch(std::string_view path) {
   return quoted;
 }
 
+bool EndsInCharacter(std::string_view text, char wanted, LeadByteTest isLeadByte) {
+  return !text.empty() && FindLastCharacter(text, wanted, isLeadByte) == text.size() - 1;
+}
+
 }  // namespace
 
 RunMode RunModeFromArguments(std::string_view arguments) {
@@ -95,7 +102,12 @@ std::optional<std::string_view> FolderOfPath(std::string_view path, LeadByteTest
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte) {
   const auto backslash = FindLastCharacter(token, '\\', isLeadByte);
   if (backslash == std::string_view::npos) return std::nullopt;
+  if (!IsFullPath(token.substr(0, backslash + 1), isLeadByte)) return std::nullopt;
+  if (FindFirstCharacter(token, '/', isLeadByte) != std::string_view::npos) return std::nullopt;
   const std::string_view fileName = token.substr(backslash + 1);
+  if (EndsInCharacter(fileName, ' ', isLeadByte) || EndsInCharacter(fileName, '.', isLeadByte)) {
+    return std::nullopt;
+  }
   const auto dot = FindLastCharacter(fileName, '.', isLeadByte);
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   return SaverFile{std::string(fileName.substr(0, dot)),
@@ -140,7 +152,7 @@ std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view
   line("goto Repeat");
   line(":RemoveFolder");
   line("rmdir " + folder);
-  line("del " + QuotedForBatch(kScriptPath));
+  line(std::string(kDeleteThisScript));
   return script;
 }
 

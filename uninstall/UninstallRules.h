@@ -50,32 +50,29 @@ struct SaverFile {
   bool operator==(const SaverFile&) const = default;
 };
 
-// Nothing when the token holds no "\", its file name no "." (a dot of a folder is no
-// extension), or the name before that "." is empty (an empty name would make the key
-// paths those of the parent keys).
+// Nothing when the token is no full path to a file ("C:\..." or "\\server\share\..."),
+// holds a "/", its file name ends in a space or a "." or holds no "." (a dot of a folder
+// is no extension), or the name before that "." is empty (an empty name would make the
+// key paths those of the parent keys). The file system drops a trailing space or dot and
+// reads "/" as "\", so with any of them the file deleted and the name the keys are made
+// of would part: another program's keys could go while ours stay.
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte);
 
 inline constexpr std::string_view kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr std::string_view kMakerRoot = "Software\\Marrowind";
 inline constexpr std::string_view kSettingsRoot = "Software\\Marrowind\\Made with Lumivox";
+// The keys above the settings, innermost first: removed when the settings leave them empty.
+inline constexpr const char* kSettingsParents[] = {kSettingsRoot.data(), kMakerRoot.data()};
 
 // Under HKEY_LOCAL_MACHINE; "P" is appended to the name when the saver is no ".scr".
 std::string UninstallEntryPath(const SaverFile& saver);
 // Under HKEY_CURRENT_USER; always the bare name.
 std::string SettingsKeyPath(const SaverFile& saver);
 
-// The values of each key, deleted in this order before the key itself.
-inline constexpr const char* kUninstallEntryValues[] = {"DisplayName", "UninstallString", "InstallLocation",
-                                                        "DisplayIcon", "Publisher",       "VersionMajor",
-                                                        "VersionMinor"};
-inline constexpr const char* kSettingsValues[] = {"Sound", "Duration", "Resize"};
-
 // The desktop's choice of screen saver, under HKEY_CURRENT_USER: removed when it names
 // the removed saver.
 inline constexpr char kDesktopKey[] = "Control Panel\\Desktop";
 inline constexpr char kCurrentSaverValue[] = "SCRNSAVE.EXE";
-
-// In the root folder of the current drive.
-inline constexpr char kScriptPath[] = "\\DelUS.bat";
 
 // The command interpreter expands "%" in a batch file, so a path is written with each
 // "%" doubled: "C:\100%\x" would otherwise name another file, or none.
@@ -83,8 +80,8 @@ std::string EscapeForBatch(std::string_view path);
 
 // Makes the uninstaller's file writable and deletes it as soon as it can be deleted,
 // trying `tries` times about a second apart, then removes its folder (when empty) and
-// the script itself. Both paths are in the code page the script is read in and must name
-// exactly the uninstaller's file and folder there.
+// the script itself, by the path the command interpreter started it with. Both paths are in the code page the
+// script is read in and must name exactly the uninstaller's file and folder there.
 std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view uninstallerFolder,
                               int tries);
 

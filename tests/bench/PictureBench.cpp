@@ -27,7 +27,7 @@
 #include "tests/bench/BenchClock.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
-#include "tools/packwriter/JpegEncoder.h"
+#include "writer/JpegEncoder.h"
 
 namespace {
 

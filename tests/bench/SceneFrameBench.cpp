@@ -36,7 +36,7 @@
 #include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/scene/SceneFixtures.h"
-#include "tools/packwriter/DemoPictures.h"
+#include "writer/DemoPictures.h"
 
 namespace {
 
@@ -264,9 +264,10 @@ int main(int argc, char** argv) {
     return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene(argc >= 4 ? argv[3] : "shown");
 
   const packwriter::Package damagedCube = DamagedCube();
-  const std::string damagedName = "cube, two clones, damaged " +
-                                  std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
-                                  " KiB package (6 x 30000x4097)";
+  const std::string damagedName =
+      "cube, two clones, damaged " +
+      std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
+      " KiB package (6 x 30000x4097)";
   std::vector<Case> cases = {
       {"cube, two clones, six 1920x1080", CubeOf(1920, 1080)},
       {"cube, two clones, six 6000x4000", CubeOf(6000, 4000)},

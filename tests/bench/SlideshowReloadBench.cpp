@@ -17,7 +17,7 @@
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/scene/SceneFixtures.h"
-#include "tools/packwriter/DemoPictures.h"
+#include "writer/DemoPictures.h"
 
 namespace {
 

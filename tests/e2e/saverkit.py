@@ -9,7 +9,7 @@ import winedesk
 
 def write_package(path, *options):
     """Writes a package with TrivoluxPack.exe; `options` are its command-line flags."""
-    code, output = winedesk.run(winedesk.binary("tools/TrivoluxPack.exe"),
+    code, output = winedesk.run(winedesk.binary("writer/TrivoluxPack.exe"),
                                 winedesk.windows_path(path), *options)
     assert code == 0, f"TrivoluxPack failed ({code}): {output}"
     return Path(path)

@@ -15,6 +15,18 @@ PREFIX = Path(os.environ["WINEPREFIX"]) if "WINEPREFIX" in os.environ else None
 DRIVE_C = PREFIX / "drive_c" if PREFIX else None
 
 
+def temp_folder():
+    """The Wine user's own temporary folder, where GetTempPath leads its programs."""
+    folders = [p for p in DRIVE_C.glob("users/*/Temp") if p.is_dir()]
+    assert len(folders) == 1, folders
+    return folders[0]
+
+
+def self_removal_scripts():
+    """The uninstallers' self-removal scripts that have not yet deleted themselves."""
+    return sorted(temp_folder().glob("DelUS*.bat"))
+
+
 def binary(name):
     """Path of a built program, e.g. binary("shell/Trivolux.scr")."""
     path = OUT / name

@@ -25,7 +25,7 @@ def make_setup(title, songs=("juk00001.wav", "juk00002.wav"), description="Stars
     keeps two builds of one title apart; `options` go to the command."""
     work = winedesk.fresh_dir(WORK / tag)
     package = work / "package.dat"
-    code, output = winedesk.run(winedesk.binary("tools/TrivoluxPack.exe"), winedesk.windows_path(package),
+    code, output = winedesk.run(winedesk.binary("writer/TrivoluxPack.exe"), winedesk.windows_path(package),
                                 *shape, "--title", title, "--description", description)
     assert code == 0, f"TrivoluxPack failed ({code}): {output}"
     song_paths = []
@@ -53,6 +53,11 @@ class Installation:
         self.entry = rf"{UNINSTALL_ROOT}\{title}"
         self.settings = rf"{SETTINGS_ROOT}\{title}"
 
+    def kib(self):
+        """What the installed files take, in KiB, each rounded up: the entry's EstimatedSize."""
+        files = [self.saver, *self.folder.iterdir()]
+        return sum(-(-path.stat().st_size // 1024) for path in files)
+
     def log_lines(self):
         return (self.folder / "INSTALL.LOG").read_bytes().decode(ANSI).split("\r\n")
 
@@ -70,10 +75,10 @@ class Installation:
 
     def uninstall_silently(self):
         program, arguments = self.uninstall_command()
-        # From the C: drive, as Explorer starts it: the self-removal script goes to its root.
+        # From the C: drive, as Explorer starts it.
         code, _ = winedesk.run(program, *arguments, "/S", cwd=winedesk.DRIVE_C)
         assert code == 0
-        assert wait_until(lambda: not self.folder.exists() and not (winedesk.DRIVE_C / "DelUS.bat").exists(), 30), \
+        assert wait_until(lambda: not self.folder.exists() and not winedesk.self_removal_scripts(), 30), \
             f"left behind: {sorted(p.name for p in self.folder.iterdir()) if self.folder.exists() else 'the script'}"
 
 

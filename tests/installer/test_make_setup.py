@@ -1,6 +1,7 @@
 """The author's command: a setup program named after the package's title, or a clear refusal
 that writes nothing. Packages are laid out here byte by byte: the command reads them
 itself, without Wine, and so does this test."""
+import importlib.util
 import os
 import struct
 import subprocess
@@ -42,15 +43,17 @@ def package(title=b"Night Sky", description=b"Stars over a quiet sea.", shape=6,
     return data if cut is None else data[:cut]
 
 
-def make_setup(tmp_path, data, *songs, programs=PROGRAMS, extra=()):
-    out = tmp_path / "out"
-    out.mkdir()
+def make_setup(tmp_path, data, *songs, programs=PROGRAMS, extra=(), locale="C.UTF-8", out=None):
+    """Runs the command as on a machine of `locale` (whose code page is the default)."""
+    if out is None:
+        out = tmp_path / "out"
+        out.mkdir()
     source = tmp_path / "saver.dat"
     if data is not None:
         source.write_bytes(data)
     done = subprocess.run([sys.executable, str(MAKE_SETUP), str(source), *map(str, songs), "--out", str(out),
                            "--programs", str(programs), *extra], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          text=True, timeout=120)
+                          text=True, timeout=120, env={**os.environ, "LC_ALL": locale})
     return done, out
 
 
@@ -60,7 +63,8 @@ def song(tmp_path, name):
     return path
 
 
-@pytest.mark.parametrize("title", ["Night Sky", "Nuits d'été", "Tom & Jerry's $5 ${Show} (1.2)"])
+@pytest.mark.parametrize("title", ["Night Sky", "Nuits d'été", "Tom & Jerry's $5 ${Show} (1.2)",
+                                   "${NSISDIR} $%HOME% $$", "T" * 100])
 def test_builds_one_64_bit_setup_program_named_after_the_title(tmp_path, title):
     # A folder name that makensis would read as a variable or a define, were it not guarded.
     (tmp_path / "songs $1 ${x}").mkdir()
@@ -103,8 +107,11 @@ BAD_PACKAGES = {
     "device-title": (package(title=b"Con"), "device name"),
     "title-ending-in-dot": (package(title=b"Night Sky."), "ends with a dot"),
     "title-with-outer-space": (package(title=b" Night Sky"), "begins or ends with a space"),
-    "title-too-long": (package(title=b"T" * 101), "101 characters"),
-    "title-not-in-code-page": (package(title=b"Night \x81Sky"), "code page 1252"),
+    # The words and the limit of TrivoluxPack's --title.
+    "title-too-long": (package(title=b"T" * 101),
+                       "its title is 101 bytes long; a saver's title, which names its files, holds at most 100"),
+    "title-not-in-code-page": (package(title=b"Night \x81Sky"),
+                               "its title: the byte 0x81 does not fit the ANSI code page 1252 (--codepage)"),
 }
 
 
@@ -122,8 +129,12 @@ def test_refuses_a_package_the_saver_cannot_use_and_writes_nothing(tmp_path, dat
     (["juk0001.wav"], None, "juk?????.*"),
     (["juk00001.wav", "other/JUK00001.wav"], None, "the same name"),
     ([], "empty", "Trivolux.scr is missing"),
+    (['juk"0001.wav'], None, "its name holds '\"', which a file name cannot"),
+    (["juk0001 .wav "], None, "its name begins or ends with a space"),
+    (["jukПри01.wav"], None, '"П" (U+041F) does not fit the ANSI code page 1252 (--codepage)'),
 ], ids=["missing-song", "song-not-named-for-the-saver", "song-name-too-short", "two-songs-one-name",
-        "programs-not-built"])
+        "programs-not-built", "song-name-no-windows-file-has", "song-name-ending-in-space",
+        "song-name-beyond-the-code-page"])
 def test_refuses_missing_or_unusable_files_and_writes_nothing(tmp_path, songs, programs, named):
     paths = []
     for name in songs:
@@ -138,6 +149,44 @@ def test_refuses_missing_or_unusable_files_and_writes_nothing(tmp_path, songs, p
     assert done.returncode == 1
     assert named in done.stderr, done.stderr
     assert list(out.iterdir()) == []
+
+
+@pytest.mark.parametrize("locale, codepage", [("C.UTF-8", 1252), ("ru_RU.UTF-8", 1251), ("ja_JP.UTF-8", 932),
+                                              ("zh_TW.UTF-8", 950), ("pl_PL", 1250)])
+def test_reads_the_title_in_the_machines_code_page_unless_told(tmp_path, locale, codepage):
+    """The machine's ANSI code page, as TrivoluxPack takes it by default (Wine's for the
+    locale on Linux); --codepage names another."""
+    title = {1252: "Caf\u00e9", 1251: "\u041f\u0440\u0438\u0432\u0435\u0442", 932: "\u5199\u771f",
+             950: "\u5beb\u771f", 1250: "\u0141\u00f3d\u017a"}[codepage]
+    done, out = make_setup(tmp_path, package(title.encode(f"cp{codepage}")), locale=locale)
+    assert done.returncode == 0, done.stderr
+    assert (out / f"{title} Setup.exe").exists()
+    other = tmp_path / "other"
+    other.mkdir()
+    done, _ = make_setup(other, package("\u041f\u0440\u0438".encode("cp1251")), locale=locale,
+                         extra=("--codepage", "1251"))
+    assert done.returncode == 0, done.stderr
+
+
+def test_makes_a_missing_output_folder_but_only_for_a_setup_program(tmp_path):
+    out = tmp_path / "dist" / "savers"
+    done, _ = make_setup(tmp_path, package(), out=out)
+    assert done.returncode == 0, done.stderr
+    assert (out / "Night Sky Setup.exe").is_file()
+    refused = tmp_path / "refused"
+    refused.mkdir()
+    done, _ = make_setup(refused, package(title=b""), out=refused / "dist")
+    assert done.returncode == 1
+    assert not (refused / "dist").exists()
+
+
+def test_the_title_limit_is_the_package_writers():
+    """One limit for both: the package writer refuses the same titles (trivolux_pack_test)."""
+    spec = importlib.util.spec_from_file_location("make_setup", MAKE_SETUP)
+    command = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(command)
+    writer = (MAKE_SETUP.parents[1] / "writer" / "PackageWriter.h").read_text()
+    assert f"kMaxTitleLength = {command.MAX_TITLE_LENGTH};" in writer
 
 
 def test_refuses_a_missing_package(tmp_path):

@@ -82,7 +82,8 @@ def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, fr
     assert registry_values(installation.entry) == {
         "DisplayName": title, "UninstallString": f'"{folder}\\Volusweep.exe"', "InstallLocation": folder,
         "DisplayIcon": winedesk.windows_path(installation.saver), "Publisher": "Marrowind",
-        "VersionMajor": 2, "VersionMinor": 1}
+        "VersionMajor": 2, "VersionMinor": 1, "DisplayVersion": "2.1", "EstimatedSize": installation.kib(),
+        "QuietUninstallString": f'"{folder}\\Volusweep.exe" /S', "NoModify": 1, "NoRepair": 1}
     desktop = registry_values(DESKTOP)
     assert desktop["ScreenSaveActive"] == "1"
     chosen = desktop["SCRNSAVE.EXE"]
@@ -139,3 +140,22 @@ def test_a_title_beyond_ascii_installs_only_under_its_own_code_page():
     install_silently(setup, status=2)
     assert not installation.folder.exists() and not installation.saver.exists()
     assert registry_values(installation.entry) == {}
+
+
+def test_a_title_that_nsis_would_read_reaches_every_field_as_it_stands():
+    # "${NSISDIR}" is a define of NSIS, "$%HOME%" an environment variable to its preprocessor,
+    # "$5" a variable at run time: each must stay as it is in names, the log and the entry.
+    title = "Tom & Jerry's $5 ${NSISDIR} $%HOME% (1.2)"
+    song = "juk$0001.wav"
+    installation = Installation(title)
+    install_silently(make_setup(title, (song,), tag="verbatim"))
+    assert installation.saver.is_file()
+    assert sorted(p.name for p in installation.folder.iterdir()) == sorted(
+        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", song])
+    assert installation.log_lines() == installation.expected_log([song])
+    values = registry_values(installation.entry)
+    folder = winedesk.windows_path(installation.folder)
+    assert (values["DisplayName"], values["InstallLocation"]) == (title, folder)
+    assert values["QuietUninstallString"] == f'"{folder}\\Volusweep.exe" /S'
+    installation.uninstall_silently()
+    assert not installation.saver.exists()

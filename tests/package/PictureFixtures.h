@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/packwriter/JpegEncoder.h"
+#include "writer/JpegEncoder.h"
 
 namespace picture_fixtures {
 

@@ -100,6 +100,18 @@ TEST(PauseMilliseconds, TheByteCountsSecondsUpTo255) {
   }
 }
 
+TEST(PauseLeft, CountsDownToZeroAcrossTheTickCountsWrap) {
+  struct Case {
+    std::uint32_t endsAt, now, left;
+  };
+  // The last two: a pause that ends after the wrap, and one that ended before it.
+  const Case cases[] = {
+      {5000, 2000, 3000}, {5000, 5000, 0}, {5000, 9000, 0}, {500, 0xFFFFFF00u, 756}, {0xFFFFFF00u, 500, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(scene::PauseLeft(c.endsAt, c.now), c.left) << c.endsAt << " " << c.now;
+}
+
 // Pictures are named by their directory index; offset 1000 + i stands for picture i.
 constexpr std::uint32_t kOffsetBase = 1000;
 constexpr int kNone = -1;

@@ -238,18 +238,22 @@ void SceneHost::DestroyScene() {
   scene_ = nullptr;
 }
 
-Frame SceneHost::Read() const {
-  const HWND drawable = scene::SceneGlWindow(scene_);
+Frame ReadSceneFrame(HWND scene) {
+  RECT client{};
+  GetClientRect(scene, &client);
+  const HWND drawable = scene::SceneGlWindow(scene);
   const HDC dc = GetDC(drawable);
   const HGLRC reader = wglCreateContext(dc);
   wglMakeCurrent(dc, reader);
   glReadBuffer(GL_BACK);
-  Frame frame(width_, height_, kJpegTolerance);
+  Frame frame(client.right, client.bottom, kJpegTolerance);
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(reader);
   ReleaseDC(drawable, dc);
   return frame;
 }
+
+Frame SceneHost::Read() const { return ReadSceneFrame(scene_); }
 
 std::string SceneHost::CentreMismatch(int slot) const {
   return UprightMismatch(Read(), CentreX(), CentreY(), kUprightOffset, slot);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/packwriter/JpegEncoder.h"
-#include "tools/packwriter/PackageWriter.h"
+#include "writer/JpegEncoder.h"
+#include "writer/PackageWriter.h"
 
 namespace scene_fixtures {
 
@@ -97,6 +97,11 @@ void PumpMessages(DWORD milliseconds);
 // The process's private bytes (Wine's pagefile usage).
 SIZE_T PrivateBytes();
 
+// The last frame of a scene window, read through a context of the caller's own from the
+// back buffer of the window that carries the scene's context (scene::SceneGlWindow),
+// which keeps the frame after the swap.
+Frame ReadSceneFrame(HWND scene);
+
 // A visible top-level window standing in for the saver window, with the scene as its
 // disabled child over the whole client area.
 class SceneHost {
@@ -115,9 +120,7 @@ class SceneHost {
   void DestroyScene();
   HWND scene() const { return scene_; }
   HWND window() const { return host_; }
-  // The scene's last frame, read through a context of the test's own from the back
-  // buffer of the window that carries the scene's context (scene::SceneGlWindow), which
-  // keeps the frame after the swap.
+  // The scene's last frame (ReadSceneFrame).
   Frame Read() const;
   // Empty when the centre shows slot `slot`'s picture upright and unmirrored.
   std::string CentreMismatch(int slot) const;

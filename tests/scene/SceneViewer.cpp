@@ -7,8 +7,8 @@
 
 #include "scene/SceneWindow.h"
 #include "tests/support/TestFiles.h"
-#include "tools/packwriter/DemoPictures.h"
-#include "tools/packwriter/PackageWriter.h"
+#include "writer/DemoPictures.h"
+#include "writer/PackageWriter.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "shell/LinkSettings.h"
 #include "shell/ResourceIds.h"
 #include "tests/support/TestFiles.h"
-#include "tools/packwriter/PackageWriter.h"
+#include "writer/PackageWriter.h"
 
 namespace {
 

@@ -84,6 +84,37 @@ TEST(ReadLogToken, LongTokenIsCutTo259AndTheNextTokenReadsCleanly) {
   }
 }
 
+// Read one byte per call, the two logs took 80 s here; a chunk per call, under a second.
+TEST(ReadLogToken, LargeLogsAreReadInWellUnderASecondPerMegabyte) {
+  ScratchFolder folder;
+  const std::string log = folder.File("INSTALL.LOG");
+  const std::string line = "C:\\Program Files\\Night Sky\\juk00001.wav";
+  struct Case {
+    std::string bytes;
+    int tokens;
+  };
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += line + "\r\n";
+  const Case cases[] = {{lines, 100000}, {line + std::string(50 << 20, '\0') + line, 2}};
+  for (const Case& c : cases) {
+    WriteText(log, c.bytes);
+    const HANDLE file =
+        CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::array<char, uninstall::kLogTokenBufferSize> buffer;
+    const ULONGLONG started = GetTickCount64();
+    int tokens = 0;
+    while (uninstall::ReadLogToken(file, buffer) != 0) {
+      if (buffer.data() != line) ADD_FAILURE() << "token " << tokens << ": " << buffer.data();
+      ++tokens;
+    }
+    const ULONGLONG elapsed = GetTickCount64() - started;
+    CloseHandle(file);
+    EXPECT_EQ(tokens, c.tokens);
+    EXPECT_LT(elapsed, 3000u) << c.bytes.size() << " bytes";
+  }
+}
+
 TEST(ReadLogToken, FailedReadEndsLikeTheEndOfTheFile) {
   ScratchFolder folder;
   const std::string log = folder.File("INSTALL.LOG");

@@ -1,6 +1,8 @@
 // msgboxtext CAPTION: prints the text of the message box that shows CAPTION, in UTF-8,
 // waiting up to 20 s for it; exit code 1 when none shows. End-to-end tests read the exact message
 // of another program's box with it, since the X side only sees the caption.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     if (!search.found) Sleep(kPollMilliseconds);
   }
   if (!search.found) return 1;
+  _setmode(_fileno(stdout), _O_BINARY);  // the line breaks of the text as they are
   EnumChildWindows(search.found, PrintStaticText, 0);
   return 0;
 }

@@ -43,7 +43,6 @@ TEST(SaverFile, NameAndScreenSaverRuleOfTheFirstToken) {
       {"C:\\Savers\\Night.Sky.sCr", NoLeadBytes, SaverFile{"Night.Sky", true}},
       {"C:\\Savers\\Night Sky.exe", NoLeadBytes, SaverFile{"Night Sky", false}},
       {"C:\\Savers\\Night Sky.scrx", NoLeadBytes, SaverFile{"Night Sky", false}},
-      {"C:\\Savers\\Night Sky.", NoLeadBytes, SaverFile{"Night Sky", false}},
       {"C:\\S\xe4vers\\N\xe4"
        "cht.scr",
        NoLeadBytes,
@@ -53,6 +52,23 @@ TEST(SaverFile, NameAndScreenSaverRuleOfTheFirstToken) {
       // "C:\Savers\<one double-byte character ending in 0x5C>.scr"
       {"C:\\Savers\\\x95\x5c.scr", JapaneseLeadBytes, SaverFile{"\x95\x5c", true}},
       {"C:\\Apps\\Saver.Pack\\Night Sky.scr", NoLeadBytes, SaverFile{"Night Sky", true}},
+      {"\\\\server\\share\\Night Sky.scr", NoLeadBytes, SaverFile{"Night Sky", true}},
+      {"C:\\Savers\\Night Sky .scr", NoLeadBytes, SaverFile{"Night Sky ", true}},
+      // What the file system reads as another file than the text says: its name and the
+      // keys made of it would not be the deleted file's.
+      {"C:\\Savers\\Night Sky.scr ", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\Night Sky.scr.", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\Night Sky.", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\Night Sky.scr\\..", NoLeadBytes, std::nullopt},
+      {"C:\\Savers/Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"C:/Savers\\Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"\xef\xbb\xbf"
+       "C:\\Savers\\Night Sky.scr",
+       NoLeadBytes, std::nullopt},  // a byte-order mark
+      {"Savers\\Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"\\Savers\\Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"C:Savers\\Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"\\\\server\\Night Sky.scr", NoLeadBytes, std::nullopt},  // a share, not a file
       {"Saver.scr", NoLeadBytes, std::nullopt},
       {"C:\\Savers\\Saver", NoLeadBytes, std::nullopt},
       {"C:\\Apps\\Saver.Pack\\Night Sky", NoLeadBytes, std::nullopt},  // the dot is a folder's
@@ -142,7 +158,7 @@ TEST(SelfRemovalScript, TriesABoundedNumberOfTimesThenRemovesFolderAndItself) {
             "goto Repeat\r\n"
             ":RemoveFolder\r\n"
             "rmdir \"C:\\Program Files\\Night Sky\"\r\n"
-            "del \"\\DelUS.bat\"\r\n");
+            "del \"%~f0\"\r\n");
 }
 
 TEST(SelfRemovalScript, EveryPercentOfAPathIsDoubled) {

@@ -4,17 +4,16 @@ The layout is what an installer leaves: the saver file in a system folder (besid
 saver that is not ours), the install folder with the package, the songs, INSTALL.LOG and
 the uninstaller, the uninstall entry with its seven values and the settings key with its
 three. Every path is below the Wine prefix's C: drive; the uninstaller runs with its
-current directory there, so its script is C:\\DelUS.bat.
+current directory there. Its self-removal script goes to the account's temporary folder.
 """
 import shutil
 
 import winedesk
-from winedesk import wait_until  # noqa: F401 (the uninstall tests import it from here)
+from winedesk import self_removal_scripts as scripts, wait_until  # noqa: F401 (the tests import them from here)
 
 ANSI = "cp1252"
 UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 SETTINGS_ROOT = r"HKCU\Software\Marrowind\Made with Lumivox"
-SCRIPT = winedesk.DRIVE_C / "DelUS.bat"
 E2E_ROOT = winedesk.DRIVE_C / "uninstall-e2e"
 
 
@@ -131,4 +130,4 @@ def answer(caption, key):
 
 def removed_by_script(saver):
     """Waits (bounded) until the script has deleted the uninstaller, then itself."""
-    return wait_until(lambda: not saver.uninstaller.exists() and not SCRIPT.exists())
+    return wait_until(lambda: not saver.uninstaller.exists() and not scripts())

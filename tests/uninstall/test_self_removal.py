@@ -1,13 +1,27 @@
 """The self-removal script takes the uninstaller and its folder after the uninstaller has
 exited, whatever characters the path holds, and never another program's file; it gives
-up on a file it cannot delete."""
+up on a file it cannot delete. It is a new file of the uninstaller's own, in the
+account's temporary folder: no other run's script and no file someone else made."""
 import os
 import time
 
 import pytest
 
 import winedesk
-from installed_saver import SCRIPT, InstalledSaver, answer, removed_by_script, wait_until
+from installed_saver import InstalledSaver, answer, removed_by_script, scripts, wait_until
+
+# Another program's script under the name the self-removal script once had, in the root
+# of the drive the uninstaller runs from.
+SOMEONE_ELSES = (winedesk.DRIVE_C / "DelUS.bat", b"@echo off\r\necho nightly backup 2\r\n")
+
+
+@pytest.fixture(autouse=True)
+def someone_elses_script():
+    path, content = SOMEONE_ELSES
+    path.write_bytes(content)
+    yield
+    assert path.read_bytes() == content
+    path.unlink()
 
 # (install folder, the folder a misread path would name instead, switch)
 PATHS = {
@@ -24,7 +38,6 @@ PATHS = {
 
 @pytest.mark.parametrize("folder, misread, switch", PATHS.values(), ids=PATHS.keys())
 def test_script_removes_uninstaller_and_folder(request, folder, misread, switch):
-    SCRIPT.write_bytes(b"rem a stale script of an earlier run\r\n" * 64)
     saver = InstalledSaver(request.node.callspec.id, install_folder=folder)
     twin = saver.root / (misread or "Savers/Twin")
     twin.mkdir(parents=True)
@@ -40,7 +53,6 @@ def test_script_removes_uninstaller_and_folder(request, folder, misread, switch)
 
 
 def test_read_only_uninstaller_is_removed(request):
-    SCRIPT.unlink(missing_ok=True)
     saver = InstalledSaver(request.node.name)
     saver.uninstaller.chmod(0o444)
     try:
@@ -68,18 +80,77 @@ def running_in_this_prefix(program):
 def test_script_gives_up_on_an_uninstaller_that_stays_in_use(request):
     """A second run of the same file, waiting at its question, keeps it from being deleted.
     This build's script tries three times, a second apart; the shipped one sixty."""
-    SCRIPT.unlink(missing_ok=True)
     saver = InstalledSaver(request.node.name, uninstaller="tests/uninstall/VolusweepQuickGiveUp.exe")
     try:
         waiting = saver.start()
         assert winedesk.find_windows("Confirm File Deletion")
         started = time.monotonic()
         assert saver.run("/S") == (0, "")
-        assert wait_until(lambda: not SCRIPT.exists(), timeout=30)
+        assert wait_until(lambda: not scripts(), timeout=30)
         assert time.monotonic() - started >= 2
         assert wait_until(lambda: not running_in_this_prefix("cmd.exe") and not running_in_this_prefix("ping.exe"))
         assert saver.uninstaller.exists() and saver.folder.exists()
         answer("Confirm File Deletion", "n")
         assert winedesk.wait_exit(waiting) == 0
     finally:
+        saver.remove()
+
+
+@pytest.mark.parametrize("together", [True, False], ids=["at-once", "one-after-the-other"])
+def test_two_uninstallers_each_remove_their_own_folder(request, together):
+    savers = [InstalledSaver(f"{request.node.callspec.id}-{name}", name=name, install_folder=f"Savers/{name}")
+              for name in ("Night Sky", "Morning Sea")]
+    try:
+        if together:
+            runs = [saver.start("/S") for saver in savers]
+            assert [winedesk.wait_exit(run) for run in runs] == [0, 0]
+        else:
+            assert [saver.run("/S") for saver in savers] == [(0, ""), (0, "")]
+        for saver in savers:
+            assert removed_by_script(saver)
+            assert wait_until(lambda: not saver.folder.exists()), saver.name
+    finally:
+        for saver in savers:
+            saver.remove()
+
+
+def test_files_that_hold_a_script_name_already_stay_as_they_are(request):
+    """Wine numbers its processes in steps of 4 and takes freed numbers again (a few hundred
+    on a desk like this): files under every first name the script of any of the desk's
+    first four thousand processes would take."""
+    taken = {winedesk.temp_folder() / f"DelUS{number}-0.bat": f"@echo {number}\r\n".encode()
+             for number in range(0, 16384, 4)}
+    for path, content in taken.items():
+        path.write_bytes(content)
+    saver = InstalledSaver(request.node.name)
+    try:
+        assert saver.run("/S") == (0, "")
+        assert wait_until(lambda: not saver.uninstaller.exists() and set(scripts()) == set(taken))
+        assert wait_until(lambda: not saver.folder.exists())
+        assert all(path.read_bytes() == content for path, content in taken.items())
+    finally:
+        saver.remove()
+        for path in taken:
+            path.unlink(missing_ok=True)
+
+
+def test_a_script_folder_that_cannot_be_written_leaves_the_uninstaller(request):
+    """As when no script can be made at all: everything else goes, the uninstaller and its
+    folder stay."""
+    saver = InstalledSaver(request.node.name)
+    blocked = saver.root / "blocked"
+    blocked.write_bytes(b"a file where the temporary folder should be")
+    environment = r"HKCU\Environment"
+    saved = {name: winedesk.reg_value(environment, name) for name in ("TMP", "TEMP")}
+    try:
+        for name in saved:
+            winedesk.reg("add", environment, "/v", name, "/d", winedesk.windows_path(blocked), "/f")
+        assert saver.run("/S") == (0, "")
+        assert not saver.saver.exists() and not saver.package.exists() and not saver.log.exists()
+        winedesk.xdotool("sleep", "3")
+        assert saver.uninstaller.exists() and sorted(p.name for p in saver.folder.iterdir()) == ["Volusweep.exe"]
+        assert not scripts()
+    finally:
+        for name, value in saved.items():
+            winedesk.reg("add", environment, "/v", name, "/d", value, "/f")
         saver.remove()

@@ -2,8 +2,9 @@
 registry keys, reports leftovers, and refuses unusable logs and denied access unchanged."""
 import pytest
 
+import saverkit
 import winedesk
-from installed_saver import (SCRIPT, InstalledSaver, answer, key_exists, removed_by_script,
+from installed_saver import (ANSI, InstalledSaver, answer, key_exists, removed_by_script, scripts,
                              wait_until)
 
 NOT_REMOVED = "Program not removed"
@@ -13,7 +14,8 @@ ADMINISTRATOR = ("This software was installed under an account with administrato
 
 @pytest.fixture
 def installed(request):
-    SCRIPT.unlink(missing_ok=True)
+    for script in scripts():
+        script.unlink()
     made = []
 
     def install(**layout):
@@ -48,7 +50,7 @@ def test_normal_run_asks_and_no_changes_nothing(installed, arguments):
     assert text == "Are you sure you want to completely remove Night Sky and all of its components?"
     assert winedesk.wait_exit(run) == 0
     assert saver.files() == files and saver.registry() == registry
-    assert not SCRIPT.exists()
+    assert not scripts()
 
 
 def test_normal_run_yes_reports_leftovers_then_removal_and_goes(installed):
@@ -87,15 +89,24 @@ def test_silent_run_removes_exactly_what_is_listed_and_then_itself(installed):
 DESKTOP = r"HKCU\Control Panel\Desktop"
 
 
-@pytest.mark.parametrize("choice, forgotten", [
-    (lambda saver: winedesk.windows_path(saver.saver), True),
-    (lambda saver: winedesk.windows_path(saver.saver).upper(), True),
-    (lambda saver: winedesk.windows_path(saver.bystander), False),
-], ids=["this-saver", "this-saver-in-capitals", "another-file"])
-def test_the_desktop_forgets_the_removed_saver_but_not_another(installed, choice, forgotten):
+def with_variable(path):
+    """`path` as an expandable string names it: by the variable of its drive."""
+    return path.replace("C:", "%SystemDrive%", 1)
+
+
+@pytest.mark.parametrize("kind, choice, forgotten", [
+    ("REG_SZ", lambda saver: winedesk.windows_path(saver.saver), True),
+    ("REG_SZ", lambda saver: winedesk.windows_path(saver.saver).upper(), True),
+    ("REG_SZ", lambda saver: winedesk.windows_path(saver.bystander), False),
+    ("REG_EXPAND_SZ", lambda saver: winedesk.windows_path(saver.saver), True),
+    ("REG_EXPAND_SZ", lambda saver: with_variable(winedesk.windows_path(saver.saver)), True),
+    ("REG_EXPAND_SZ", lambda saver: with_variable(winedesk.windows_path(saver.bystander)), False),
+], ids=["this-saver", "this-saver-in-capitals", "another-file", "expandable-this-saver",
+        "expandable-this-saver-by-variable", "expandable-another-file"])
+def test_the_desktop_forgets_the_removed_saver_but_not_another(installed, kind, choice, forgotten):
     saver = installed()
     chosen = choice(saver)
-    winedesk.reg("add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", chosen, "/f")
+    winedesk.reg("add", DESKTOP, "/v", "SCRNSAVE.EXE", "/t", kind, "/d", chosen, "/f")
     winedesk.reg("add", DESKTOP, "/v", "ScreenSaveActive", "/d", "1", "/f")
     try:
         assert saver.run("/S") == (0, "")
@@ -103,6 +114,82 @@ def test_the_desktop_forgets_the_removed_saver_but_not_another(installed, choice
         assert winedesk.reg_value(DESKTOP, "ScreenSaveActive") == "1"
     finally:
         winedesk.reg("delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
+
+
+MAKER = r"HKCU\Software\Marrowind"
+SETTINGS_ROOT = rf"{MAKER}\Made with Lumivox"
+
+# What else the maker's keys hold besides this saver's settings: (reg add arguments, the
+# keys that stay).
+BESIDE_THE_SETTINGS = {
+    "nothing": ([], []),
+    "another-savers-settings": ([rf"{SETTINGS_ROOT}\Morning Sea", "/v", "Sound", "/t", "REG_DWORD", "/d", "1"],
+                                [SETTINGS_ROOT, MAKER]),
+    # A package without a title keeps its settings in the root itself.
+    "settings-of-a-saver-without-title": ([SETTINGS_ROOT, "/v", "Sound", "/t", "REG_DWORD", "/d", "0"],
+                                          [SETTINGS_ROOT, MAKER]),
+    "another-product-of-the-maker": ([rf"{MAKER}\Atlas", "/v", "Seen", "/d", "1"], [MAKER]),
+}
+
+
+@pytest.mark.parametrize("beside, staying", BESIDE_THE_SETTINGS.values(), ids=BESIDE_THE_SETTINGS.keys())
+def test_our_keys_go_with_everything_under_them_and_empty_maker_keys_with_them(installed, beside, staying):
+    saver = installed()
+    # What a later version or a tool may have added.
+    winedesk.reg("add", saver.entry + r"\Components", "/v", "Count", "/t", "REG_DWORD", "/d", "2", "/f")
+    winedesk.reg("add", saver.entry, "/v", "EstimatedSize", "/t", "REG_DWORD", "/d", "4096", "/f")
+    winedesk.reg("add", saver.settings + r"\Monitors\2", "/v", "Resize", "/t", "REG_DWORD", "/d", "0", "/f")
+    if beside:
+        winedesk.reg("add", *beside, "/f")
+    try:
+        assert saver.run("/S") == (0, "")
+        assert_removed(saver)
+        for key in (SETTINGS_ROOT, MAKER):
+            assert key_exists(key) == (key in staying), key
+        assert removed_by_script(saver)
+    finally:
+        winedesk.reg("delete", MAKER, "/f")
+
+
+def test_read_only_listed_files_are_deleted_and_the_listed_uninstaller_is_not_reported(installed):
+    saver = installed()
+    # As the setup program writes it: the uninstaller is listed last; the script takes it.
+    saver.write_log([saver.saver, saver.package, *saver.songs, saver.uninstaller])
+    for path in (saver.saver, saver.package):
+        path.chmod(0o444)
+    assert saver.run("/S") == (0, "")
+    assert_removed(saver)
+    assert removed_by_script(saver)
+    assert wait_until(lambda: not saver.folder.exists())
+
+
+def listed_files_left_text(*paths):
+    return ("Not all files associated with this program were deleted.  These files could not be deleted; "
+            "close any program that uses them and delete them yourself:\n"
+            + "".join("\n" + winedesk.windows_path(path) for path in paths))
+
+
+@pytest.mark.parametrize("arguments", [("/S",), ()], ids=["silent", "normal"])
+def test_a_listed_file_in_use_is_named_to_the_user(installed, arguments):
+    """The saver's own settings dialog holds its file; the rest goes as ever."""
+    saver = installed()
+    saver.saver.write_bytes(winedesk.binary("shell/Trivolux.scr").read_bytes())
+    saver.package.unlink()  # the fixture's stand-in, which the writer would not replace
+    saverkit.write_package(saver.package, "--title", saver.name)
+    dialog = winedesk.start(winedesk.windows_path(saver.saver), "/c", cwd=saver.root)
+    saver.processes.append(dialog)
+    assert winedesk.find_windows(f"{saver.name} Screen Saver"), "the saver's settings dialog did not open"
+    run = saver.start(*arguments)
+    if not arguments:
+        answer("Confirm File Deletion", "y")
+    assert answer("Not all files deleted", "Return") == listed_files_left_text(saver.saver)
+    if not arguments:
+        assert answer("Program Removed", "Return") == "The program has been removed."
+    assert winedesk.wait_exit(run) == 0
+    assert saver.saver.exists()
+    assert not saver.package.exists() and not any(song.exists() for song in saver.songs)
+    assert not key_exists(saver.entry) and not key_exists(saver.settings)
+    assert removed_by_script(saver)
 
 
 def test_tokens_that_are_no_full_paths_are_never_deleted(installed):
@@ -137,7 +224,7 @@ def test_folder_the_ansi_code_page_lacks_is_not_read_as_its_look_alike(installed
     assert answer("Error!!!", "Return") == NOT_REMOVED
     assert winedesk.wait_exit(run) == 0
     assert other.files() == files and other.registry() == registry
-    assert not SCRIPT.exists()
+    assert not scripts()
 
 
 def test_non_screen_saver_entry_takes_p_and_settings_do_not(installed):
@@ -203,7 +290,46 @@ def test_unusable_log_shows_not_removed_and_changes_nothing(installed, first, li
     assert answer("Error!!!", "Return") == NOT_REMOVED
     assert winedesk.wait_exit(run) == 0
     assert saver.files() == files and saver.registry() == registry
-    assert not SCRIPT.exists()
+    assert not scripts()
+
+
+# The saver's first line as the log may hold it, from the setup program's own form:
+# whether the uninstaller takes it. Windows reads the refused ones as another file than
+# their text names (a trailing space or dot dropped, "/" for "\\"), or as a file relative
+# to wherever the uninstaller was started: the file deleted and the keys named after the
+# text would be different programs'.
+FIRST_LINES = {
+    "plain": (lambda line, saver: line, True),
+    "trailing-space": (lambda line, saver: line + b" ", False),
+    "trailing-dot": (lambda line, saver: line + b".", False),
+    "forward-slash": (lambda line, saver: b"/".join(line.rsplit(b"\\", 1)), False),
+    "byte-order-mark": (lambda line, saver: b"\xef\xbb\xbf" + line, False),
+    "relative": (lambda line, saver: str(saver.saver.relative_to(saver.root)).replace("/", "\\").encode(ANSI),
+                 False),
+}
+
+
+@pytest.mark.parametrize("first_line, taken", FIRST_LINES.values(), ids=FIRST_LINES.keys())
+def test_first_line_names_the_deleted_file_and_the_keys_alike(installed, first_line, taken):
+    saver = installed()
+    # Another program's, named like ours: its entry "Night SkyP" and its file beside ours.
+    theirs = saver.system / f"{saver.name}.exe"
+    theirs.write_bytes(b"another program's")
+    saver.write_log([saver.package, *saver.songs])
+    line = first_line(winedesk.windows_path(saver.saver).encode(ANSI), saver)
+    saver.log.write_bytes(line + b"\r\n" + saver.log.read_bytes())
+    files, registry = saver.files(), saver.registry()
+    run = saver.start("/S")
+    if taken:
+        assert winedesk.wait_exit(run) == 0
+        assert_removed(saver)
+        assert theirs.exists()
+        assert removed_by_script(saver)
+    else:
+        assert answer("Error!!!", "Return") == NOT_REMOVED
+        assert winedesk.wait_exit(run) == 0
+        assert saver.files() == files and saver.registry() == registry
+        assert not scripts()
 
 
 def test_denied_uninstall_entry_shows_administrator_message_and_changes_nothing(installed):
@@ -213,4 +339,4 @@ def test_denied_uninstall_entry_shows_administrator_message_and_changes_nothing(
     assert answer("Error!!!", "Return") == ADMINISTRATOR
     assert winedesk.wait_exit(run) == 0
     assert saver.files() == files and saver.registry() == registry
-    assert not SCRIPT.exists()
+    assert not scripts()

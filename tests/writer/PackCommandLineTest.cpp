@@ -1,0 +1,204 @@
+#include "writer/PackCommandLine.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using packwriter::ParsePackCommandLine;
+using packwriter::PictureSource;
+using packwriter::StoreTextsInCodePage;
+using Kind = PictureSource::Kind;
+
+TEST(PackCommandLine, DefaultsMakeASpinningCubeOfDemoPictures) {
+  const auto parsed = ParsePackCommandLine({"out.dat"});
+  ASSERT_EQ(parsed.error, "");
+  const auto& c = parsed.command;
+  EXPECT_EQ(c.outputPath, "out.dat");
+  EXPECT_EQ(c.package.settings.shape, package::kCube);
+  EXPECT_NE(c.package.settings.spinStepX | c.package.settings.spinStepY | c.package.settings.spinStepZ, 0);
+  EXPECT_EQ(c.pictures, std::vector<PictureSource>(6, {Kind::kDemo, {}}));
+  EXPECT_EQ(packwriter::CheckPackage([&] {
+              auto pkg = c.package;
+              pkg.pictures.assign(6, {});
+              return pkg;
+            }()),
+            std::vector<std::string>{});
+
+  const auto slideshow = ParsePackCommandLine({"--shape", "slideshow", "s.dat"}).command;
+  EXPECT_EQ(slideshow.pictures.size(), 8u);
+  EXPECT_EQ(slideshow.package.settings.turnStep, -5);
+  EXPECT_EQ(slideshow.package.settings.pauseSeconds, 3);
+}
+
+TEST(PackCommandLine, OptionsSetTheirFields) {
+  const auto parsed = ParsePackCommandLine({"--shape",
+                                            "panel",
+                                            "--title",
+                                            "Night Sky",
+                                            "--description",
+                                            "d",
+                                            "--banner",
+                                            "b",
+                                            "--link-caption",
+                                            "c",
+                                            "--link-target",
+                                            "http://t",
+                                            "--fkey",
+                                            "1=http://one",
+                                            "--fkey",
+                                            "12=http://twelve",
+                                            "--clones",
+                                            "2",
+                                            "--distance",
+                                            "0",
+                                            "--orbit",
+                                            "--orbit-step",
+                                            "-4",
+                                            "--spin",
+                                            "-3,0,7",
+                                            "--slow",
+                                            "--keep-order",
+                                            "--tilt",
+                                            "-20",
+                                            "--pause",
+                                            "9",
+                                            "--turn-step",
+                                            "-9",
+                                            "--fixed-first",
+                                            "--picture",
+                                            "a.jpg",
+                                            "--no-picture",
+                                            "--demo-pictures",
+                                            "2",
+                                            "--demo-size",
+                                            "640x400",
+                                            "--pictures",
+                                            "C:\\Photos",
+                                            "--max-size",
+                                            "1920x1080",
+                                            "--skip-bad",
+                                            "p.dat"});
+  ASSERT_EQ(parsed.error, "");
+  const auto& c = parsed.command;
+  const auto& p = c.package;
+  EXPECT_EQ(p.title, "Night Sky");
+  EXPECT_EQ(p.description, "d");
+  EXPECT_EQ(p.bannerText, "b");
+  EXPECT_EQ(p.linkCaption, "c");
+  EXPECT_EQ(p.linkTarget, "http://t");
+  EXPECT_EQ(p.functionKeyLinks[0], "http://one");
+  EXPECT_EQ(p.functionKeyLinks[11], "http://twelve");
+  EXPECT_EQ(p.functionKeyLinks[1], "");
+  const auto& s = p.settings;
+  EXPECT_EQ(s.shape, package::kPanel);
+  EXPECT_EQ(s.cloneCount, 2);
+  EXPECT_EQ(s.distanceIndex, 0);
+  EXPECT_TRUE(s.orbitEnabled);
+  EXPECT_EQ(s.orbitStep, -4);
+  EXPECT_EQ(s.spinStepX, -3);
+  EXPECT_EQ(s.spinStepY, 0);
+  EXPECT_EQ(s.spinStepZ, 7);
+  EXPECT_TRUE(s.slowTicks);
+  EXPECT_TRUE(s.keepOrder);
+  EXPECT_EQ(s.tiltAngle, -20);
+  EXPECT_EQ(s.pauseSeconds, 9);
+  EXPECT_EQ(s.turnStep, -9);
+  EXPECT_TRUE(s.fixedFirst);
+  EXPECT_EQ(c.pictures, (std::vector<PictureSource>{{Kind::kFile, "a.jpg"},
+                                                    {Kind::kNone, {}},
+                                                    {Kind::kDemo, {}},
+                                                    {Kind::kDemo, {}},
+                                                    {Kind::kFolder, "C:\\Photos"}}));
+  EXPECT_EQ(c.demoWidth, 640);
+  EXPECT_EQ(c.demoHeight, 400);
+  EXPECT_EQ(c.maxSize, (packwriter::PictureSize{1920, 1080}));
+  EXPECT_TRUE(c.skipBad);
+  EXPECT_EQ(c.action, packwriter::PackAction::kWrite);
+}
+
+TEST(PackCommandLine, HelpNeedsNoOutputFile) {
+  for (const char* help : {"--help", "-h", "/?"}) {
+    const auto parsed = ParsePackCommandLine({help});
+    EXPECT_EQ(parsed.error, "") << help;
+    EXPECT_EQ(parsed.command.action, packwriter::PackAction::kHelp) << help;
+  }
+}
+
+TEST(PackCommandLine, ShowAndExtractReadAPackage) {
+  const auto show = ParsePackCommandLine({"--show", "a.dat"});
+  ASSERT_EQ(show.error, "");
+  EXPECT_EQ(show.command.action, packwriter::PackAction::kShow);
+  EXPECT_EQ(show.command.packagePath, "a.dat");
+  const auto extract = ParsePackCommandLine({"--extract", "a.dat", "out"});
+  ASSERT_EQ(extract.error, "");
+  EXPECT_EQ(extract.command.action, packwriter::PackAction::kExtract);
+  EXPECT_EQ(extract.command.packagePath, "a.dat");
+  EXPECT_EQ(extract.command.outputPath, "out");
+  EXPECT_EQ(ParsePackCommandLine({"o.dat"}).command.maxSize, std::nullopt) << "no shrinking unless asked";
+}
+
+TEST(PackCommandLine, BadCommandLinesAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "no output file given"},
+      {{"a.dat", "b.dat"}, "more than one output file: a.dat and b.dat"},
+      {{"o.dat", "--sparkle"}, "unknown option --sparkle"},
+      {{"o.dat", "--title"}, "--title needs a value"},
+      {{"o.dat", "--clones", "x"}, "--clones: 'x' is not a whole number"},
+      {{"o.dat", "--pause", "3s"}, "--pause: '3s' is not a whole number"},
+      {{"o.dat", "--tilt", ""}, "--tilt: '' is not a whole number"},
+      {{"o.dat", "--shape", "sphere"}, "--shape: 'sphere' is none of"},
+      {{"o.dat", "--spin", "1,2"}, "--spin: '1,2' is not X,Y,Z"},
+      {{"o.dat", "--spin", "1,2,3,4"}, "--spin: '1,2,3,4' is not X,Y,Z"},
+      {{"o.dat", "--fkey", "13=http://x"}, "--fkey: '13=http://x' is not N=URL"},
+      {{"o.dat", "--fkey", "http://x"}, "is not N=URL"},
+      {{"o.dat", "--demo-pictures", "1025"}, "--demo-pictures: 1025 is outside 1..1024"},
+      {{"o.dat", "--demo-pictures", "0"}, "outside 1..1024"},
+      {{"o.dat", "--demo-size", "0x5"}, "--demo-size: '0x5' is not WxH"},
+      {{"o.dat", "--demo-size", "64"}, "is not WxH"},
+      {{"o.dat", "--max-size", "0x1080"}, "--max-size: '0x1080' is not WxH with sides from 1 to 65500"},
+      {{"o.dat", "--max-size", "1920"}, "is not WxH"},
+      {{"--show", "a.dat", "b.dat"}, "--show takes no output file: b.dat"},
+      {{"--extract", "a.dat"}, "--extract needs a folder for the pictures"},
+      {{"o.dat", "--codepage", "utf8"}, "--codepage: 'utf8' is not a whole number"},
+      {{"o.dat", "--codepage", "1200"}, "--codepage: 1200 is no 8-bit code page this Windows knows"},
+      {{"o.dat", "--codepage", "0"}, "--codepage: 0 is no 8-bit code page"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParsePackCommandLine(c.args);
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.error << " <- " << parsed.error;
+  }
+}
+
+// Each text goes into the package in its code page or not at all: the first character
+// that does not fit is named with the option that gave it.
+TEST(PackCommandLine, TextsAreStoredInTheirCodePageExactly) {
+  const auto machine = ParsePackCommandLine({"o.dat"}).command;
+  EXPECT_EQ(machine.codePage, GetACP());
+
+  auto cyrillic = ParsePackCommandLine({"o.dat", "--codepage", "1251", "--title", "\xD0\x9F\xD1\x80\xD0\xB8",
+                                        "--fkey", "2=http://\xD1\x8F.example"})
+                      .command;
+  EXPECT_EQ(StoreTextsInCodePage(cyrillic), std::vector<std::string>{});
+  EXPECT_EQ(cyrillic.package.title, "\xCF\xF0\xE8");
+  EXPECT_EQ(cyrillic.package.functionKeyLinks[1], "http://\xFF.example");
+
+  auto western =
+      ParsePackCommandLine({"o.dat", "--codepage", "1252", "--title", "Caf\xC3\xA9", "--banner",
+                            "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80",
+                            "--fkey", "12=http://\xF0\x9F\x98\x80"})
+          .command;
+  EXPECT_EQ(
+      StoreTextsInCodePage(western),
+      (std::vector<std::string>{
+          "--banner: \"\xD0\x9F\" (U+041F) does not fit the ANSI code page 1252 (--codepage)",
+          "--fkey 12: \"\xF0\x9F\x98\x80\" (U+1F600) does not fit the ANSI code page 1252 (--codepage)"}));
+  EXPECT_EQ(western.package.title, "Caf\xC3\xA9") << "nothing is stored while any text does not fit";
+}
+
+}  // namespace

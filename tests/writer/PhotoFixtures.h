@@ -1,0 +1,70 @@
+// Picture files as people have them, made in code: JPEGs with a camera's EXIF
+// orientation block, PNG files (written chunk by chunk, uncompressed), pictures with a
+// coloured marker in chosen corners, and the picture the saver itself decodes from a
+// stream; and the files of other formats that the build made with real encoders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+#include "writer/JpegEncoder.h"
+#include "writer/PictureGeometry.h"
+
+namespace photo_fixtures {
+
+using Stream = std::vector<std::uint8_t>;
+
+// `jpeg` with an APP1 EXIF block right after its start-of-image marker, as cameras
+// write it: a TIFF header in either byte order and one IFD holding a few tags, the
+// orientation among them.
+Stream WithExifOrientation(const Stream& jpeg, int orientation, bool bigEndian);
+
+// A PNG file of `image`; with `alpha` (one byte per pixel) an RGBA one.
+Stream PngBytes(const packwriter::RgbImage& image, const std::vector<std::uint8_t>& alpha = {});
+
+enum Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight };
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+inline constexpr Rgb kRed{230, 20, 20};
+inline constexpr Rgb kBlue{20, 20, 230};
+inline constexpr Rgb kBackground{120, 170, 110};
+inline constexpr int kMarkerEdge = 12;
+
+// `width` x `height` of the background with a red marker in corner `red` and a blue
+// one in corner `blue`, each kMarkerEdge square.
+packwriter::RgbImage CornerMarkers(int width, int height, Corner red, Corner blue);
+
+// Near enough for a colour that went through JPEG coding once or twice.
+bool Near(const std::uint8_t* pixel, Rgb colour, int tolerance = 40);
+
+// The centre of a marker in `corner` of a `width` x `height` picture.
+struct Point {
+  int x, y;
+};
+Point MarkerCentre(int width, int height, Corner corner);
+
+// The picture the saver shows for `stream`: extracted from a package by the saver's own
+// ExtractImage into a bitmap file in `folder` and read back. Empty when the saver
+// cannot decode it.
+packwriter::RgbImage SaverPicture(const testing_support::ScratchFolder& folder, const Stream& stream);
+
+// Checks that `shown` is the upright test picture of `size`: red marker top left, blue
+// top right, none bottom left.
+void ExpectUpright(const packwriter::RgbImage& shown, packwriter::PictureSize size, const std::string& name);
+
+// The folder of the HEIC, WebP, TIFF and GIF files that tests/writer/make_picture_files.py
+// made at build time (it says what each shows), and one of them by name.
+std::string MadePictureFolder();
+Stream MadePictureFile(std::string_view name);
+
+// Damaged copies: the first half of `file`, and `file` with `count` bytes from the first
+// `part` on (a box or chunk name) replaced by their complements.
+Stream CutShort(const Stream& file);
+Stream Flipped(Stream file, std::string_view part, std::size_t count);
+
+}  // namespace photo_fixtures

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Makes the package writer's picture files of other formats with real encoders, at build
+time: HEIC with heif-enc, WebP with cwebp and img2webp, TIFF and GIF with ImageMagick.
+
+    make_picture_files.py OUT_DIR
+
+Every picture shows the upright test picture of the orientation tests (PhotoFixtures.h):
+64 x 48 of the background colour, a red marker top left and a blue one top right. Files
+with alpha have its right half transparent; files of several frames or pages hold it first
+and the markers swapped after it; turned.heic and mirrored.heic store it turned and say so
+twice, in irot/imir boxes and in an EXIF orientation.
+OUT_DIR/tree is a folder tree for --recursive with a link in its deepest folder that
+points back up to the top.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+WIDTH, HEIGHT = 64, 48
+MARKER = 12
+BACKGROUND = "rgb(120,170,110)"
+RED = "rgb(230,20,20)"
+BLUE = "rgb(20,20,230)"
+# EXIF orientation 8: the stored rows stand upright after a quarter turn anticlockwise,
+# which heif-enc writes as an irot box of 90 degrees; 5: mirrored across the diagonal, which
+# it writes as an irot and an imir box.
+ORIENTATION_TAG = 0x0112
+TURNED_ANTICLOCKWISE = 8
+TRANSPOSED = 5
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+
+def corner_box(corner, width, height):
+    x = 0 if corner[1] == "left" else width - MARKER
+    y = 0 if corner[0] == "top" else height - MARKER
+    return f"rectangle {x},{y} {x + MARKER - 1},{y + MARKER - 1}"
+
+
+def markers(out, red, blue, width=WIDTH, height=HEIGHT, extra=()):
+    """A picture of the background with a red and a blue marker in the given corners."""
+    run("convert", "-size", f"{width}x{height}", f"xc:{BACKGROUND}",
+        "-fill", RED, "-draw", corner_box(red, width, height),
+        "-fill", BLUE, "-draw", corner_box(blue, width, height), *extra, out)
+
+
+def with_right_half_transparent(source, out):
+    run("convert", source, "-alpha", "set", "-region", f"{WIDTH // 2}x{HEIGHT}+{WIDTH // 2}+0",
+        "-alpha", "transparent", "+region", f"PNG32:{out}")
+
+
+def with_exif_orientation(jpeg, orientation):
+    """An APP1 EXIF block of the orientation tag alone right after the start of image.
+    The IFD ends the block: heif-enc 1.15 reads the tag only from such a block."""
+    tiff = b"II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHII", ORIENTATION_TAG, 3, 1, orientation)
+    payload = b"Exif\0\0" + tiff
+    with open(jpeg, "rb") as f:
+        data = f.read()
+    with open(jpeg, "wb") as f:
+        f.write(data[:2] + b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload + data[2:])
+
+
+def make_heif_files(out, scratch):
+    lying = os.path.join(scratch, "lying.jpg")
+    # Where the upright picture's markers lie in rows stored a quarter turn clockwise.
+    markers(lying, red=("top", "right"), blue=("bottom", "right"), width=HEIGHT, height=WIDTH,
+            extra=("-quality", "95"))
+    with_exif_orientation(lying, TURNED_ANTICLOCKWISE)
+    run("heif-enc", "-q", "90", lying, "-o", os.path.join(out, "turned.heic"))
+    transposed = os.path.join(scratch, "transposed.jpg")
+    markers(transposed, red=("top", "left"), blue=("bottom", "left"), width=HEIGHT, height=WIDTH,
+            extra=("-quality", "95"))
+    with_exif_orientation(transposed, TRANSPOSED)
+    run("heif-enc", "-q", "90", transposed, "-o", os.path.join(out, "mirrored.heic"))
+
+    deep = os.path.join(scratch, "upright16.png")
+    markers(f"PNG48:{deep}", ("top", "left"), ("top", "right"), extra=("-depth", "16"))
+    run("heif-enc", "-b", "10", "-q", "90", deep, "-o", os.path.join(out, "ten-bit.heic"))
+
+    upright = os.path.join(scratch, "upright.png")
+    markers(upright, ("top", "left"), ("top", "right"))
+    half = os.path.join(scratch, "half-transparent.png")
+    with_right_half_transparent(upright, half)
+    run("heif-enc", "-q", "90", half, "-o", os.path.join(out, "alpha.heic"))
+    return upright, half
+
+
+def make_webp_files(out, half):
+    run("cwebp", "-quiet", "-q", "90", "-alpha_q", "100", half, "-o", os.path.join(out, "lossy-alpha.webp"))
+    run("cwebp", "-quiet", "-lossless", half, "-o", os.path.join(out, "lossless-alpha.webp"))
+
+
+def make_frame_files(out, scratch, upright):
+    swapped = os.path.join(scratch, "swapped.png")
+    markers(swapped, ("top", "right"), ("top", "left"))
+    run("img2webp", "-loop", "0", "-lossless", "-d", "500", upright, swapped, "-o",
+        os.path.join(out, "animated.webp"))
+    run("convert", upright, swapped, "-type", "TrueColor", "-compress", "lzw", os.path.join(out, "pages.tiff"))
+    run("convert", "-delay", "50", upright, swapped, os.path.join(out, "frames.gif"))
+
+
+def make_tree(out):
+    """tree/2.jpg, tree/10.jpg, tree/9/1.jpg, tree/9/deeper/1.jpg and tree/10/1.jpg, of widths
+    10 to 14 in the order --recursive takes them, a file that is no picture, and
+    tree/9/deeper/up, a link to tree itself."""
+    tree = os.path.join(out, "tree")
+    shutil.rmtree(tree, ignore_errors=True)
+    for folder in ("9/deeper", "10"):
+        os.makedirs(os.path.join(tree, folder))
+    for width, name in enumerate(["2.jpg", "10.jpg", "9/1.jpg", "9/deeper/1.jpg", "10/1.jpg"], start=10):
+        run("convert", "-size", f"{width}x8", f"xc:{BACKGROUND}", os.path.join(tree, name))
+    with open(os.path.join(tree, "notes.txt"), "w") as f:
+        f.write("not a picture\n")
+    os.symlink("../..", os.path.join(tree, "9", "deeper", "up"))
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    with tempfile.TemporaryDirectory() as scratch:
+        upright, half = make_heif_files(out, scratch)
+        make_webp_files(out, half)
+        make_frame_files(out, scratch, upright)
+    make_tree(out)
+
+
+if __name__ == "__main__":
+    main()

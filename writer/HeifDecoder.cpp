@@ -1,0 +1,106 @@
+#include "writer/HeifDecoder.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "writer/PictureGeometry.h"
+#include "writer/RgbaPixels.h"
+
+namespace packwriter {
+
+namespace {
+
+// The file type box that opens every ISO media file: its size, "ftyp", the major brand,
+// a minor version, then the compatible brands, four bytes each.
+constexpr std::size_t kBoxTypeAt = 4;
+constexpr std::size_t kMajorBrandAt = 8;
+constexpr std::size_t kCompatibleBrandsAt = 16;
+constexpr std::size_t kBrandBytes = 4;
+constexpr std::string_view kFileTypeBox = "ftyp";
+// Brands of HEIF still images and image sequences, of any codec (an AV1 one is then
+// refused by the decoder with its reason).
+constexpr std::array<std::string_view, 10> kHeifBrands = {"heic", "heix", "heim", "heis", "hevc",
+                                                          "hevx", "hevm", "hevs", "mif1", "msf1"};
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+         bytes[3];
+}
+
+bool IsHeifBrand(const std::uint8_t* brand) {
+  const std::string_view name(reinterpret_cast<const char*>(brand), kBrandBytes);
+  return std::find(kHeifBrands.begin(), kHeifBrands.end(), name) != kHeifBrands.end();
+}
+
+struct HeifDeleter {
+  void operator()(heif_context* context) const { heif_context_free(context); }
+  void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+  void operator()(const heif_image* image) const { heif_image_release(image); }
+  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+template <typename T>
+using HeifOwner = std::unique_ptr<T, HeifDeleter>;
+
+std::string Undecodable(const char* why) { return std::string("the file does not decode (") + why + ")"; }
+
+std::string Failed(const heif_error& error) {
+  return Undecodable(error.message ? error.message : "unknown error");
+}
+
+}  // namespace
+
+bool LooksLikeHeif(const Stream& bytes) {
+  if (bytes.size() < kCompatibleBrandsAt ||
+      std::memcmp(&bytes[kBoxTypeAt], kFileTypeBox.data(), kFileTypeBox.size()) != 0) {
+    return false;
+  }
+  const std::size_t boxEnd = std::min<std::size_t>(BigEndian32(bytes.data()), bytes.size());
+  if (IsHeifBrand(&bytes[kMajorBrandAt])) return true;
+  for (std::size_t at = kCompatibleBrandsAt; at + kBrandBytes <= boxEnd; at += kBrandBytes) {
+    if (IsHeifBrand(&bytes[at])) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
+  if (bytes.size() > INT_MAX) return std::string("the file is too large");
+  const HeifOwner<heif_context> context(heif_context_alloc());
+  if (!context) return std::string("the HEIF decoder does not start");
+  heif_error error =
+      heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr);
+  if (error.code != heif_error_Ok) return Failed(error);
+  heif_image_handle* primary = nullptr;
+  error = heif_context_get_primary_image_handle(context.get(), &primary);
+  const HeifOwner<const heif_image_handle> handle(primary);
+  if (error.code != heif_error_Ok) return Failed(error);
+  // The size with the rotation applied, before any pixel is decoded.
+  const PictureSize size{heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)};
+  if (size.width <= 0 || size.height <= 0) return Undecodable("its image has no size");
+  if (auto why = CheckDecodable(size)) return why;
+
+  const HeifOwner<heif_decoding_options> options(heif_decoding_options_alloc());
+  options->ignore_transformations = 0;
+  options->convert_hdr_to_8bit = 1;
+  heif_image* decoded = nullptr;
+  error =
+      heif_decode_image(primary, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+  const HeifOwner<const heif_image> pixels(decoded);
+  if (error.code != heif_error_Ok) return Failed(error);
+  int stride = 0;
+  const std::uint8_t* rows = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+  const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+  const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+  if (!rows || width != size.width || height != size.height || stride < width * kRgbaBytes)
+    return Undecodable("its image does not decode to its size");
+  image = LaidOverBlack(rows, width, height, static_cast<std::size_t>(stride),
+                        heif_image_handle_is_premultiplied_alpha(primary) != 0);
+  return std::nullopt;
+}
+
+}  // namespace packwriter

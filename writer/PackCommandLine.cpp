@@ -1,0 +1,362 @@
+#include "writer/PackCommandLine.h"
+
+#include <windows.h>
+
+#include <charconv>
+#include <string_view>
+
+#include "writer/JpegEncoder.h"
+#include "writer/TextEncoding.h"
+
+namespace packwriter {
+
+const char kPackUsage[] =
+    "Usage: TrivoluxPack.exe OUT.dat [options]     writes a saver package\n"
+    "       TrivoluxPack.exe --show PKG.dat         prints what a package holds\n"
+    "       TrivoluxPack.exe --extract PKG.dat DIR  writes its pictures to DIR as JPEG files\n"
+    "\n"
+    "Scene:\n"
+    "  --shape slideshow|panel|pyramid|cube   what is shown (default cube)\n"
+    "  --clones N          orbiting copies besides the shape, 0..2 (cloneCount, default 0)\n"
+    "  --distance N        eye distance 0 (near) .. 3 (far) (distanceIndex, default 1)\n"
+    "  --orbit             the shape itself moves on its orbit (orbitEnabled)\n"
+    "  --orbit-step N      orbit degrees per tick, -128..127 (orbitStep, default 1)\n"
+    "  --spin X,Y,Z        spin degrees per tick about each axis, -128..127 (spinStepX/Y/Z,\n"
+    "                      default 1,2,0)\n"
+    "  --slow              one tick every 1.2 s instead of every 25 ms (slowTicks)\n"
+    "Slideshow:\n"
+    "  --keep-order        pictures in the given order, not shuffled (keepOrder)\n"
+    "  --fixed-first       the first picture is shown first and only once (fixedFirst)\n"
+    "  --tilt N            tilt of the pages in degrees, -128..127 (tiltAngle, default 10)\n"
+    "  --pause N           seconds of rest between page turns, 0..255 (pauseSeconds, default 3)\n"
+    "  --turn-step N       page-turn degrees per tick, -128..127 (turnStep, default -5): negative\n"
+    "                      turns the page towards the viewer, positive away from it, 0 in one\n"
+    "                      tick; a step whose ticks miss 180 stops the page at 180\n"
+    "Texts:\n"
+    "  --title T           the saver's name (also names its files and settings key; at most\n"
+    "                      100 bytes)\n"
+    "  --description D     free text of the configuration dialog\n"
+    "  --banner B          text scrolled along the bottom of the screen (at most 2048 bytes)\n"
+    "  --link-caption C    caption of the dialog's link button (at most 256 bytes)\n"
+    "  --link-target URL   what the link button opens (at most 256 bytes)\n"
+    "  --fkey N=URL        link opened after F1..F12 was pressed (at most 256 bytes each)\n"
+    "  --codepage N        the ANSI code page the texts are stored in, that of the Windows the\n"
+    "                      saver runs on (default: this machine's); a text it cannot hold\n"
+    "                      exactly is refused\n"
+    "Pictures, in directory order (a panel takes 2, a pyramid 5, a cube 6; a slideshow 1..1024):\n"
+    "  --picture FILE      a JPEG, PNG, BMP, GIF, TIFF, HEIC/HEIF or WebP file\n"
+    "  --pictures DIR      the folder's .jpg, .jpeg, .jpe, .jfif, .png, .bmp, .gif, .tif, .tiff,\n"
+    "                      .heic, .heif, .hif and .webp files, in name order as Explorer sorts them\n"
+    "  --recursive         --pictures takes every folder below DIR too, depth first: a folder's\n"
+    "                      own pictures, then its subfolders in name order (links not followed)\n"
+    "  --no-picture        an empty entry: that face has no picture\n"
+    "  --demo-pictures N   N generated pictures showing their directory index\n"
+    "  --demo-size WxH     size of the generated pictures (default 512x512)\n"
+    "  --max-size WxH      shrink larger pictures to fit, keeping their aspect (default: none)\n"
+    "  --skip-bad          leave out pictures that cannot be read (a face stays empty)\n"
+    "                      instead of writing nothing\n"
+    "Without picture options the package gets demo pictures: one per face, 8 for a slideshow.\n"
+    "Photos are stood upright by their EXIF orientation (losslessly where the JPEG allows);\n"
+    "CMYK JPEGs and the other kinds are encoded as JPEG at quality 95 (GIF and TIFF: the first\n"
+    "frame or page; HEIC: turned as the file says; transparent pixels over black).\n"
+    "\n"
+    "Exit code: 0 done, 1 bad input (no package written or changed), 2 bad command line.\n";
+
+namespace {
+
+constexpr int kDefaultSlideshowPictures = 8;
+constexpr int kMaxDemoEdge = 8192;
+
+bool ParseInt(std::string_view text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end && !text.empty();
+}
+
+std::string NotANumber(std::string_view option, std::string_view text) {
+  return std::string(option) + ": '" + std::string(text) + "' is not a whole number";
+}
+
+// Each applier returns an error text, empty when the value was taken.
+using ValueApplier = std::string (*)(PackCommand&, std::string_view option, std::string_view value);
+using FlagApplier = void (*)(PackCommand&);
+
+struct ValueOption {
+  std::string_view name;
+  ValueApplier apply;
+};
+
+struct FlagOption {
+  std::string_view name;
+  FlagApplier apply;
+};
+
+template <int SceneSettings::*field>
+std::string SetNumber(PackCommand& command, std::string_view option, std::string_view value) {
+  if (!ParseInt(value, command.package.settings.*field)) return NotANumber(option, value);
+  return {};
+}
+
+struct TextOption {
+  std::string_view name;
+  std::string Package::*text;
+};
+
+constexpr TextOption kTextOptions[] = {
+    {"--title", &Package::title},
+    {"--description", &Package::description},
+    {"--banner", &Package::bannerText},
+    {"--link-caption", &Package::linkCaption},
+    {"--link-target", &Package::linkTarget},
+};
+
+std::string SetCodePage(PackCommand& command, std::string_view option, std::string_view value) {
+  int codePage = 0;
+  if (!ParseInt(value, codePage)) return NotANumber(option, value);
+  if (codePage <= 0 || !IsKnownCodePage(static_cast<unsigned>(codePage)))
+    return std::string(option) + ": " + std::string(value) +
+           " is no 8-bit code page this Windows knows (e.g. 1252)";
+  command.codePage = static_cast<unsigned>(codePage);
+  return {};
+}
+
+// "--title: "П" (U+041F) does not fit the ANSI code page 1252 (--codepage)".
+std::string DoesNotFit(std::string_view option, const std::string& character, unsigned codePage) {
+  return std::string(option) + ": \"" + character + "\" (" + CodePointName(character) +
+         ") does not fit the ANSI code page " + std::to_string(codePage) + " (--codepage)";
+}
+
+std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
+  for (const auto& known : kShapeNames) {
+    if (std::string_view(known.name) == value) {
+      command.package.settings.shape = known.shape;
+      return {};
+    }
+  }
+  return std::string(option) + ": '" + std::string(value) + "' is none of slideshow, panel, pyramid, cube";
+}
+
+std::string SetFunctionKeyLink(PackCommand& command, std::string_view option, std::string_view value) {
+  const auto equals = value.find('=');
+  int key = 0;
+  if (equals == std::string_view::npos || !ParseInt(value.substr(0, equals), key) || key < 1 ||
+      key > package::kFunctionKeyCount) {
+    return std::string(option) + ": '" + std::string(value) + "' is not N=URL with N from 1 to 12";
+  }
+  command.package.functionKeyLinks[key - 1] = std::string(value.substr(equals + 1));
+  return {};
+}
+
+std::string SetSpin(PackCommand& command, std::string_view option, std::string_view value) {
+  auto& settings = command.package.settings;
+  int* const steps[] = {&settings.spinStepX, &settings.spinStepY, &settings.spinStepZ};
+  std::string_view rest = value;
+  for (std::size_t axis = 0; axis < std::size(steps); ++axis) {
+    const bool last = axis + 1 == std::size(steps);
+    const auto comma = rest.find(',');
+    if (last != (comma == std::string_view::npos) || !ParseInt(rest.substr(0, comma), *steps[axis])) {
+      return std::string(option) + ": '" + std::string(value) + "' is not X,Y,Z in whole degrees";
+    }
+    if (!last) rest.remove_prefix(comma + 1);
+  }
+  return {};
+}
+
+std::string AddPicture(PackCommand& command, std::string_view, std::string_view value) {
+  command.pictures.push_back({PictureSource::Kind::kFile, std::string(value)});
+  return {};
+}
+
+std::string AddDemoPictures(PackCommand& command, std::string_view option, std::string_view value) {
+  int count = 0;
+  if (!ParseInt(value, count)) return NotANumber(option, value);
+  if (count < 1 || count > package::kMaxSlideshowImages) {
+    return std::string(option) + ": " + std::string(value) + " is outside 1.." +
+           std::to_string(package::kMaxSlideshowImages);
+  }
+  command.pictures.insert(command.pictures.end(), count, PictureSource{PictureSource::Kind::kDemo, {}});
+  return {};
+}
+
+bool ParseSize(std::string_view text, int maxEdge, PictureSize& size) {
+  const auto x = text.find('x');
+  return x != std::string_view::npos && ParseInt(text.substr(0, x), size.width) &&
+         ParseInt(text.substr(x + 1), size.height) && size.width >= 1 && size.height >= 1 &&
+         size.width <= maxEdge && size.height <= maxEdge;
+}
+
+std::string NotASize(std::string_view option, std::string_view value, int maxEdge) {
+  return std::string(option) + ": '" + std::string(value) + "' is not WxH with sides from 1 to " +
+         std::to_string(maxEdge);
+}
+
+std::string SetDemoSize(PackCommand& command, std::string_view option, std::string_view value) {
+  PictureSize size;
+  if (!ParseSize(value, kMaxDemoEdge, size)) return NotASize(option, value, kMaxDemoEdge);
+  command.demoWidth = size.width;
+  command.demoHeight = size.height;
+  return {};
+}
+
+std::string SetMaxSize(PackCommand& command, std::string_view option, std::string_view value) {
+  PictureSize size;
+  if (!ParseSize(value, kMaxJpegSide, size)) return NotASize(option, value, kMaxJpegSide);
+  command.maxSize = size;
+  return {};
+}
+
+std::string AddFolder(PackCommand& command, std::string_view, std::string_view value) {
+  command.pictures.push_back({PictureSource::Kind::kFolder, std::string(value)});
+  return {};
+}
+
+template <PackAction action>
+std::string ReadPackage(PackCommand& command, std::string_view, std::string_view value) {
+  command.action = action;
+  command.packagePath = std::string(value);
+  return {};
+}
+
+constexpr ValueOption kValueOptions[] = {
+    {"--shape", SetShape},
+    {"--fkey", SetFunctionKeyLink},
+    {"--clones", SetNumber<&SceneSettings::cloneCount>},
+    {"--distance", SetNumber<&SceneSettings::distanceIndex>},
+    {"--orbit-step", SetNumber<&SceneSettings::orbitStep>},
+    {"--spin", SetSpin},
+    {"--tilt", SetNumber<&SceneSettings::tiltAngle>},
+    {"--pause", SetNumber<&SceneSettings::pauseSeconds>},
+    {"--turn-step", SetNumber<&SceneSettings::turnStep>},
+    {"--picture", AddPicture},
+    {"--demo-pictures", AddDemoPictures},
+    {"--demo-size", SetDemoSize},
+    {"--pictures", AddFolder},
+    {"--max-size", SetMaxSize},
+    {"--codepage", SetCodePage},
+    {"--show", ReadPackage<PackAction::kShow>},
+    {"--extract", ReadPackage<PackAction::kExtract>},
+};
+
+constexpr FlagOption kFlagOptions[] = {
+    {"--help", [](PackCommand& c) { c.action = PackAction::kHelp; }},
+    {"-h", [](PackCommand& c) { c.action = PackAction::kHelp; }},
+    {"/?", [](PackCommand& c) { c.action = PackAction::kHelp; }},
+    {"--skip-bad", [](PackCommand& c) { c.skipBad = true; }},
+    {"--recursive", [](PackCommand& c) { c.recursive = true; }},
+    {"--orbit", [](PackCommand& c) { c.package.settings.orbitEnabled = true; }},
+    {"--slow", [](PackCommand& c) { c.package.settings.slowTicks = true; }},
+    {"--keep-order", [](PackCommand& c) { c.package.settings.keepOrder = true; }},
+    {"--fixed-first", [](PackCommand& c) { c.package.settings.fixedFirst = true; }},
+    {"--no-picture",
+     [](PackCommand& c) {
+       c.pictures.push_back({PictureSource::Kind::kNone, {}});
+     }},
+};
+
+const ValueOption* FindValueOption(std::string_view name) {
+  for (const auto& option : kValueOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+const TextOption* FindTextOption(std::string_view name) {
+  for (const auto& option : kTextOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+const FlagOption* FindFlagOption(std::string_view name) {
+  for (const auto& option : kFlagOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+bool LooksLikeOption(std::string_view arg) { return arg.size() > 1 && (arg[0] == '-' || arg == "/?"); }
+
+void AddDefaultPictures(PackCommand& command) {
+  if (!command.pictures.empty()) return;
+  const int shape = command.package.settings.shape;
+  const int count = shape == package::kSlideshow ? kDefaultSlideshowPictures : shape;
+  command.pictures.assign(count, PictureSource{PictureSource::Kind::kDemo, {}});
+}
+
+}  // namespace
+
+ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
+  ParsedPackCommand parsed;
+  PackCommand& command = parsed.command;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (const FlagOption* flag = FindFlagOption(arg)) {
+      flag->apply(command);
+    } else if (FindValueOption(arg) || FindTextOption(arg)) {
+      if (i + 1 == args.size()) {
+        parsed.error = std::string(arg) + " needs a value";
+        return parsed;
+      }
+      const std::string& value = args[++i];
+      if (const TextOption* text = FindTextOption(arg)) {
+        command.package.*text->text = value;
+      } else {
+        parsed.error = FindValueOption(arg)->apply(command, arg, value);
+      }
+      if (!parsed.error.empty()) return parsed;
+    } else if (LooksLikeOption(arg)) {
+      parsed.error = "unknown option " + std::string(arg);
+      return parsed;
+    } else if (!command.outputPath.empty()) {
+      parsed.error = "more than one output file: " + command.outputPath + " and " + std::string(arg);
+      return parsed;
+    } else {
+      command.outputPath = arg;
+    }
+  }
+  if (command.codePage == 0) command.codePage = GetACP();
+  switch (command.action) {
+    case PackAction::kHelp:
+      return parsed;
+    case PackAction::kShow:
+      if (!command.outputPath.empty()) parsed.error = "--show takes no output file: " + command.outputPath;
+      return parsed;
+    case PackAction::kExtract:
+      if (command.outputPath.empty()) parsed.error = "--extract needs a folder for the pictures";
+      return parsed;
+    case PackAction::kWrite:
+      break;
+  }
+  if (command.outputPath.empty()) {
+    parsed.error = "no output file given";
+    return parsed;
+  }
+  AddDefaultPictures(command);
+  return parsed;
+}
+
+std::vector<std::string> StoreTextsInCodePage(PackCommand& command) {
+  struct Stored {
+    std::string* text;
+    std::string bytes;
+  };
+  std::vector<Stored> stored;
+  std::vector<std::string> errors;
+  const auto store = [&](std::string_view option, std::string& text) {
+    CodePageText converted = ToCodePage(text, command.codePage);
+    if (converted.unfit) {
+      errors.push_back(DoesNotFit(option, *converted.unfit, command.codePage));
+    } else {
+      stored.push_back({&text, std::move(converted.bytes)});
+    }
+  };
+  for (const auto& option : kTextOptions) store(option.name, command.package.*option.text);
+  for (int k = 0; k < package::kFunctionKeyCount; ++k)
+    store("--fkey " + std::to_string(k + 1), command.package.functionKeyLinks[k]);
+  if (errors.empty()) {
+    for (auto& text : stored) *text.text = std::move(text.bytes);
+  }
+  return errors;
+}
+
+}  // namespace packwriter

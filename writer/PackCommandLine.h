@@ -1,0 +1,56 @@
+// The command line of TrivoluxPack.exe, read into what to do: write a package (its
+// description and the pictures to load), show what a package holds, or extract its
+// pictures. No file is touched here; the tool loads the pictures afterwards. Every
+// argument is UTF-8, paths and texts alike; StoreTextsInCodePage then turns the texts
+// into the package's 8-bit code page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "writer/PackageWriter.h"
+#include "writer/PictureGeometry.h"
+
+namespace packwriter {
+
+struct PictureSource {
+  enum class Kind { kFile, kFolder, kNone, kDemo };
+  Kind kind = Kind::kNone;
+  std::string path;  // kFile and kFolder only
+
+  bool operator==(const PictureSource&) const = default;
+};
+
+enum class PackAction { kWrite, kHelp, kShow, kExtract };
+
+struct PackCommand {
+  PackAction action = PackAction::kWrite;
+  std::string outputPath;               // the package written, or the folder --extract writes to
+  std::string packagePath;              // the package --show and --extract read
+  Package package;                      // texts and settings; no pictures yet
+  std::vector<PictureSource> pictures;  // in directory order
+  int demoWidth = 512;
+  int demoHeight = 512;
+  std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
+  bool skipBad = false;                // leave unreadable pictures out instead of writing nothing
+  bool recursive = false;              // --pictures takes the folders below DIR too
+  unsigned codePage = 0;               // of the package's texts: --codepage, else the machine's ANSI one
+};
+
+struct ParsedPackCommand {
+  PackCommand command;
+  std::string error;  // empty when the command line is sound
+};
+
+// `args` without the program name. Without any picture option the package gets demo
+// pictures: one per face, or eight for a slideshow.
+ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args);
+
+// The package's texts, given in UTF-8, in `command.codePage`: the errors name the option
+// of each text that the code page cannot hold exactly and its first character that
+// does not fit. Texts stay as they were when there is any.
+std::vector<std::string> StoreTextsInCodePage(PackCommand& command);
+
+extern const char kPackUsage[];
+
+}  // namespace packwriter

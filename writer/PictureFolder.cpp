@@ -1,0 +1,61 @@
+#include "writer/PictureFolder.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "package/ScopedWin.h"
+#include "writer/TextEncoding.h"
+
+namespace packwriter {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> kPictureExtensions = {".jpg",  ".jpeg", ".jpe", ".jfif", ".png",
+                                                                 ".bmp",  ".gif",  ".tif", ".tiff", ".heic",
+                                                                 ".heif", ".hif",  ".webp"};
+
+bool EndsWithNoCase(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  const std::string_view tail = name.substr(name.size() - ending.size());
+  // The endings are ASCII, so an ASCII comparison without case serves.
+  return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+}  // namespace
+
+bool HasPictureExtension(std::string_view name) {
+  return std::any_of(kPictureExtensions.begin(), kPictureExtensions.end(),
+                     [name](std::string_view ending) { return EndsWithNoCase(name, ending); });
+}
+
+int CompareNames(const std::string& a, const std::string& b) {
+  return StrCmpLogicalW(WideFromUtf8(a).c_str(), WideFromUtf8(b).c_str());
+}
+
+FolderListing ListPictureFiles(const std::string& folder) {
+  FolderListing listing;
+  WIN32_FIND_DATAW found{};
+  const package::FileSearch search(FindFirstFileW(WideFromUtf8(folder + "\\*").c_str(), &found));
+  if (!search.found()) {
+    listing.error = "cannot read the folder";
+    return listing;
+  }
+  std::vector<std::string> names;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::string name = Utf8FromWide(found.cFileName);
+    if (HasPictureExtension(name)) names.push_back(name);
+  } while (FindNextFileW(search.get(), &found));
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
+  for (const auto& name : names) listing.paths.push_back(folder + "\\" + name);
+  return listing;
+}
+
+}  // namespace packwriter

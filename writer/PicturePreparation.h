@@ -1,0 +1,45 @@
+// Turns a picture file as people have them (a camera's or phone's JPEG or HEIC, a PNG,
+// BMP, GIF, TIFF or WebP) into a stream the saver shows as it should: a JPEG of three
+// components or grayscale, standing upright, no larger than asked, with a restart marker
+// at every row of MCUs so that the saver can decode it in slices on several processors.
+//
+//   JPEG, upright, colour or grayscale, small enough   kept losslessly: its coefficients
+//                                                       re-coded with restart markers
+//                                                       (byte for byte when it has them)
+//   JPEG with an EXIF orientation 2..8                  turned losslessly where its
+//                                                       blocks allow (then re-coded
+//                                                       as above), else re-encoded
+//   CMYK or YCCK JPEG                                   converted to colour
+//   PNG, BMP, GIF or TIFF (Windows' imaging component)  encoded as JPEG
+//   HEIF (libheif) or WebP (libwebp)                    encoded as JPEG
+//   larger than --max-size                              shrunk, keeping its aspect
+//
+// Every file is read to its end here (decoded, or a JPEG's coefficients re-coded), so a
+// damaged file is refused here rather than shown as a missing picture by the saver.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "writer/JpegHeader.h"
+#include "writer/PictureGeometry.h"
+
+namespace packwriter {
+
+// Quality of every stream encoded here: a re-encoded photo should not look re-encoded.
+inline constexpr int kReencodeQuality = 95;
+
+struct PrepareOptions {
+  std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
+};
+
+struct PreparedPicture {
+  std::optional<std::string> error;  // why the file cannot be packed; then nothing else is set
+  Stream stream;
+  PictureSize size;  // of the packed picture
+  std::string what;  // what was done to it, for a person
+};
+
+PreparedPicture PreparePicture(const Stream& file, const PrepareOptions& options);
+
+}  // namespace packwriter

@@ -1,0 +1,19 @@
+// WebP files, lossy or lossless, still or animated, decoded with libwebp: an animation
+// gives its first frame as it appears on the canvas, an alpha channel is laid over black.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "writer/JpegEncoder.h"
+#include "writer/JpegHeader.h"
+
+namespace packwriter {
+
+// Whether the bytes begin like a WebP file: a RIFF container of the WEBP form.
+bool LooksLikeWebp(const Stream& bytes);
+
+// Why the WebP file `bytes` does not decode, or nothing with `image` filled.
+std::optional<std::string> DecodeWebp(const Stream& bytes, RgbImage& image);
+
+}  // namespace packwriter
