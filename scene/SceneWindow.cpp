@@ -439,6 +439,7 @@ void ResumeWithDisplay(HWND window) {
 LRESULT OnDisplayOff(HWND window, bool off) {
   if (off == scene.displayOff) return 0;
   scene.displayOff = off;
+  if (scene.surface) scene.surface->Rest(off);
   if (off) {
     RestWhileDisplayOff(window);
   } else {

@@ -134,4 +134,14 @@ void SceneSurface::FollowScene() const {
   if (glWindow_ != scene_) PlaceOverScene(glWindow_);
 }
 
+void SceneSurface::Rest(bool resting) const {
+  if (glWindow_ == scene_) return;
+  if (resting) {
+    KillTimer(glWindow_, kFollowTimer);
+    return;
+  }
+  PlaceOverScene(glWindow_);
+  SetTimer(glWindow_, kFollowTimer, kFollowMs, nullptr);
+}
+
 }  // namespace scene

@@ -41,6 +41,9 @@ class SceneSurface {
   HWND GlWindow() const { return glWindow_; }
   // The scene window has moved or changed its size.
   void FollowScene() const;
+  // While nobody sees the frames (the display is off) the pop-up stops looking where the
+  // scene window is; it looks again at once when they are seen again.
+  void Rest(bool resting) const;
 
  private:
   HWND scene_;
