@@ -26,6 +26,7 @@
 #include "scene/PictureBatch.h"
 #include "scene/SceneGl.h"
 #include "scene/SceneRules.h"
+#include "scene/WineHiddenGlChild.h"
 
 namespace scene {
 
@@ -63,9 +64,13 @@ struct SceneState {
   bool displayOff = false;        // nobody sees the frames: nothing moves, nothing is drawn
   std::uint32_t pauseEndsAt = 0;  // tick count at which the running pause ends
   std::uint32_t pauseLeftMs = 0;  // what was left of the pause as the display went off
+  std::unique_ptr<SceneSurface> surface;  // where the context draws, from creation to the teardown
 };
 
 SceneState scene;
+
+// The window whose device context carries the rendering context.
+HWND GlWindow(HWND window) { return scene.surface ? scene.surface->GlWindow() : window; }
 
 bool IsSlideshow() { return scene.settings.shape == package::kSlideshow; }
 
@@ -147,7 +152,7 @@ void EnableTexturing() {
 }
 
 void ApplyTextureStateInOwnBracket(HWND window) {
-  package::WindowDC dc(window);
+  package::WindowDC dc(GlWindow(window));
   package::CurrentGlContext current(dc.get(), scene.context);
   ApplyTextureState(scene.textures);
 }
@@ -157,7 +162,7 @@ void ApplyTextureStateInOwnBracket(HWND window) {
 template <typename Build>
 void BuildLists(HWND window, Build build) {
   {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     build();
   }
@@ -184,7 +189,7 @@ FacePlacement PlacementOf(const package::SceneSettings& settings) {
 // The rendering context is made, and readied for drawing faces, while the pictures are
 // still being decoded; the batch learns what a texture may be.
 void ReadyRenderingContext(HWND window) {
-  package::WindowDC dc(window);
+  package::WindowDC dc(GlWindow(window));
   CreateRenderingContext(dc.get());
   package::CurrentGlContext current(dc.get(), scene.context);
   // The workers make their textures with the screen's device context, not the scene
@@ -227,7 +232,7 @@ LRESULT TakeReadyPictures(HWND window) {
   if (scene.loading == Loading::kNothing) return 0;
   std::vector<DonePicture> done = scene.pictures->TakeDone();
   if (!done.empty()) {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     for (const DonePicture& picture : done) {
       scene.slots[static_cast<std::size_t>(picture.job.slot)] = {picture.texture.edge(), picture.job.offset};
@@ -253,6 +258,7 @@ LRESULT OnCreate(HWND window) {
   scene.textureTarget.edgeLimit = ScreenTextureEdge(PlacementOf(scene.settings), client.right, client.bottom);
   StartPictureBatch(window, contents->pictures);
   BeginLoading(Loading::kCreation, kNothingCarried);
+  scene.surface = std::make_unique<SceneSurface>(window);
   music::StartSongs(window, scene.packagePath, contents->title.c_str());
   ReadyRenderingContext(window);
   return TakeReadyPictures(window);
@@ -266,6 +272,7 @@ LRESULT OnDestroy(HWND window) {
   wglMakeCurrent(nullptr, nullptr);
   if (scene.context) wglDeleteContext(scene.context);
   if (scene.displayPalette) DeleteObject(scene.displayPalette);
+  scene.surface.reset();
   // The lists and texture objects went with the context.
   scene.textures.Forget();
   scene.slots = {};
@@ -276,8 +283,9 @@ LRESULT OnDestroy(HWND window) {
 }
 
 LRESULT OnSize(HWND window, int width, int height) {
+  if (scene.surface) scene.surface->FollowScene();
   {
-    package::WindowDC dc(window);
+    package::WindowDC dc(GlWindow(window));
     package::CurrentGlContext current(dc.get(), scene.context);
     ApplyProjection(width, height);
   }
@@ -288,11 +296,15 @@ LRESULT OnSize(HWND window, int width, int height) {
 LRESULT OnPaint(HWND window) {
   const package::PaintSession paint(window);
   if (!SceneIsBuilt() || scene.displayOff) return 0;  // the pictures are still coming, or nobody looks
-  const package::ScopedRealizedPalette palette(paint.dc(), scene.displayPalette, false);
-  const package::CurrentGlContext current(paint.dc(), scene.context);
+  const HWND glWindow = GlWindow(window);
+  std::optional<package::WindowDC> popUpDc;
+  if (glWindow != window) popUpDc.emplace(glWindow);
+  const HDC glDc = popUpDc ? popUpDc->get() : paint.dc();
+  const package::ScopedRealizedPalette palette(glDc, scene.displayPalette, false);
+  const package::CurrentGlContext current(glDc, scene.context);
   DrawFrame(scene.settings, scene.angles);
   glFlush();
-  SwapBuffers(paint.dc());
+  SwapBuffers(glDc);
   return 0;
 }
 
@@ -427,6 +439,7 @@ void ResumeWithDisplay(HWND window) {
 LRESULT OnDisplayOff(HWND window, bool off) {
   if (off == scene.displayOff) return 0;
   scene.displayOff = off;
+  if (scene.surface) scene.surface->Rest(off);
   if (off) {
     RestWhileDisplayOff(window);
   } else {
@@ -438,7 +451,7 @@ LRESULT OnDisplayOff(HWND window, bool off) {
 // The scene's context is made current once, and released at once, while the palette is
 // selected and realised: OpenGL then takes up the palette's new mapping.
 UINT RealizeOnSceneDc(HWND window) {
-  const package::WindowDC dc(window);
+  const package::WindowDC dc(GlWindow(window));
   const package::ScopedRealizedPalette palette(dc.get(), scene.displayPalette, false);
   { const package::CurrentGlContext current(dc.get(), scene.context); }
   return palette.realized();
@@ -464,6 +477,8 @@ LRESULT OnSongNotify(WPARAM notifyCode) {
 }  // namespace
 
 bool IsLoadingPictures() { return scene.loading != Loading::kNothing; }
+
+HWND SceneGlWindow(HWND window) { return GlWindow(window); }
 
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -21,4 +21,8 @@ inline constexpr UINT kDisplayOffMessage = WM_APP + 2;
 // its messages meanwhile; the pictures arrive through them.
 bool IsLoadingPictures();
 
+// The window whose device context carries the scene window's OpenGL context: the scene
+// window itself, or under Wine its stand-in (scene/WineHiddenGlChild.h).
+HWND SceneGlWindow(HWND window);
+
 }  // namespace scene

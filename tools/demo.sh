@@ -4,12 +4,10 @@
 # the project's own, and runs the saver full-screen.
 #   tools/demo.sh BUILD_OUT saver|view [cube|pyramid|panel|slideshow] [WxH]
 # WxH sets the size of the saver's generated pictures (6000x4000: camera photos).
-# "view" shows the same scene in a top-level window instead (the scene viewer), which
-# Wine puts on the screen even where it does not show the saver's OpenGL child window.
+# "view" shows the same scene in a top-level window instead (the scene viewer).
 # On the user's display when there is one (move the mouse or press a key to end the
-# saver); otherwise on a private Xvfb display, saving screenshots to build/demo-shots/.
-# Those of the saver lay the scene's frames over the screen: the Wine of this system
-# keeps a GL child window's frames in an X window off the screen.
+# saver); otherwise on a private Xvfb display, saving screenshots of the screen to
+# build/demo-shots/.
 set -euo pipefail
 out=$1
 mode=${2:-saver}
@@ -73,34 +71,13 @@ if [ "$private_display" = no ]; then
   exit 0
 fi
 
-# The X window in which Wine keeps the saver's OpenGL frames (see tests/e2e/winedesk.py);
-# empty when the frames reach the screen themselves.
-offscreen_gl_window() {
-  PYTHONPATH="$root/tests/e2e" /usr/bin/python3 -c \
-    'import winedesk; print(winedesk.offscreen_gl_window(1024, timeout=5) or "")'
-}
-
-# The screen with the scene's frames laid over it where the scene window lies: what a
-# user sees on Windows.
-screen_shot() {
-  local shot=$1 scene=$2
-  import -window root "$shot"
-  if [ -n "$scene" ]; then
-    import -window "$scene" "$shot.scene.png"
-    convert "$shot" "$shot.scene.png" -geometry +0+0 -composite "$shot"
-    rm -f "$shot.scene.png"
-  fi
-}
-
 rm -rf "$shots"; mkdir -p "$shots"
 echo "demo: no display; running the $shape $mode on a private Xvfb ($DISPLAY)"
 wine "${program[@]}" &
 program_pid=$!
 sleep 3
-scene=""
-[ "$mode" = saver ] && scene=$(offscreen_gl_window)
 for second in 3 6 9; do
-  screen_shot "$shots/$shape-$mode-${second}s.png" "$scene"
+  import -window root "$shots/$shape-$mode-${second}s.png"
   sleep 3
 done
 xdotool key space

@@ -15,14 +15,20 @@
 // Then the same for the real full-screen saver: a copy of Trivolux.scr started with /s
 // on the whole screen, its resident memory read from outside 12 s after its start, for
 // the two 1920x1080 packages and the damaged one, against the same targets.
+// What showing the frames costs under Wine: the 1920x1080 cube as the saver draws it
+// there (on a pop-up over the scene window, its frames on the screen) at most 1.15x the
+// CPU a frame of the same cube drawn on the GL child, whose frames Wine keeps off the
+// screen, and at most one 1024x768 frame's bytes more resident; the two take turns, in
+// pairs of runs of their own after the table.
 //
 // The floor and the cases take turns over a few rounds, a floor before and after every
 // case, and each figure is the median of its rounds, the CPU ratio the median of each
 // run's ratio to the mean of the two floors around it: the machine's speed drifts within
 // a minute, and a floor measured farther away would carry that drift into the ratio.
 //
-// "scene_frame_bench --run floor|scene" is one such process: it prints its frames, its
-// CPU time over the last 8 of the 10 s, and its resident and peak memory at the end.
+// "scene_frame_bench --run floor|scene [shown|unshown]" is one such process: it prints
+// its frames, its CPU time over the last 8 of the 10 s, and its resident and peak memory
+// at the end.
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -35,6 +41,7 @@
 
 #include "package/FaceTexture.h"
 #include "scene/SceneGl.h"
+#include "scene/WineHiddenGlChild.h"
 #include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/scene/SceneFixtures.h"
@@ -48,11 +55,14 @@ constexpr DWORD kSettleMs = 2000, kMeasureMs = 8000;
 constexpr UINT kTickMs = 25;
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr char kFloorClass[] = "FloorFrameWindow";
-constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1, kPlainTarget = 1.05;
+constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1, kPlainTarget = 1.05,
+                 kShownCpuTarget = 1.15;
+constexpr double kFrameMiB = kWidth * kHeight * 4 / (1024.0 * 1024.0);  // one 32-bit frame
 // The full-screen saver is measured from the outside, this long after it started.
 constexpr DWORD kSaverMeasureMs = 12000;
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kRounds = 4;
+constexpr int kPairRounds = 6;
 
 HGLRC floorContext = nullptr;
 
@@ -110,7 +120,22 @@ int RunFloor() {
   return 0;
 }
 
-int RunScene() {
+// How a "--run scene" process draws, by the name on its command line: as the saver does
+// under Wine, its frames shown on the screen, or on the scene's GL child itself, whose
+// frames Wine keeps off the screen (scene/WineHiddenGlChild.h).
+struct NamedPresentation {
+  const char* name;
+  scene::ScenePresentation presentation;
+};
+constexpr NamedPresentation kPresentations[] = {
+    {"shown", scene::ScenePresentation::kOnPopUp},
+    {"unshown", scene::ScenePresentation::kOnItself},
+};
+
+int RunScene(const char* presentation) {
+  for (const NamedPresentation& named : kPresentations) {
+    if (std::strcmp(named.name, presentation) == 0) scene::ChoosePresentationForMeasuring(named.presentation);
+  }
   scene_fixtures::SceneHost host(kWidth, kHeight);
   if (!host.CreateScene()) return 1;
   MeasureAndPrint();
@@ -182,9 +207,9 @@ std::vector<Stream> DamagedStreams() {
   return streams;
 }
 
-Run RunPackage(const packwriter::Package& pkg) {
+Run RunPackage(const packwriter::Package& pkg, const std::string& presentation = "shown") {
   const scene_fixtures::InstalledPackage installed(pkg);
-  return RunProcess("scene");
+  return RunProcess(("scene " + presentation).c_str());
 }
 
 // The saver as a user's machine has it: a copy of the built Trivolux.scr under a name of
@@ -334,11 +359,42 @@ std::string Joined(const std::vector<double>& values) {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// The 1920x1080 cube with its frames shown and not shown, run by run in turns (one
+// pair a round, the order turned every round: a drift of the machine's speed weighs on
+// both alike); the CPU ratio is the median of the pairs' own ratios.
+int CompareShownFrames(const packwriter::Package& cube) {
+  std::vector<Run> shown, unshown;
+  std::vector<double> ratios;
+  for (int round = 0; round < kPairRounds; ++round) {
+    const bool shownFirst = round % 2 == 0;
+    const Run first = RunPackage(cube, shownFirst ? "shown" : "unshown");
+    const Run second = RunPackage(cube, shownFirst ? "unshown" : "shown");
+    shown.push_back(shownFirst ? first : second);
+    unshown.push_back(shownFirst ? second : first);
+    if (unshown.back().frames == 0) return 1;
+    ratios.push_back(shown.back().CpuPerFrame() / unshown.back().CpuPerFrame());
+  }
+  Figures unshownFigures = MediansOf(unshown, std::vector<double>(unshown.size(), 1));
+  unshownFigures.cpuRatio = 1;
+  Figures shownFigures = MediansOf(shown, std::vector<double>(shown.size(), 1));
+  shownFigures.cpuRatio = bench::Median(ratios);
+  std::printf("\nframes shown on the screen: the 1920x1080 cube, medians of %d pairs of runs\n", kPairRounds);
+  std::printf("| frames | frames drawn | CPU ms a frame | ratio | resident MiB | peak MiB |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  PrintRow("not shown: on the GL child, which Wine keeps off the screen (baseline)", unshownFigures);
+  PrintRow("shown: on the pop-up over the scene window, as the saver draws under Wine", shownFigures);
+  std::printf("target shown CPU a frame at most %.2fx the unshown: %s\n", kShownCpuTarget,
+              Verdict(shownFigures.cpuRatio <= kShownCpuTarget));
+  std::printf("target shown resident at most the unshown + one frame's %.1f MiB: %s\n", kFrameMiB,
+              Verdict(shownFigures.residentMiB <= unshownFigures.residentMiB + kFrameMiB));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--run") == 0)
-    return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene();
+  if (argc >= 3 && std::strcmp(argv[1], "--run") == 0)
+    return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene(argc >= 4 ? argv[3] : "shown");
 
   const std::vector<Stream> plainScreenSized = PlainPhotos(1920, 1080);
   const packwriter::Package packedScreenSized = CubeOf(AsTrivoluxPackStores(plainScreenSized));
@@ -421,5 +477,5 @@ int main(int argc, char** argv) {
               kTextureFactor, textureMiB, memoryLimit, Verdict(plainSaver <= memoryLimit));
   std::printf("target damaged package at most %.2fx the one without markers (%.2fx): %s\n", kLargeTarget,
               damagedSaver / plainSaver, Verdict(damagedSaver <= kLargeTarget * plainSaver));
-  return 0;
+  return CompareShownFrames(cases.front().package);
 }

@@ -1,5 +1,6 @@
 """Installed savers for end-to-end tests: a copy of Trivolux.scr under a saver name,
 its package written by TrivoluxPack.exe, in a folder of the test prefix's C: drive."""
+import subprocess
 import time
 from pathlib import Path
 
@@ -12,6 +13,31 @@ def write_package(path, *options):
                                 winedesk.windows_path(path), *options)
     assert code == 0, f"TrivoluxPack failed ({code}): {output}"
     return Path(path)
+
+
+# Flat pictures in colours far apart, none of them grey like an untextured face.
+COLOURS = [(220, 40, 40), (40, 200, 40), (40, 60, 220), (230, 220, 40),
+           (40, 210, 210), (210, 40, 210), (240, 140, 30), (120, 70, 20)]
+NEAR = 40  # per channel, after JPEG and the screen
+
+
+def flat_pictures(folder, count=len(COLOURS)):
+    """JPEG files of 128x128 pixels, picture n in COLOURS[n]; returns their paths."""
+    paths = []
+    for number, (r, g, b) in enumerate(COLOURS[:count]):
+        path = Path(folder) / f"picture{number}.jpg"
+        subprocess.run(["convert", "-size", "128x128", f"xc:rgb({r},{g},{b})", "-quality", "95",
+                        "-sampling-factor", "1x1", str(path)], check=True)
+        paths.append(path)
+    return paths
+
+
+def picture_options(paths):
+    """TrivoluxPack's options that take these picture files, in order."""
+    options = []
+    for path in paths:
+        options += ["--picture", winedesk.windows_path(path)]
+    return options
 
 
 class InstalledSaver:

@@ -5,10 +5,9 @@ left one, never shows on a monitor beside it, even on one whose rows reach the b
 a mouse move or click on the second monitor ends the saver, and a monitor that comes, goes
 or moves while the saver runs is covered as well.
 
-The root window is white, so a monitor the saver leaves uncovered shows. Under this Wine the
-scene's GL child shows nothing on the screen (its frames stay off the screen, see the
-README), and its area keeps what was beneath: the scene's place is asked of the system
-(desk_probe.exe), and the screen's pixels are judged outside it."""
+The root window is white, so a monitor the saver leaves uncovered shows, and so does a scene
+area where the scene's frames do not: the scene's place is asked of the system
+(desk_probe.exe), and the screen must show the scene there."""
 import itertools
 import shutil
 import subprocess
@@ -91,6 +90,11 @@ def assert_dark_with_banner_on_main(shot, arrangement, scene):
     if arrangement.second_x is not None:
         assert winedesk.region_mean(shot, *arrangement.second_area()) == BLACK
     left, _, width, height = arrangement.main_area()
+    scene_width, scene_height = scene[2] - scene[0], scene[3] - scene[1]
+    # The cube in the middle of the black scene area, as on one monitor.
+    middle = winedesk.region_mean(shot, left + scene_width // 2 - 150, scene_height // 2 - 150, 300, 300)
+    assert 30 < max(middle) < 200, f"the scene does not show on the main monitor: {middle}"
+    assert winedesk.region_mean(shot, left, 0, 200, 200) == BLACK
     strip_top = height - STRIP_LOOK
     text = winedesk.region_max(shot, left + width - TEXT_ENTERED, strip_top, TEXT_ENTERED, STRIP_LOOK)
     assert min(text) > 200, f"no white banner text at the main monitor's bottom right: {text}"

@@ -1,5 +1,5 @@
-"""The saver as a user meets it: started by the system in its modes, a black screen with
-the banner scrolling along the bottom, closed by the mouse or a key, opening the link
+"""The saver as a user meets it: started by the system in its modes, the scene on a black
+screen with the banner scrolling along the bottom, closed by the mouse or a key, opening the link
 of the last function key as it ends, and the preview inside a host window."""
 import subprocess
 import time
@@ -24,14 +24,16 @@ def set_secure(value):
     winedesk.reg("add", DESKTOP_KEY, "/v", "ScreenSaverIsSecure", "/t", "REG_SZ", "/d", value, "/f")
 
 
-def test_full_screen_is_black_with_the_banner_entering_at_the_bottom_right(saver, tmp_path):
+def test_full_screen_shows_the_scene_on_black_with_the_banner_entering_at_the_bottom_right(saver, tmp_path):
     saver.write_package("--banner", BANNER)
     saver.start("/s")
     saver.wait_window()
     settle(4)  # about twenty banner ticks: the text has entered by some 80 pixels
     shot = winedesk.screenshot(tmp_path / "banner.png")
     assert saver.running()
-    assert winedesk.region_mean(shot, 0, 0, 1024, 700) == (0, 0, 0)
+    # The cube spins in the middle, its faces the package's generated pictures.
+    assert max(winedesk.region_mean(shot, 362, 234, 300, 300)) > 30, "the scene shows no pictures"
+    assert winedesk.region_mean(shot, 0, 0, 200, 200) == (0, 0, 0)
     strip = winedesk.region_max(shot, 1024 - 80, 768 - 14, 80, 14)
     assert min(strip) > 200, f"no white banner text at the bottom right: {strip}"
     assert winedesk.region_mean(shot, 0, 768 - 14, 800, 14) == (0, 0, 0)

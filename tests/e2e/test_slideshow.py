@@ -1,20 +1,12 @@
 """A slideshow saver as a user watches it: started full-screen, its pages turn, rest
-and show the next pictures in their order, screenshot after screenshot.
-
-The screenshots are taken of the X window in which Wine keeps the scene's frames: the
-Wine of this system never copies a GL child window's frames onto the screen."""
-import subprocess
+and show the next pictures in their order, screenshot of the screen after screenshot."""
 import time
 
 import pytest
 
 import winedesk
-from saverkit import InstalledSaver
+from saverkit import COLOURS, NEAR, InstalledSaver, flat_pictures, picture_options
 
-# Flat pictures in colours far apart, none of them grey like an untextured page.
-COLOURS = [(220, 40, 40), (40, 200, 40), (40, 60, 220), (230, 220, 40),
-           (40, 210, 210), (210, 40, 210), (240, 140, 30), (120, 70, 20)]
-NEAR = 40          # per channel, after JPEG and the screen
 RUN_SECONDS = 7    # a pause of 1 s and a turn of 6 ticks: about five rests
 REST_SHOTS = 3     # a rest lasts a second; a turn takes 150 ms
 # At page distance 8 the pages' centres lie 184 pixels either side of the spine of a
@@ -29,16 +21,6 @@ def saver(request):
     installed.stop()
 
 
-def write_pictures(folder):
-    paths = []
-    for number, (r, g, b) in enumerate(COLOURS):
-        path = folder / f"picture{number}.jpg"
-        subprocess.run(["convert", "-size", "128x128", f"xc:rgb({r},{g},{b})", "-quality", "95",
-                        "-sampling-factor", "1x1", str(path)], check=True)
-        paths.append(path)
-    return paths
-
-
 def picture_at(shot, x):
     """The number of the picture around (x, LOOK_Y), or None."""
     colour = winedesk.region_mean(shot, x - PATCH // 2, LOOK_Y - PATCH // 2, PATCH, PATCH)
@@ -49,20 +31,15 @@ def picture_at(shot, x):
 
 
 def test_pages_turn_rest_and_follow_the_picture_order(saver, tmp_path):
-    pictures = write_pictures(saver.folder)
-    options = ["--shape", "slideshow", "--keep-order", "--pause", "1", "--turn-step", "-30",
-               "--tilt", "0", "--distance", "0"]
-    for path in pictures:
-        options += ["--picture", winedesk.windows_path(path)]
-    saver.write_package(*options)
+    saver.write_package("--shape", "slideshow", "--keep-order", "--pause", "1", "--turn-step", "-30",
+                        "--tilt", "0", "--distance", "0", *picture_options(flat_pictures(saver.folder)))
     saver.start("/s")
     saver.wait_window()
-    scene = winedesk.offscreen_gl_window(min_width=1024) or "root"
 
     shots = []
     deadline = time.monotonic() + RUN_SECONDS
     while time.monotonic() < deadline:
-        shots.append(winedesk.screenshot(tmp_path / f"shot{len(shots):03}.png", window=scene))
+        shots.append(winedesk.screenshot(tmp_path / f"shot{len(shots):03}.png"))
     assert saver.running()
 
     views = [(picture_at(shot, SPINE_X - PAGE_OFFSET), picture_at(shot, SPINE_X + PAGE_OFFSET))

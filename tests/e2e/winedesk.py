@@ -4,7 +4,6 @@ Every helper works inside the environment that ./dev test prepares (WINEPREFIX,
 DISPLAY, HOME with null sound); nothing here touches the user's own set-up.
 """
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -90,31 +89,6 @@ def window_geometry(window):
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
-# A line of `xwininfo -root -tree`: id, name, size and position in its parent, then the
-# position on the screen.
-_TREE_LINE = re.compile(r"^\s*(0x[0-9a-f]+) \(has no name\): \(\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+-1\+-1$")
-
-
-def offscreen_gl_window(min_width, timeout=30.0):
-    """The X window in which Wine keeps the frames of an OpenGL child window, or None.
-
-    Wine renders a GL child window into an unnamed X window of its own, parked off the
-    screen under a 1x1 holder at -1,-1, and should copy every frame onto the screen when
-    it is swapped; Debian's Wine 8 never makes that copy. A screenshot of this window
-    shows the frames the program drew. Only windows at least `min_width` wide count."""
-    deadline = time.monotonic() + timeout
-    while True:
-        tree = subprocess.run(["xwininfo", "-root", "-tree"], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL).stdout.decode()
-        for line in tree.splitlines():
-            found = _TREE_LINE.match(line)
-            if found and int(found.group(2)) >= min_width:
-                return found.group(1)
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.2)
-
-
 def screenshot(path, window="root"):
     """Saves a PNG of the whole display (or of one window) and returns its path. A window
     that goes away meanwhile can leave `import` waiting for ever: it is given 60 s."""
@@ -174,6 +148,19 @@ def lit_columns(png, x, y, width, height, threshold=128):
             if max(raw[at:at + 3]) > threshold:
                 lit.add(x + column)
     return sorted(lit)
+
+
+def colour_counts(png, x, y, width, height, colours, near):
+    """For each of `colours`, how many pixels of the rectangle lie within `near` of it
+    in every channel."""
+    raw = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "rgb:-"], check=True, stdout=subprocess.PIPE).stdout
+    counts = [0] * len(colours)
+    for at in range(0, len(raw) - 2, 3):
+        for number, colour in enumerate(colours):
+            if all(abs(raw[at + k] - colour[k]) <= near for k in range(3)):
+                counts[number] += 1
+    return counts
 
 
 def differing_pixels(png, other):

@@ -241,14 +241,15 @@ void SceneHost::DestroyScene() {
 Frame ReadSceneFrame(HWND scene) {
   RECT client{};
   GetClientRect(scene, &client);
-  const HDC dc = GetDC(scene);
+  const HWND drawable = scene::SceneGlWindow(scene);
+  const HDC dc = GetDC(drawable);
   const HGLRC reader = wglCreateContext(dc);
   wglMakeCurrent(dc, reader);
   glReadBuffer(GL_BACK);
   Frame frame(client.right, client.bottom, kJpegTolerance);
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(reader);
-  ReleaseDC(scene, dc);
+  ReleaseDC(drawable, dc);
   return frame;
 }
 

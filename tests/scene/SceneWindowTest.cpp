@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/WineHiddenGlChild.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/scene/SceneFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -132,6 +133,64 @@ TEST(SceneWindow, ErasingIsLeftToTheFrames) {
   EXPECT_EQ(SendMessageA(scene, WM_ERASEBKGND, 0, 0), 1);
 }
 
+// Whether the pop-up that draws the scene under Wine lies where the scene window lies,
+// and shows when it shows, within a few of its looks (it looks every 50 ms).
+bool PopUpFollows(HWND scene, HWND popUp) {
+  constexpr int kLooks = 60;
+  for (int look = 0; look < kLooks; ++look) {
+    RECT sceneRect, popUpRect;
+    GetWindowRect(scene, &sceneRect);
+    GetWindowRect(popUp, &popUpRect);
+    if (EqualRect(&sceneRect, &popUpRect) && IsWindowVisible(scene) == IsWindowVisible(popUp)) return true;
+    PumpMessages(50);
+  }
+  return false;
+}
+
+// Under Wine the frames are drawn on an owned pop-up over the scene window, which must
+// keep to the scene window wherever it goes, never be what the mouse is over (the saver
+// window beneath takes it) and go with the scene. Elsewhere the scene draws on itself.
+TEST(SceneWindow, UnderWineItsPopUpKeepsToItAndLetsTheMouseThrough) {
+  InstalledPackage installed(MarkedPackage(2, {0, 1}));
+  SceneHost host(320, 240);
+  const HWND scene = host.CreateScene();
+  ASSERT_TRUE(scene);
+  const HWND popUp = scene::SceneGlWindow(scene);
+  if (!scene::WineHidesGlChildren()) {
+    EXPECT_EQ(popUp, scene);
+    return;
+  }
+  ASSERT_NE(popUp, scene);
+  EXPECT_EQ(GetWindow(popUp, GW_OWNER), host.window());
+  EXPECT_TRUE(PopUpFollows(scene, popUp));
+  RECT place;
+  GetWindowRect(scene, &place);
+  const HWND under = WindowFromPoint({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+  EXPECT_NE(under, popUp);
+  EXPECT_NE(under, scene);  // a disabled child: the mouse goes to its parent
+
+  constexpr UINT kQuietly = SWP_NOZORDER | SWP_NOACTIVATE;
+  struct Change {
+    const char* what;
+    HWND window;
+    int x, y, width, height;
+    UINT flags;
+  };
+  const Change changes[] = {
+      {"the host moves", host.window(), 40, 30, 0, 0, SWP_NOSIZE | kQuietly},
+      {"the scene moves and shrinks", scene, 10, 20, 200, 100, kQuietly},
+      {"the host hides", host.window(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kQuietly | SWP_HIDEWINDOW},
+      {"the host shows again", host.window(), 0, 0, 0, 0,
+       SWP_NOMOVE | SWP_NOSIZE | kQuietly | SWP_SHOWWINDOW},
+  };
+  for (const Change& c : changes) {
+    SetWindowPos(c.window, nullptr, c.x, c.y, c.width, c.height, c.flags);
+    EXPECT_TRUE(PopUpFollows(scene, popUp)) << c.what;
+  }
+  host.DestroyScene();
+  EXPECT_FALSE(IsWindow(popUp));
+}
+
 // On a true-colour display RealizePalette maps no entry, so realising answers 0 just as
 // DefWindowProc does, and nothing needs repainting. What tells the two answers apart is
 // the rendering context: realising makes the scene's context current for a moment and
@@ -141,7 +200,9 @@ TEST(SceneWindow, PaletteChangedByItsOwnRealisationIsNotRealisedAgain) {
   SceneHost host(320, 240);
   const HWND scene = host.CreateScene();
   ASSERT_TRUE(scene);
-  const HDC dc = GetDC(scene);
+  // A context of the test's own, on the window that carries the scene's pixel format.
+  const HWND drawable = scene::SceneGlWindow(scene);
+  const HDC dc = GetDC(drawable);
   const HGLRC ours = wglCreateContext(dc);
   ASSERT_TRUE(ours);
   struct Case {
@@ -161,7 +222,7 @@ TEST(SceneWindow, PaletteChangedByItsOwnRealisationIsNotRealisedAgain) {
   }
   wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(ours);
-  ReleaseDC(scene, dc);
+  ReleaseDC(drawable, dc);
 }
 
 // Pictures are decoded in memory: neither a creation nor a teardown amid the decoding

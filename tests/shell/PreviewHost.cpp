@@ -1,7 +1,10 @@
 // Plays the part of the Display control panel for the preview: a window of its own
 // whose handle goes to the saver on the command line ("/p HANDLE"). Prints what it
 // finds as key=value lines, then closes its window and waits for the saver to end.
-//   preview_host SAVER.scr [WIDTH HEIGHT]
+//   preview_host SAVER.scr [WIDTH HEIGHT [SECONDS]]
+// With SECONDS it first prints where its client area lies on the screen (place=X,Y),
+// keeps the preview there for SECONDS, moves its window, prints the new place (moved=X,Y)
+// and keeps it there for SECONDS more: time for screenshots of the screen.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +17,7 @@ constexpr char kHostClass[] = "TrivoluxPreviewHost";
 constexpr DWORD kFindTimeoutMs = 15000;
 constexpr DWORD kRunMs = 1500;
 constexpr DWORD kExitTimeoutMs = 10000;
+constexpr int kMoveX = 300, kMoveY = 200;
 
 void Pump(DWORD milliseconds) {
   const DWORD end = GetTickCount() + milliseconds;
@@ -59,6 +63,25 @@ void PrintWindow(const char* key, HWND window) {
               area.right, area.bottom);
 }
 
+void PrintPlace(const char* key, HWND window) {
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  std::printf("%s=%ld,%ld\n", key, origin.x, origin.y);
+  std::fflush(stdout);
+}
+
+// Time for a look at the preview in its first place and in a second one.
+void ShowAtTwoPlaces(HWND host, DWORD seconds) {
+  PrintPlace("place", host);
+  Pump(seconds * 1000);
+  RECT frame;
+  GetWindowRect(host, &frame);
+  SetWindowPos(host, nullptr, frame.left + kMoveX, frame.top + kMoveY, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PrintPlace("moved", host);
+  Pump(seconds * 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +104,7 @@ int main(int argc, char** argv) {
   }
   std::printf("started=yes\n");
   HWND preview = WaitForChild(host, "WindowsScreenSaverClass");
+  if (argc >= 5) ShowAtTwoPlaces(host, static_cast<DWORD>(std::atoi(argv[4])));
   Pump(kRunMs);
   PrintWindow("preview", preview);
   PrintWindow("scene", preview ? FindWindowExA(preview, nullptr, "3DOpenGLWnd", nullptr) : nullptr);

@@ -1,0 +1,147 @@
+#include "scene/WineHiddenGlChild.h"
+
+#include <optional>
+
+namespace scene {
+
+namespace {
+
+constexpr char kPopUpClass[] = "3DOpenGLPopUp";
+constexpr UINT_PTR kFollowTimer = 1;
+// How often the pop-up looks where the scene window is: a preview's host window can
+// move at any time, also while a slideshow rests and draws nothing.
+constexpr UINT kFollowMs = 50;
+
+std::optional<ScenePresentation> measuredPresentation;
+
+HWND SceneOf(HWND popUp) { return reinterpret_cast<HWND>(GetWindowLongPtrA(popUp, GWLP_USERDATA)); }
+
+// Where a window lies on the screen, and whether it shows at all.
+struct Placement {
+  RECT screen;
+  bool visible;
+  bool operator==(const Placement& other) const {
+    return EqualRect(&screen, &other.screen) && visible == other.visible;
+  }
+};
+
+Placement PlacementOf(HWND window) {
+  Placement placement{{}, IsWindowVisible(window) != FALSE};
+  GetWindowRect(window, &placement.screen);
+  return placement;
+}
+
+// The pop-up takes the scene window's place, size and visibility, and never the focus.
+void PlaceOverScene(HWND popUp) {
+  const HWND scene = SceneOf(popUp);
+  if (!IsWindow(scene)) return;
+  const Placement wanted = PlacementOf(scene);
+  if (PlacementOf(popUp) == wanted) return;
+  const RECT& r = wanted.screen;
+  SetWindowPos(
+      popUp, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+      SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER | (wanted.visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+// The pop-up is no target of the mouse: a hit test passes through it to the saver
+// window beneath, whose rules end the saver. Whatever uncovers it asks the scene window
+// for a frame; the palette messages that reach it as a top-level window go to the scene.
+LRESULT CALLBACK PopUpProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      ValidateRect(window, nullptr);
+      InvalidateRect(SceneOf(window), nullptr, FALSE);
+      return 0;
+    case WM_TIMER:
+      PlaceOverScene(window);
+      return 0;
+    case WM_QUERYNEWPALETTE:
+      return SendMessageA(SceneOf(window), message, wParam, lParam);
+    case WM_PALETTECHANGED:
+      if (reinterpret_cast<HWND>(wParam) == window) break;
+      return SendMessageA(SceneOf(window), message, wParam, lParam);
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RegisterPopUpClass(HINSTANCE instance) {
+  WNDCLASSA popUpClass = {};
+  if (GetClassInfoA(instance, kPopUpClass, &popUpClass)) return;
+  popUpClass.lpfnWndProc = PopUpProc;
+  popUpClass.hInstance = instance;
+  popUpClass.lpszClassName = kPopUpClass;
+  RegisterClassA(&popUpClass);
+}
+
+// Owned by the scene's top-level window, so that it stays just above it, and top-most
+// with a top-most one; a tool window, out of the task bar.
+HWND CreatePopUp(HWND scene) {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
+  RegisterPopUpClass(instance);
+  const HWND owner = GetAncestor(scene, GA_ROOT);
+  const DWORD topMost = GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST;
+  const HWND popUp = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | topMost, kPopUpClass, "",
+                                     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1, 1, owner, nullptr,
+                                     instance, nullptr);
+  if (!popUp) return nullptr;
+  SetWindowLongPtrA(popUp, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(scene));
+  PlaceOverScene(popUp);
+  SetTimer(popUp, kFollowTimer, kFollowMs, nullptr);
+  return popUp;
+}
+
+// Only a child window hides its frames; a top-level scene window (the scene viewer's)
+// draws on itself everywhere.
+bool NeedsPopUp(HWND scene) {
+  const bool child = (GetWindowLongA(scene, GWL_STYLE) & WS_CHILD) != 0;
+  return child && ChosenPresentation() == ScenePresentation::kOnPopUp;
+}
+
+}  // namespace
+
+bool WineHidesGlChildren() {
+  static const bool underWine = [] {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return underWine;
+}
+
+ScenePresentation ChosenPresentation() {
+  if (measuredPresentation) return *measuredPresentation;
+  return WineHidesGlChildren() ? ScenePresentation::kOnPopUp : ScenePresentation::kOnItself;
+}
+
+void ChoosePresentationForMeasuring(ScenePresentation presentation) { measuredPresentation = presentation; }
+
+SceneSurface::SceneSurface(HWND scene) : scene_(scene) {
+  const HWND popUp = NeedsPopUp(scene) ? CreatePopUp(scene) : nullptr;
+  // Without its pop-up the scene draws on itself, as on Windows: better than nothing.
+  glWindow_ = popUp ? popUp : scene;
+}
+
+SceneSurface::~SceneSurface() {
+  if (glWindow_ != scene_) DestroyWindow(glWindow_);
+}
+
+void SceneSurface::FollowScene() const {
+  if (glWindow_ != scene_) PlaceOverScene(glWindow_);
+}
+
+void SceneSurface::Rest(bool resting) const {
+  if (glWindow_ == scene_) return;
+  if (resting) {
+    KillTimer(glWindow_, kFollowTimer);
+    return;
+  }
+  PlaceOverScene(glWindow_);
+  SetTimer(glWindow_, kFollowTimer, kFollowMs, nullptr);
+}
+
+}  // namespace scene

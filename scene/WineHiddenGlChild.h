@@ -1,0 +1,53 @@
+// Wine's hidden OpenGL child windows, and the scene's way round them.
+//
+// Debian's Wine 8 shows no OpenGL child window on the X screen: its X11 driver gives a
+// real on-screen GL window only to a top-level window, and a child's frames stay in an
+// X window of Wine's own off the screen (the scene area shows what lay beneath). Under
+// Wine the scene therefore draws on an owned pop-up laid over its window, which costs no
+// copy of the frames (a hidden GL window read back into the scene window would cost one
+// a frame: 1.4x the CPU of a frame). On Windows the scene draws on its own window.
+#pragma once
+
+#include <windows.h>
+
+namespace scene {
+
+// True under Wine (ntdll exports wine_get_version); asked of the system once a process.
+bool WineHidesGlChildren();
+
+// Where a scene window's frames are drawn.
+enum class ScenePresentation {
+  kOnItself,  // the context on the scene window itself (Windows)
+  kOnPopUp,   // the context on an owned pop-up laid over the scene window (Wine)
+};
+
+// The way this process's scene child windows draw: from WineHidesGlChildren(), unless
+// the frame benchmark has chosen one, to measure what showing the frames costs.
+ScenePresentation ChosenPresentation();
+void ChoosePresentationForMeasuring(ScenePresentation presentation);
+
+// The window whose device context takes the scene's pixel format and rendering context,
+// for one scene window's life: the scene window itself, or the pop-up, made with this
+// object and destroyed with it. The pop-up keeps the scene window's place, size and
+// visibility, is no target of the mouse and never takes the focus, so that input over
+// the scene reaches the saver window as on Windows.
+class SceneSurface {
+ public:
+  explicit SceneSurface(HWND scene);
+  ~SceneSurface();
+  SceneSurface(const SceneSurface&) = delete;
+  SceneSurface& operator=(const SceneSurface&) = delete;
+
+  HWND GlWindow() const { return glWindow_; }
+  // The scene window has moved or changed its size.
+  void FollowScene() const;
+  // While nobody sees the frames (the display is off) the pop-up stops looking where the
+  // scene window is; it looks again at once when they are seen again.
+  void Rest(bool resting) const;
+
+ private:
+  HWND scene_;
+  HWND glWindow_;
+};
+
+}  // namespace scene
