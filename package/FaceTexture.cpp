@@ -1,14 +1,19 @@
 // MakeFaceTexture: a loaded picture resampled by GDI into a square 32-bit DIB section
 // whose memory the scene hands to OpenGL. COLORONCOLOR drops or repeats rows and
-// columns instead of averaging them, so a large picture shrinks in one step. GDI may
-// convert the source to the section's 32 bits before stretching it, a copy larger than
-// the picture itself; stretching in bands of rows keeps that copy to one band.
+// columns instead of averaging them, so a large picture shrinks in one step. For one
+// stretch GDI makes two copies: the picture rows it reads, converted to the section's 32
+// bits, and the texture rows it writes. Under Wine both come from the C library's heap
+// of its Unix side, which, once it has freed a block of some size, serves blocks up to
+// that size from memory it keeps for the process: six pictures stretched side by side in
+// one piece each left up to 30 MB resident for good. Every stretch is therefore clipped
+// to a band of texture rows. Each maps the whole picture onto the whole square, so
+// together they pick exactly the texels one stretch picks, while GDI copies only what
+// one band reads and writes.
 #include "package/FaceTexture.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include "package/ScopedWin.h"
@@ -20,7 +25,11 @@ namespace {
 constexpr int kMaxEdgeBits = 16;  // edges up to 2^15 = 32768
 constexpr WORD kTexelBits = 32;
 constexpr std::uint64_t kTexelBytes = 4;
-constexpr std::uint64_t kStretchBandBytes = 1u << 20;  // source of one band, as 32-bit rows
+// What GDI may copy for one band, each of its two copies.
+constexpr std::uint64_t kStretchBandBytes = 256 * 1024;
+// Picture rows that a clipped stretch reads beyond those its band maps onto: GDI widens
+// the clip by a row each way, in the texture and again in the picture, against rounding.
+constexpr std::uint64_t kClipRoundingRows = 4;
 
 constexpr int kDecodeScaleDenominators[] = {8, 4, 2};
 
@@ -38,13 +47,14 @@ BITMAPINFO SectionHeader(std::int32_t edge) {
 // The picture's side after decoding at 1/denominator: rounded up, as the decoder does.
 int ScaledSide(int side, int denominator) { return (side + denominator - 1) / denominator; }
 
-// The whole picture over the whole square, its proportions not kept.
+// The whole picture over the whole square, its proportions not kept, one band of
+// texture rows at a time.
 void StretchOverSquare(HDC dc, const BITMAPINFOHEADER* dib, std::int32_t edge) {
-  const std::uint64_t convertedRowBytes =
-      static_cast<std::uint64_t>(std::max<LONG>(dib->biWidth, 0)) * kTexelBytes;
-  for (const StretchBand& band : StretchBands(dib->biHeight, edge, convertedRowBytes, kStretchBandBytes)) {
-    DrawPackedDib(dc, 0, edge - band.edgeRow - band.edgeRows, edge, band.edgeRows, dib, 0, band.sourceRow,
-                  dib->biWidth, band.sourceRows, SRCCOPY);
+  const int bandRows = StretchBandRows(dib->biWidth, dib->biHeight, edge, kStretchBandBytes);
+  for (int top = 0; top < edge; top += bandRows) {
+    SelectClipRgn(dc, nullptr);
+    IntersectClipRect(dc, 0, top, edge, std::min(edge, top + bandRows));
+    DrawPackedDib(dc, 0, 0, edge, edge, dib, 0, 0, dib->biWidth, dib->biHeight, SRCCOPY);
   }
 }
 
@@ -78,19 +88,16 @@ FaceTexture& FaceTexture::operator=(FaceTexture&& other) noexcept {
   return *this;
 }
 
-std::vector<StretchBand> StretchBands(int height, int edge, std::uint64_t convertedRowBytes,
-                                      std::uint64_t budget) {
-  if (height <= 0 || edge <= 0 || convertedRowBytes == 0) return {{0, height, 0, edge}};
-  const int joins = std::gcd(height, edge);  // the mapping lands on whole rows this many times
-  const int sourceStep = height / joins, edgeStep = edge / joins;
-  const auto stepsPerBand =
-      static_cast<int>(std::clamp<std::uint64_t>(budget / (convertedRowBytes * sourceStep), 1, joins));
-  std::vector<StretchBand> bands;
-  for (int first = 0; first < joins; first += stepsPerBand) {
-    const int steps = std::min(stepsPerBand, joins - first);
-    bands.push_back({first * sourceStep, steps * sourceStep, first * edgeStep, steps * edgeStep});
-  }
-  return bands;
+int StretchBandRows(int width, int height, std::int32_t edge, std::uint64_t budget) {
+  if (width <= 0 || height <= 0 || edge <= 0) return std::max(edge, 1);
+  const std::uint64_t pictureRowBytes = std::uint64_t{static_cast<unsigned>(width)} * kTexelBytes;
+  const std::uint64_t textureRowBytes = std::uint64_t{static_cast<unsigned>(edge)} * kTexelBytes;
+  const std::uint64_t pictureRows = budget / pictureRowBytes;
+  // Band rows r read r x height / edge picture rows, and the rounding rows beyond.
+  const std::uint64_t byPicture =
+      pictureRows > kClipRoundingRows ? (pictureRows - kClipRoundingRows) * edge / height : 0;
+  const std::uint64_t rows = std::min(byPicture, budget / textureRowBytes);
+  return static_cast<int>(std::clamp<std::uint64_t>(rows, 1, static_cast<std::uint64_t>(edge)));
 }
 
 std::int32_t TextureEdge(int width, int height, int edgeLimit) {

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "package/PackedDib.h"
 
@@ -43,18 +42,11 @@ std::int32_t MaxTextureSize();
 // The edge MakeFaceTexture gives `picture` under the current GL context.
 std::int32_t FaceTextureEdge(const BITMAPINFOHEADER& picture);
 
-// A horizontal band of a stretch, rows counted from the bottom.
-struct StretchBand {
-  int sourceRow, sourceRows;
-  int edgeRow, edgeRows;
-};
-// Splits the stretch of a picture `height` rows high onto `edge` rows into bands whose
-// joins fall where the whole-picture mapping lands on whole rows in both, so stretching
-// band by band picks exactly the rows one stretch would; each band's source, at
-// `convertedRowBytes` per row, stays within `budget` where the joins allow it. A height
-// that shares no factor with the edge gives one band.
-std::vector<StretchBand> StretchBands(int height, int edge, std::uint64_t convertedRowBytes,
-                                      std::uint64_t budget);
+// Rows of a texture `edge` texels high that one clipped stretch of a picture `width` x
+// `height` fills (MakeFaceTexture): as many as keep what GDI copies for them within
+// `budget` bytes, the picture rows they read converted to 32 bits and the texture rows
+// they write; at least 1, at most `edge`.
+int StretchBandRows(int width, int height, std::int32_t edge, std::uint64_t budget);
 
 // Resamples `dib` into `texture` (replacing what it held), releases the picture and
 // clears `dib`. Needs a current GL context (reads GL_MAX_TEXTURE_SIZE). 0 when `dib` is

@@ -524,6 +524,7 @@ void ResumeWithDisplay(SceneState& scene, HWND window) {
 LRESULT OnDisplayOff(SceneState& scene, HWND window, bool off) {
   if (off == scene.displayOff) return 0;
   scene.displayOff = off;
+  if (scene.surface) scene.surface->Rest(off);
   if (off) {
     RestWhileDisplayOff(scene, window);
   } else {

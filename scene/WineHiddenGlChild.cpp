@@ -203,4 +203,14 @@ void SceneSurface::Present(HDC glDc, HDC sceneDc) {
                     static_cast<UINT>(height_), frame_.data(), &info, DIB_RGB_COLORS);
 }
 
+void SceneSurface::Rest(bool resting) const {
+  if (presentation_ != ScenePresentation::kOnPopUp) return;
+  if (resting) {
+    KillTimer(glWindow_, kFollowTimer);
+    return;
+  }
+  PlaceOverScene(glWindow_);
+  SetTimer(glWindow_, kFollowTimer, kFollowMs, nullptr);
+}
+
 }  // namespace scene

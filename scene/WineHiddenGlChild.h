@@ -50,6 +50,9 @@ class SceneSurface {
   HWND GlWindow() const { return glWindow_; }
   // The scene window has moved or changed its size.
   void FollowScene();
+  // While nobody sees the frames (the display is off) the pop-up stops looking where the
+  // scene window is; it looks again at once when they are seen again.
+  void Rest(bool resting) const;
   // Shows the frame that the current context drew on GlWindow()'s `glDc`; `sceneDc` is
   // the scene window's paint device context.
   void Present(HDC glDc, HDC sceneDc);

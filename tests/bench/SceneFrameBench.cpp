@@ -1,13 +1,20 @@
 // The running saver's cost, each case in a Wine process of its own at 1024x768: CPU
 // per frame and resident memory after 10 s of a cube with two clones on the 25 ms
-// timer, for six 1920x1080 pictures, six 6000x4000 camera photos and a damaged package
-// whose six streams claim 30000x4097 pixels. Baseline: the floor program, a full-screen
-// window whose GL child only clears and swaps every 25 ms.
+// timer, for six 1920x1080 pictures as TrivoluxPack stores them (a restart marker at
+// every row of blocks) and the very same photos as an ordinary encoder writes them (no
+// restart markers, as cameras and the authoring tool store them too), six 6000x4000
+// camera photos and a damaged package of 10 KiB whose six streams claim
+// 30000x4097 pixels. Baseline: the floor program, a full-screen window whose GL child
+// only clears and swaps every 25 ms.
 // Targets: the 1920x1080 cube holds 40 frames a second at most 1.5x the floor's CPU a
-// frame, and at most the floor + 1.5x its six textures' bytes resident; the camera
-// photos and the damaged package at most 1.1x the 1920x1080 cube's memory.
+// frame, and at most the floor + 1.5x its six textures' bytes resident; without restart
+// markers at most 1.05x the memory with them; the camera photos at most 1.1x the
+// 1920x1080 cube's memory, the damaged package at most 1.1x that of the plain photos.
 // For comparison, the same cube of six 64x48 pictures and of none (lit faces, no
 // texture) parts what the scene adds into drawing the faces and fetching their texels.
+// Then the same for the real full-screen saver: a copy of Trivolux.scr started with /s
+// on the whole screen, its resident memory read from outside 12 s after its start, for
+// the two 1920x1080 packages and the damaged one, against the same targets.
 // What showing the frames costs under Wine: the 1920x1080 cube as the saver draws it
 // there (on a pop-up over the scene window, its frames on the screen) at most 1.15x the
 // CPU a frame of the same cube drawn on the GL child, whose frames Wine keeps off the
@@ -25,6 +32,8 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <psapi.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,7 +45,9 @@
 #include "tests/bench/BenchClock.h"
 #include "tests/bench/SceneBenchHost.h"
 #include "tests/scene/SceneFixtures.h"
+#include "tests/support/TestFiles.h"
 #include "writer/DemoPictures.h"
+#include "writer/PicturePreparation.h"
 
 namespace {
 
@@ -44,8 +55,11 @@ constexpr DWORD kSettleMs = 2000, kMeasureMs = 8000;
 constexpr UINT kTickMs = 25;
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr char kFloorClass[] = "FloorFrameWindow";
-constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1, kShownCpuTarget = 1.15;
+constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1, kPlainTarget = 1.05,
+                 kShownCpuTarget = 1.15;
 constexpr double kFrameMiB = kWidth * kHeight * 4 / (1024.0 * 1024.0);  // one 32-bit frame
+// The full-screen saver is measured from the outside, this long after it started.
+constexpr DWORD kSaverMeasureMs = 12000;
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kRounds = 4;
 constexpr int kPairRounds = 6;
@@ -142,6 +156,8 @@ Run RunProcess(const char* what) {
   return run;
 }
 
+using Stream = std::vector<std::uint8_t>;
+
 packwriter::Package CubeWithClones() {
   packwriter::Package pkg;
   pkg.title = "Scene frame benchmark";
@@ -151,33 +167,133 @@ packwriter::Package CubeWithClones() {
   return pkg;
 }
 
-packwriter::Package CubeOf(int width, int height) {
+packwriter::Package CubeOf(std::vector<Stream> pictures) {
   packwriter::Package pkg = CubeWithClones();
-  for (int k = 0; k < 6; ++k)
-    pkg.pictures.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, width, height)));
+  pkg.pictures = std::move(pictures);
   return pkg;
 }
 
-// A small stream whose frame header claims 30000 x 4097 pixels: the decoder fills in
-// what the data lacks.
-packwriter::Package DamagedCube() {
-  packwriter::Package pkg = CubeWithClones();
-  for (int k = 0; k < 6; ++k) {
-    std::vector<std::uint8_t> stream = packwriter::EncodeJpeg(packwriter::DemoPicture(k, 64, 48));
+// Six photos as an ordinary encoder, a camera or the authoring tool writes them: one
+// scan without restart markers.
+std::vector<Stream> PlainPhotos(int width, int height) {
+  packwriter::JpegOptions plain;
+  plain.restartEveryRow = false;
+  std::vector<Stream> photos;
+  for (int k = 0; k < 6; ++k)
+    photos.push_back(packwriter::EncodeJpeg(packwriter::DemoPicture(k, width, height), plain));
+  return photos;
+}
+
+// The same photos as TrivoluxPack stores them: their coefficients re-coded with a
+// restart marker at every row of blocks.
+std::vector<Stream> AsTrivoluxPackStores(const std::vector<Stream>& photos) {
+  std::vector<Stream> stored;
+  for (const Stream& photo : photos) stored.push_back(packwriter::PreparePicture(photo, {}).stream);
+  return stored;
+}
+
+// Small plain streams whose frame headers claim 30000 x 4097 pixels: the decoder fills
+// in what the data lacks.
+std::vector<Stream> DamagedStreams() {
+  std::vector<Stream> streams = PlainPhotos(16, 16);
+  for (Stream& stream : streams) {
     for (std::size_t i = 0; i + 8 < stream.size(); ++i) {
       if (stream[i] != 0xFF || stream[i + 1] != 0xC0) continue;
       const std::uint8_t frame[] = {4097 >> 8, 4097 & 0xFF, 30000 >> 8, 30000 & 0xFF};
       std::memcpy(&stream[i + 5], frame, sizeof frame);
       break;
     }
-    pkg.pictures.push_back(stream);
   }
-  return pkg;
+  return streams;
 }
 
 Run RunPackage(const packwriter::Package& pkg, const std::string& presentation = "shown") {
   const scene_fixtures::InstalledPackage installed(pkg);
   return RunProcess(("scene " + presentation).c_str());
+}
+
+// The saver as a user's machine has it: a copy of the built Trivolux.scr under a name of
+// its own, its package beside it, in a folder of the temp folder.
+class InstalledSaver {
+ public:
+  explicit InstalledSaver(const packwriter::Package& pkg) {
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    const std::string built = testing_support::ProgramFolder() + "\\" + kBuiltSaver;
+    copied_ = CopyFileA(built.c_str(), Program().c_str(), FALSE) != 0;
+    testing_support::WriteBytes(folder_ + "\\" + kSaverName + ".dat", packwriter::ComposePackage(pkg).bytes);
+  }
+  ~InstalledSaver() { testing_support::RemoveTree(folder_); }
+  InstalledSaver(const InstalledSaver&) = delete;
+  InstalledSaver& operator=(const InstalledSaver&) = delete;
+
+  bool IsInstalled() const { return copied_; }
+  std::string Program() const { return folder_ + "\\" + kSaverName + ".scr"; }
+
+ private:
+  static constexpr char kBuiltSaver[] = "..\\..\\shell\\Trivolux.scr";  // from this program's folder
+  static constexpr char kSaverName[] = "FrameBenchSaver";
+  std::string folder_ = TempFolder() + kSaverName;
+  bool copied_ = false;
+
+  static std::string TempFolder() {
+    char path[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, path);
+    return path;
+  }
+};
+
+// A program started by this one, ended and let go when the object goes away.
+class StartedProgram {
+ public:
+  explicit StartedProgram(std::string commandLine) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process_) != 0;
+  }
+  ~StartedProgram() {
+    if (!started_) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  // Waits `milliseconds`; true when the program still runs then.
+  bool RunsAfter(DWORD milliseconds) const {
+    return started_ && WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_TIMEOUT;
+  }
+  HANDLE process() const { return process_.hProcess; }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+struct Memory {
+  double residentMiB = 0, peakMiB = 0;
+};
+
+Memory MemoryOf(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) return {};
+  return {static_cast<double>(counters.WorkingSetSize) / kMiB,
+          static_cast<double>(counters.PeakWorkingSetSize) / kMiB};
+}
+
+// The full-screen saver (/s) with `pkg`: its memory kSaverMeasureMs after it started;
+// 0 when it could not start or ended before.
+Memory RunSaver(const packwriter::Package& pkg) {
+  const InstalledSaver saver(pkg);
+  if (!saver.IsInstalled()) return {};
+  std::string command = "\"";
+  command += saver.Program();
+  command += "\" /s";
+  const StartedProgram program(command);
+  return program.RunsAfter(kSaverMeasureMs) ? MemoryOf(program.process()) : Memory{};
 }
 
 // One case over the rounds.
@@ -191,6 +307,13 @@ struct Case {
   packwriter::Package package;
   std::vector<Run> runs = {};
   std::vector<double> floorAround = {};  // the floor's CPU a frame before and after each run, averaged
+};
+
+// A row of the full-screen saver's table: its package and its runs, one a round.
+struct SaverCase {
+  std::string name;
+  packwriter::Package package;
+  std::vector<double> residentMiB = {}, peakMiB = {};
 };
 
 double MeanCpuPerFrame(const Run& before, const Run& after) {
@@ -222,6 +345,16 @@ void PrintRow(const char* name, const Figures& figures) {
   std::printf("| %s | %.0f of %lu | %.2f | %.2f | %.1f | %.1f |\n", name, figures.frames,
               kMeasureMs / kTickMs, figures.cpuPerFrame, figures.cpuRatio, figures.residentMiB,
               figures.peakMiB);
+}
+
+std::string Joined(const std::vector<double>& values) {
+  std::string text;
+  char value[32];
+  for (const double v : values) {
+    std::snprintf(value, sizeof value, "%s%.0f", text.empty() ? "" : " ", v);
+    text += value;
+  }
+  return text;
 }
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -263,16 +396,25 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--run") == 0)
     return std::strcmp(argv[2], "floor") == 0 ? RunFloor() : RunScene(argc >= 4 ? argv[3] : "shown");
 
-  const packwriter::Package damagedCube = DamagedCube();
-  const std::string damagedName = "cube, two clones, damaged " +
-                                  std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
-                                  " KiB package (6 x 30000x4097)";
+  const std::vector<Stream> plainScreenSized = PlainPhotos(1920, 1080);
+  const packwriter::Package packedScreenSized = CubeOf(AsTrivoluxPackStores(plainScreenSized));
+  const packwriter::Package plainCube = CubeOf(plainScreenSized);
+  const packwriter::Package damagedCube = CubeOf(DamagedStreams());
+  const std::string damagedName =
+      "damaged " + std::to_string(packwriter::ComposePackage(damagedCube).bytes.size() / 1024) +
+      " KiB package (6 x 30000x4097)";
   std::vector<Case> cases = {
-      {"cube, two clones, six 1920x1080", CubeOf(1920, 1080)},
-      {"cube, two clones, six 6000x4000", CubeOf(6000, 4000)},
-      {damagedName, damagedCube},
-      {"for comparison: cube, two clones, six 64x48", CubeOf(64, 48)},
+      {"cube, two clones, six 1920x1080 as TrivoluxPack stores them", packedScreenSized},
+      {"cube, two clones, the same six without restart markers", plainCube},
+      {"cube, two clones, six 6000x4000", CubeOf(AsTrivoluxPackStores(PlainPhotos(6000, 4000)))},
+      {"cube, two clones, " + damagedName, damagedCube},
+      {"for comparison: cube, two clones, six 64x48", CubeOf(PlainPhotos(64, 48))},
       {"for comparison: cube, two clones, no pictures", CubeWithClones()},
+  };
+  std::vector<SaverCase> saverCases = {
+      {"six 1920x1080 as TrivoluxPack stores them", packedScreenSized},
+      {"the same six without restart markers", plainCube},
+      {damagedName, damagedCube},
   };
   std::vector<Run> floors = {RunProcess("floor")};
   for (int round = 0; round < kRounds; ++round) {
@@ -281,15 +423,21 @@ int main(int argc, char** argv) {
       floors.push_back(RunProcess("floor"));
       c.floorAround.push_back(MeanCpuPerFrame(floors[floors.size() - 2], floors.back()));
     }
-    if (floors.back().frames == 0 || cases.front().runs.back().frames == 0) {
-      std::printf("the floor program or the scene could not run\n");
+    for (SaverCase& c : saverCases) {
+      const Memory memory = RunSaver(c.package);
+      c.residentMiB.push_back(memory.residentMiB);
+      c.peakMiB.push_back(memory.peakMiB);
+    }
+    if (floors.back().frames == 0 || cases.front().runs.back().frames == 0 ||
+        saverCases.front().residentMiB.back() == 0) {
+      std::printf("the floor program, the scene or the saver could not run\n");
       return 1;
     }
   }
   std::vector<Figures> figures;
   for (const Case& c : cases) figures.push_back(MediansOf(c.runs, c.floorAround));
-  const Figures floor = FloorFigures(floors), &screenSized = figures[0], &camera = figures[1],
-                &damaged = figures[2];
+  const Figures floor = FloorFigures(floors), &screenSized = figures[0], &plain = figures[1],
+                &camera = figures[2], &damaged = figures[3];
   const std::int32_t edge = package::TextureEdge(1920, 1080, 1 << 30);
   const double textureMiB = 6.0 * edge * edge * 4 / kMiB;
   std::printf("%dx%d, timer %u ms, CPU over %lu s after %lu s, resident at the end; medians of %d rounds\n",
@@ -303,9 +451,31 @@ int main(int argc, char** argv) {
               Verdict(screenSized.cpuRatio <= kCpuTarget));
   std::printf("target 1920x1080 resident at most floor + %.1f x %.1f MiB of textures = %.1f MiB: %s\n",
               kTextureFactor, textureMiB, memoryLimit, Verdict(screenSized.residentMiB <= memoryLimit));
+  std::printf("target 1920x1080 without restart markers resident at most %.2fx the same with them: %s\n",
+              kPlainTarget, Verdict(plain.residentMiB <= kPlainTarget * screenSized.residentMiB));
   std::printf("target 6000x4000 resident at most %.2fx the 1920x1080 figure: %s\n", kLargeTarget,
               Verdict(camera.residentMiB <= kLargeTarget * screenSized.residentMiB));
-  std::printf("target damaged package resident at most %.2fx the 1920x1080 figure: %s\n", kLargeTarget,
-              Verdict(damaged.residentMiB <= kLargeTarget * screenSized.residentMiB));
+  std::printf("target damaged package resident at most %.2fx the 1920x1080 figure without markers: %s\n",
+              kLargeTarget, Verdict(damaged.residentMiB <= kLargeTarget * plain.residentMiB));
+
+  std::printf(
+      "\nthe full-screen saver (Trivolux.scr /s) on the whole %dx%d screen, cube with two clones, "
+      "resident %lu s after its start; medians of %d rounds\n",
+      kWidth, kHeight, kSaverMeasureMs / 1000, kRounds);
+  std::printf("| package | resident MiB | each round | peak MiB |\n");
+  std::printf("|---|---|---|---|\n");
+  std::vector<double> saverResident;
+  for (const SaverCase& c : saverCases) {
+    saverResident.push_back(bench::Median(c.residentMiB));
+    std::printf("| %s | %.1f | %s | %.1f |\n", c.name.c_str(), saverResident.back(),
+                Joined(c.residentMiB).c_str(), bench::Median(c.peakMiB));
+  }
+  const double packedSaver = saverResident[0], plainSaver = saverResident[1], damagedSaver = saverResident[2];
+  std::printf("target without restart markers at most %.2fx with them (%.2fx): %s\n", kPlainTarget,
+              plainSaver / packedSaver, Verdict(plainSaver <= kPlainTarget * packedSaver));
+  std::printf("target without restart markers at most floor + %.1f x %.1f MiB of textures = %.1f MiB: %s\n",
+              kTextureFactor, textureMiB, memoryLimit, Verdict(plainSaver <= memoryLimit));
+  std::printf("target damaged package at most %.2fx the one without markers (%.2fx): %s\n", kLargeTarget,
+              damagedSaver / plainSaver, Verdict(damagedSaver <= kLargeTarget * plainSaver));
   return CompareShownFrames(cases.front().package);
 }

@@ -32,7 +32,7 @@ def registry_lines():
 
 def run_saver_full_screen(command, shot):
     """Starts the saver as the desktop's choice names it, its songs playing (with the null
-    sound device they end at once, one after another); returns its scene's screenshot. The
+    sound device they end at once, one after another); returns a screenshot of the screen. The
     saver must end cleanly on a mouse move."""
     saver = winedesk.start(command, "/s", cwd=winedesk.DRIVE_C)
     try:

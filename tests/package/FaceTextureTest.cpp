@@ -1,7 +1,12 @@
 #include "package/DisplayPalette.h"
 #include "package/FaceTexture.h"
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -44,47 +49,24 @@ TEST(DecodeScaleDenominator, SmallestScaleThatKeepsTheTextureEdge) {
         << c.width << "x" << c.height << " limit " << c.limit;
 }
 
-TEST(StretchBands, JoinsFallOnWholeRowsOfBothSidesWithinTheBudget) {
-  using Band = package::StretchBand;
-  // 3000 rows onto 2048 land on whole rows every 375 / 256 rows: one band per join.
-  const std::vector<Band> everyJoin = {{0, 375, 0, 256},       {375, 375, 256, 256},   {750, 375, 512, 256},
-                                       {1125, 375, 768, 256},  {1500, 375, 1024, 256}, {1875, 375, 1280, 256},
-                                       {2250, 375, 1536, 256}, {2625, 375, 1792, 256}};
+TEST(StretchBandRows, AsManyRowsAsKeepBothCopiesWithinTheBudget) {
+  constexpr std::uint64_t kBudget = 256 * 1024;
   const struct {
     const char* name;
-    int height, edge;
-    std::uint64_t rowBytes, budget;
-    std::vector<Band> bands;
+    int width, height;
+    std::int32_t edge;
+    int rows;
   } cases[] = {
-      {"3000 rows onto 2048: joins every 375 / 256 rows", 3000, 2048, 16000, 8u << 20, everyJoin},
-      {"two joins to a band",
-       3000,
-       2048,
-       16000,
-       12u << 20,
-       {{0, 750, 0, 512}, {750, 750, 512, 512}, {1500, 750, 1024, 512}, {2250, 750, 1536, 512}}},
-      {"the last band takes what is left",
-       3000,
-       2048,
-       16000,
-       18u << 20,
-       {{0, 1125, 0, 768}, {1125, 1125, 768, 768}, {2250, 750, 1536, 512}}},
-      {"an odd height shares no factor: one band", 2999, 2048, 16000, 8u << 20, {{0, 2999, 0, 2048}}},
-      {"a small picture fits one band", 480, 512, 2560, 8u << 20, {{0, 480, 0, 512}}},
-      {"a band over budget is still one join", 3000, 2048, 16000, 1000, everyJoin},
-      {"no rows", 0, 0, 0, 8u << 20, {{0, 0, 0, 0}}},
+      // 34 picture rows of 7680 bytes fit, 4 of them for rounding: 30 x 1024 / 1080.
+      {"a screen-sized photo: its picture rows decide", 1920, 1080, 1024, 28},
+      {"a height sharing no factor with the edge still takes bands", 3750, 513, 1024, 25},
+      {"a picture smaller than its texture: the texture rows decide", 200, 100, 2048, 32},
+      {"a small picture fits one band", 64, 48, 64, 64},
+      {"a row wider than the budget: one row a band", 70000, 10, 32768, 1},
+      {"no picture", 0, 0, 0, 1},
   };
-  for (const auto& c : cases) {
-    const auto bands = package::StretchBands(c.height, c.edge, c.rowBytes, c.budget);
-    ASSERT_EQ(bands.size(), c.bands.size()) << c.name;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-      EXPECT_EQ(
-          (std::array<int, 4>{bands[i].sourceRow, bands[i].sourceRows, bands[i].edgeRow, bands[i].edgeRows}),
-          (std::array<int, 4>{c.bands[i].sourceRow, c.bands[i].sourceRows, c.bands[i].edgeRow,
-                              c.bands[i].edgeRows}))
-          << c.name << " band " << i;
-    }
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(package::StretchBandRows(c.width, c.height, c.edge, kBudget), c.rows) << c.name;
 }
 
 PIXELFORMATDESCRIPTOR EightBitFormat(BYTE redBits, BYTE redShift, BYTE greenBits, BYTE greenShift,
@@ -217,33 +199,85 @@ TEST_F(FaceTextureInGl, StretchesThePictureOverTheSquareAndClearsTheSlot) {
   ExpectStripesFillTheSquare();
 }
 
-// A picture large enough to be stretched in bands gives the texels of one stretch.
+// Pictures stretched in bands give the texels of one stretch, whether their rows are
+// enlarged or shrunk, and with heights that share no factor with the edge.
 TEST_F(FaceTextureInGl, BandsGiveTheTexelsOfOneStretch) {
-  picture_fixtures::BitmapFile file{.width = 3000, .height = 1500};
-  file.pixels.resize(std::size_t{3000} * 3 * 1500);
-  std::uint32_t noise = 1;
-  for (auto& byte : file.pixels)
-    byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
-  const std::string path = folder_.File("large.bmp");
-  testing_support::WriteBytes(path, BitmapBytes(file));
-  package::PackedDib dib = package::LoadPackedDib(path.c_str());
-  ASSERT_NE(dib, nullptr);
-  ASSERT_GT(package::StretchBands(1500, 2048, 3000 * 4, 8u << 20).size(), 1u)
-      << "the picture must take bands";
+  constexpr std::int32_t kEdge = 2048;
+  const struct { int width, height; } pictures[] = {{3000, 1499}, {1200, 2999}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(std::to_string(p.width) + "x" + std::to_string(p.height));
+    picture_fixtures::BitmapFile file{.width = p.width, .height = p.height};
+    const std::size_t rowBytes = (std::size_t{static_cast<unsigned>(p.width)} * 3 + 3) & ~std::size_t{3};
+    file.pixels.resize(rowBytes * static_cast<unsigned>(p.height));
+    std::uint32_t noise = 1;
+    for (auto& byte : file.pixels)
+      byte = static_cast<std::uint8_t>((noise = noise * 1664525u + 1013904223u) >> 24);
+    const std::string path = folder_.File("large.bmp");
+    testing_support::WriteBytes(path, BitmapBytes(file));
+    package::PackedDib dib = package::LoadPackedDib(path.c_str());
+    ASSERT_NE(dib, nullptr);
+    ASSERT_LT(package::StretchBandRows(p.width, p.height, kEdge, 256 * 1024), kEdge)
+        << "the picture must take bands";
 
-  const picture_fixtures::MemorySection reference(2048);
-  ASSERT_TRUE(reference.IsValid());
-  SetStretchBltMode(reference.dc(), COLORONCOLOR);
-  package::DrawPackedDib(reference.dc(), 0, 0, 2048, 2048, dib.get(), 0, 0, 3000, 1500, SRCCOPY);
-  GdiFlush();
+    const picture_fixtures::MemorySection reference(kEdge);
+    ASSERT_TRUE(reference.IsValid());
+    SetStretchBltMode(reference.dc(), COLORONCOLOR);
+    package::DrawPackedDib(reference.dc(), 0, 0, kEdge, kEdge, dib.get(), 0, 0, p.width, p.height, SRCCOPY);
+    GdiFlush();
 
-  ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 1);
-  ASSERT_EQ(texture_.edge(), 2048);
-  const std::uint32_t* expected = reference.texels();
-  const auto* texels = reinterpret_cast<const std::uint32_t*>(texture_.texels());
-  int differing = 0;
-  for (int i = 0; i < 2048 * 2048; ++i) differing += (texels[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
-  EXPECT_EQ(differing, 0);
+    ASSERT_EQ(package::MakeFaceTexture(gl_.window(), dib, texture_, nullptr), 1);
+    ASSERT_EQ(texture_.edge(), kEdge);
+    const std::uint32_t* expected = reference.texels();
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(texture_.texels());
+    int differing = 0;
+    for (int i = 0; i < kEdge * kEdge; ++i) differing += (texels[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+SIZE_T WorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.WorkingSetSize;
+}
+
+// A 24-bit picture in memory, black.
+package::PackedDib BlackPicture(int width, int height) {
+  const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  package::PackedDib dib =
+      package::AllocatePackedDib(sizeof(BITMAPINFOHEADER) + rowBytes * static_cast<std::uint32_t>(height));
+  if (!dib) return dib;
+  dib->biSize = sizeof(BITMAPINFOHEADER);
+  dib->biWidth = width;
+  dib->biHeight = height;
+  dib->biPlanes = 1;
+  dib->biBitCount = 24;
+  dib->biCompression = BI_RGB;
+  return dib;
+}
+
+// Six pictures made textures side by side, as the scene's workers make them: what GDI
+// copied for them goes back. Their size is what a damaged header's 30000 x 4097 decodes
+// to at 1/8, whose stretches in one piece each kept tens of megabytes.
+TEST_F(FaceTextureInGl, SideBySideTexturesGiveTheirMemoryBack) {
+  constexpr int kPictures = 6, kRounds = 3;
+  constexpr SIZE_T kAllowedGrowth = 8u << 20;
+  const auto sideBySide = [](int width, int height) {
+    std::vector<std::jthread> workers;
+    for (int k = 0; k < kPictures; ++k) {
+      workers.emplace_back([width, height] {
+        package::PackedDib dib = BlackPicture(width, height);
+        package::FaceTexture texture;
+        package::MakeFaceTexture(nullptr, dib, texture, nullptr, 1024);
+      });
+    }
+  };
+  sideBySide(64, 48);  // threads, GDI and the texture path set themselves up
+  const SIZE_T before = WorkingSet();
+  for (int r = 0; r < kRounds; ++r) sideBySide(3750, 513);
+  const SIZE_T after = WorkingSet();
+  EXPECT_LT(after, before + kAllowedGrowth) << "grew by " << (after - before) / 1024 << " KiB";
 }
 
 TEST_F(FaceTextureInGl, SecondTextureReplacesTheFirstSection) {

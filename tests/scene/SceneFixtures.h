@@ -97,9 +97,9 @@ void PumpMessages(DWORD milliseconds);
 // The process's private bytes (Wine's pagefile usage).
 SIZE_T PrivateBytes();
 
-// The last frame of a scene window, read through a context of the caller's own on the
-// scene's drawable. Under Wine a GL child window renders offscreen and its presented frame
-// never reaches the X screen, but the drawable keeps it in its back buffer.
+// The last frame of a scene window, read through a context of the caller's own from the
+// back buffer of the window that carries the scene's context (scene::SceneGlWindow),
+// which keeps the frame after the swap.
 Frame ReadSceneFrame(HWND scene);
 
 // A visible top-level window standing in for the saver window, with the scene as its
@@ -120,9 +120,7 @@ class SceneHost {
   void DestroyScene();
   HWND scene() const { return scene_; }
   HWND window() const { return host_; }
-  // The scene's last frame, read through a context of the test's own from the back
-  // buffer of the window that carries the scene's context (scene::SceneGlWindow), which
-  // keeps the frame after the swap.
+  // The scene's last frame (ReadSceneFrame).
   Frame Read() const;
   // Empty when the centre shows slot `slot`'s picture upright and unmirrored.
   std::string CentreMismatch(int slot) const;
