@@ -11,26 +11,27 @@ namespace package {
 
 namespace {
 
-std::optional<std::uint32_t> ReadStoredSound(std::string_view title) {
+std::optional<std::uint32_t> ReadStoredSwitch(std::string_view title, const char* value) {
   DWORD stored = 0;
-  if (!ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath(title).c_str(), kSoundValue, &stored,
-                         sizeof stored))
+  if (!ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath(title).c_str(), value, &stored, sizeof stored))
     return std::nullopt;
   return stored;
 }
 
 }  // namespace
 
-bool SoundEnabled(std::string_view title) { return ReadStoredSound(title).value_or(1) != 0; }
+bool SwitchOn(std::string_view title, const char* value) {
+  return ReadStoredSwitch(title, value).value_or(1) != 0;
+}
 
-void StoreSound(std::string_view title, std::uint32_t state) {
+void StoreSwitch(std::string_view title, const char* value, std::uint32_t state) {
   RegistryKey key;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, SettingsKeyPath(title).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS) {
     return;
   }
-  const DWORD value = state;
-  RegSetValueExA(key.get(), kSoundValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  const DWORD stored = state;
+  RegSetValueExA(key.get(), value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&stored), sizeof stored);
 }
 
 }  // namespace package

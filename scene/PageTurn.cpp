@@ -76,6 +76,18 @@ std::optional<std::uint32_t> PictureAt(const PageCycle& cycle, int position) {
   return cycle.imageOrder[static_cast<std::size_t>(position % cycle.imageCount)];
 }
 
+bool TakeOwnPlaceInOrder(PageCycle& cycle, int place, int places, bool fixedFirst) {
+  if (place <= 0 || places <= 1) return fixedFirst;
+  auto first = cycle.imageOrder.begin();
+  if (fixedFirst && cycle.imageCount > 1) {
+    std::copy(first + 1, first + cycle.imageCount, first);
+    --cycle.imageCount;
+  }
+  const int start = place % places * cycle.imageCount / places;
+  std::rotate(first, first + start, first + cycle.imageCount);
+  return false;
+}
+
 bool EndTurn(PageCycle& cycle) {
   cycle.resting = true;
   return cycle.orderIndex != 0;

@@ -63,6 +63,12 @@ std::uint32_t PauseLeft(std::uint32_t endsAt, std::uint32_t now);
 // count); nothing when the slideshow has no picture.
 std::optional<std::uint32_t> PictureAt(const PageCycle& cycle, int position);
 
+// The order of the slideshow scene at `place` of `places` (see scene/SceneWindow.h): the
+// shared shuffled order, from its own place on, the places spread evenly over it. The
+// fixed first picture opens the main scene's show (place 0) alone: the others leave it
+// out. Returns whether the fixed first picture still rules this order.
+bool TakeOwnPlaceInOrder(PageCycle& cycle, int place, int places, bool fixedFirst);
+
 // The turn has ended and the pause begins. True when the resting pages are built again
 // with the right page alone: at the end of every turn but the first.
 bool EndTurn(PageCycle& cycle);

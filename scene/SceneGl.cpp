@@ -86,7 +86,7 @@ constexpr ListFace kRestingPageAfterTurn[] = {{&kRightPage, {4, 4}}};
 // on its fast path, which takes a tenth off a frame of the cube with clones.
 GLint FaceWrapMode() {
   return VersionHasEdgeClamp(reinterpret_cast<const char*>(glGetString(GL_VERSION))) ? GL_CLAMP_TO_EDGE
-                                                                                      : GL_CLAMP;
+                                                                                     : GL_CLAMP;
 }
 
 // Clamped and nearest-filtered: the textures have no mipmaps.
@@ -249,7 +249,7 @@ void ApplyTextureState(const SlotTextures& textures) {
 void ApplyProjection(int width, int height) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(kFieldOfView, ProjectionAspect(width, height), kNearPlane, kFarPlane);
+  gluPerspective(VerticalFieldOfView(width, height), ProjectionAspect(width, height), kNearPlane, kFarPlane);
   glViewport(0, 0, width, height);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();

@@ -68,6 +68,20 @@ void AdvanceShapeAngles(SceneAngles& angles, int spinStepX, int spinStepY, int s
   angles.orbit = AdvanceSpinAngle(angles.orbit, orbitStep);
 }
 
+void StartSpinAtPlace(SceneAngles& angles, int place, int places, int spinStepX, int spinStepY, int spinStepZ,
+                      int orbitStep) {
+  if (places <= 1) return;
+  const std::uint32_t share =
+      static_cast<std::uint32_t>(place % places) * kFullTurn / static_cast<std::uint32_t>(places);
+  const auto moveOn = [share](std::uint32_t& angle, int step) {
+    if (step != 0) angle = (angle + share) % kFullTurn;
+  };
+  moveOn(angles.spinX, spinStepX);
+  moveOn(angles.spinY, spinStepY);
+  moveOn(angles.spinZ, spinStepZ);
+  moveOn(angles.orbit, orbitStep);
+}
+
 void ShuffleImageOrder(std::span<std::uint32_t> order, bool fixedFirst,
                        const std::function<int()>& nextRandom) {
   const int count = static_cast<int>(order.size());
@@ -101,6 +115,14 @@ double ProjectionAspect(int width, int height) {
   return static_cast<double>(width) / static_cast<double>(std::max(height, 1));
 }
 
+double VerticalFieldOfView(int width, int height) {
+  if (width >= height) return kFieldOfView;
+  constexpr double kRadiansPerDegree = std::numbers::pi / 180;
+  const double halfWidthSlope = std::tan(kFieldOfView / 2 * kRadiansPerDegree);
+  const double heightOverWidth = static_cast<double>(height) / static_cast<double>(std::max(width, 1));
+  return 2 * std::atan(halfWidthSlope * heightOverWidth) / kRadiansPerDegree;
+}
+
 std::int32_t ScreenTextureEdge(const FacePlacement& placement, int width, int height) {
   const bool slideshow = placement.shape == package::kSlideshow;
   const bool circles = !slideshow && (placement.orbitEnabled || DrawnCloneCount(placement.cloneCount) > 0);
@@ -109,8 +131,9 @@ std::int32_t ScreenTextureEdge(const FacePlacement& placement, int width, int he
   const ShapeReach reach = ReachOf(placement.shape);
   const double nearest =
       std::max(centre - (circles ? kOrbitRadius : 0) - std::sqrt(reach.squaredRadius), kNearPlane);
+  // The field of view spans the shorter side.
   const double pixelsPerUnitAtOne =
-      std::max(height, 1) / 2.0 / std::tan(kFieldOfView / 2 * std::numbers::pi / 180);
+      std::max(std::min(width, height), 1) / 2.0 / std::tan(kFieldOfView / 2 * std::numbers::pi / 180);
   const double spanned = std::sqrt(reach.squaredPictureSide) * pixelsPerUnitAtOne / nearest;
   return PowerOfTwoAtOrAbove(std::min(spanned, static_cast<double>(std::max(width, height))));
 }

@@ -28,6 +28,12 @@ std::uint32_t AdvanceSpinAngle(std::uint32_t angle, int step);
 // even when the main shape is not on its orbit: the clones circle on it regardless.
 void AdvanceShapeAngles(SceneAngles& angles, int spinStepX, int spinStepY, int spinStepZ, int orbitStep);
 
+// Where the shape of the scene at `place` of `places` starts: every angle that moves is
+// place/places of a full turn further on, so that monitors side by side show the shape
+// at other points of its spin. Angles that never move stay where they are.
+void StartSpinAtPlace(SceneAngles& angles, int place, int places, int spinStepX, int spinStepY, int spinStepZ,
+                      int orbitStep);
+
 // Exchanges every position from the first movable one with a partner drawn from the
 // whole movable range (not only the positions after it). With `fixedFirst` position 0
 // never moves and partners are drawn from 1..size-1.
@@ -56,7 +62,13 @@ double PageDistance(int distanceIndex);
 // Width / height; a zero height counts as one row so nothing divides by zero.
 double ProjectionAspect(int width, int height);
 
-// The projection: vertical field of view in degrees and the clipping planes' distances.
+// The vertical field of view of a client area of `width` x `height`: kFieldOfView, and on
+// a portrait area the angle that gives its width kFieldOfView, so that the scene is as
+// wide there as it is high on a landscape area instead of running off the sides.
+double VerticalFieldOfView(int width, int height);
+
+// The projection: the field of view in degrees across the window's shorter side (the
+// vertical one but on a portrait monitor) and the clipping planes' distances.
 inline constexpr double kFieldOfView = 55;
 inline constexpr double kNearPlane = 1;
 inline constexpr double kFarPlane = 50;

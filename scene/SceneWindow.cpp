@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,8 +44,10 @@ constexpr UINT kMciNotify = 953;  // MM_MCINOTIFY
 // pages after a pause.
 enum class Loading { kNothing, kCreation, kReload };
 
-// Everything one scene window owns; there is one scene window at a time.
+// Everything one scene window owns, from its creation to its destruction; a saver shows
+// one scene window on each monitor, each with a state of its own.
 struct SceneState {
+  SceneRole role;
   package::SceneSettings settings;
   FaceSlots slots;
   SlotTextures textures;
@@ -61,28 +64,42 @@ struct SceneState {
   // The jobs of the batch started at the beginning of a pause for the reload at its end.
   std::optional<std::vector<PictureJob>> decodedAhead;
   package::PathBuffer packagePath = {};
-  bool displayOff = false;        // nobody sees the frames: nothing moves, nothing is drawn
-  std::uint32_t pauseEndsAt = 0;  // tick count at which the running pause ends
-  std::uint32_t pauseLeftMs = 0;  // what was left of the pause as the display went off
   std::unique_ptr<SceneSurface> surface;  // where the context draws, from creation to the teardown
+  bool displayOff = false;                // nobody sees the frames: nothing moves, nothing is drawn
+  std::uint32_t pauseEndsAt = 0;          // tick count at which the running pause ends
+  std::uint32_t pauseLeftMs = 0;          // what was left of the pause as the display went off
+  // The scene whose lists and textures this one draws, once the contexts share them; it
+  // decodes nothing itself then.
+  HWND leader = nullptr;
+  bool leaderWasBuilt = false;  // the shared lists exist, also after the leader went
 };
 
-SceneState scene;
+SceneState* StateOf(HWND window) {
+  return reinterpret_cast<SceneState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
 
 // The window whose device context carries the rendering context.
-HWND GlWindow(HWND window) { return scene.surface ? scene.surface->GlWindow() : window; }
+HWND GlWindow(const SceneState& scene, HWND window) {
+  return scene.surface ? scene.surface->GlWindow() : window;
+}
 
-bool IsSlideshow() { return scene.settings.shape == package::kSlideshow; }
+bool IsSlideshow(const SceneState& scene) { return scene.settings.shape == package::kSlideshow; }
 
-int SlotsInUse() { return IsSlideshow() ? kSlideshowCreationSlots : ShapeSlotCount(scene.settings.shape); }
+int SlotsInUse(const SceneState& scene) {
+  return IsSlideshow(scene) ? kSlideshowCreationSlots : ShapeSlotCount(scene.settings.shape);
+}
 
-void ResetScene() {
+// Every scene of a saver draws the same numbers: the same tilt and the same shuffle.
+void ResetScene(SceneState& scene, const SceneRole& role) {
   scene = SceneState{};
-  srand(GetTickCount());
+  scene.role = role;
+  srand(role.orderSeed != 0 ? role.orderSeed : GetTickCount());
   scene.angles.orbitTilt = static_cast<std::uint32_t>(rand() % kFullTurn);
 }
 
-void ReadImageOrder(package::PackageFile& file, std::uint32_t directory) {
+bool IsMainScene(const SceneState& scene) { return scene.role.place == 0; }
+
+void ReadImageOrder(SceneState& scene, package::PackageFile& file, std::uint32_t directory) {
   PageCycle& pages = scene.pages;
   pages.orderIndex = 0;
   pages.imageCount = SlideshowImageCount(scene.settings.imageCount);
@@ -94,17 +111,20 @@ void ReadImageOrder(package::PackageFile& file, std::uint32_t directory) {
     ShuffleImageOrder(std::span(pages.imageOrder).first(static_cast<std::size_t>(pages.imageCount)),
                       scene.settings.fixedFirst, [] { return rand(); });
   }
+  scene.settings.fixedFirst =
+      TakeOwnPlaceInOrder(pages, scene.role.place, scene.role.places, scene.settings.fixedFirst);
 }
 
-std::vector<PictureJob> CreationPictureJobs(package::PackageFile& file, std::uint32_t directory) {
+std::vector<PictureJob> CreationPictureJobs(SceneState& scene, package::PackageFile& file,
+                                            std::uint32_t directory) {
   std::vector<PictureJob> jobs;
-  if (IsSlideshow()) {
+  if (IsSlideshow(scene)) {
     for (int k = 0; k < kSlideshowCreationSlots; ++k) {
       if (const auto offset = PictureAt(scene.pages, k)) jobs.push_back({k, *offset});
     }
     return jobs;
   }
-  for (int k = 0; k < SlotsInUse(); ++k) {
+  for (int k = 0; k < SlotsInUse(scene); ++k) {
     const std::uint32_t offset = file.ReadImageOffset(directory, static_cast<std::uint32_t>(k));
     if (offset != 0) jobs.push_back({k, offset});
   }
@@ -124,7 +144,7 @@ struct PackageContents {
 
 // Settings, image order, title and where the pictures lie: everything read from the
 // package, which is closed again when this returns.
-std::optional<PackageContents> ReadPackage(HWND window) {
+std::optional<PackageContents> ReadPackage(SceneState& scene, HWND window) {
   const auto module = reinterpret_cast<HMODULE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
   if (!package::FormPackagePath(module, scene.packagePath)) return std::nullopt;
   package::PackageFile file(scene.packagePath);
@@ -133,12 +153,12 @@ std::optional<PackageContents> ReadPackage(HWND window) {
   scene.settings = file.ReadSceneSettings();
   PackageContents contents{file.ReadTitle().text, {}};
   const std::uint32_t directory = file.DirectoryPosition();
-  if (IsSlideshow()) ReadImageOrder(file, directory);
-  contents.pictures = CreationPictureJobs(file, directory);
+  if (IsSlideshow(scene)) ReadImageOrder(scene, file, directory);
+  contents.pictures = CreationPictureJobs(scene, file, directory);
   return contents;
 }
 
-void CreateRenderingContext(HDC dc) {
+void CreateRenderingContext(SceneState& scene, HDC dc) {
   SetScenePixelFormat(dc);
   scene.displayPalette = package::CreateDisplayPalette(dc);
   scene.context = wglCreateContext(dc);
@@ -151,8 +171,8 @@ void EnableTexturing() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
-void ApplyTextureStateInOwnBracket(HWND window) {
-  package::WindowDC dc(GlWindow(window));
+void ApplyTextureStateInOwnBracket(SceneState& scene, HWND window) {
+  package::WindowDC dc(GlWindow(scene, window));
   package::CurrentGlContext current(dc.get(), scene.context);
   ApplyTextureState(scene.textures);
 }
@@ -160,24 +180,24 @@ void ApplyTextureStateInOwnBracket(HWND window) {
 // Every later build of lists: `build` with the context current, then, in a bracket of
 // its own, the texture state.
 template <typename Build>
-void BuildLists(HWND window, Build build) {
+void BuildLists(SceneState& scene, HWND window, Build build) {
   {
-    package::WindowDC dc(GlWindow(window));
+    package::WindowDC dc(GlWindow(scene, window));
     package::CurrentGlContext current(dc.get(), scene.context);
     build();
   }
-  ApplyTextureStateInOwnBracket(window);
+  ApplyTextureStateInOwnBracket(scene, window);
 }
 
 // The earlier batch goes first: its workers stop before the new one's start.
-void StartPictureBatch(HWND window, std::vector<PictureJob> jobs) {
+void StartPictureBatch(SceneState& scene, HWND window, std::vector<PictureJob> jobs) {
   scene.pictures.reset();
   scene.decodedAhead.reset();
-  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs), scene.textureTarget.edgeLimit,
-                                                  window);
+  scene.pictures = std::make_unique<PictureBatch>(scene.packagePath, std::move(jobs),
+                                                  scene.textureTarget.edgeLimit, window);
 }
 
-void BeginLoading(Loading loading, const CarriedTextures& carriedFrom) {
+void BeginLoading(SceneState& scene, Loading loading, const CarriedTextures& carriedFrom) {
   scene.loading = loading;
   scene.carriedFrom = carriedFrom;
 }
@@ -188,9 +208,9 @@ FacePlacement PlacementOf(const package::SceneSettings& settings) {
 
 // The rendering context is made, and readied for drawing faces, while the pictures are
 // still being decoded; the batch learns what a texture may be.
-void ReadyRenderingContext(HWND window) {
-  package::WindowDC dc(GlWindow(window));
-  CreateRenderingContext(dc.get());
+void ReadyRenderingContext(SceneState& scene, HWND window) {
+  package::WindowDC dc(GlWindow(scene, window));
+  CreateRenderingContext(scene, dc.get());
   package::CurrentGlContext current(dc.get(), scene.context);
   // The workers make their textures with the screen's device context, not the scene
   // window's: getting a window's DC from another thread may wait on the window's own
@@ -203,15 +223,40 @@ void ReadyRenderingContext(HWND window) {
   EnableTexturing();
 }
 
-void StartAnimationTimer(HWND window);
+void StartAnimationTimer(SceneState& scene, HWND window);
 
-// Frames show the scene once its first build is done, until the teardown.
-bool SceneIsBuilt() { return scene.context != nullptr && scene.loading != Loading::kCreation; }
+SceneState* LiveStateOf(HWND window) { return IsWindow(window) ? StateOf(window) : nullptr; }
+
+// Frames show the scene once its first build is done, until the teardown; a scene that
+// shares its leader's lists once the leader's first build is done.
+bool SceneIsBuilt(SceneState& scene) {
+  if (scene.context == nullptr) return false;
+  if (scene.leader == nullptr) return scene.loading != Loading::kCreation;
+  if (!scene.leaderWasBuilt) {
+    SceneState* leader = LiveStateOf(scene.leader);
+    scene.leaderWasBuilt = leader != nullptr && SceneIsBuilt(*leader);
+  }
+  return scene.leaderWasBuilt;
+}
+
+// The scenes that share this one's lists draw their first frame as soon as it can.
+void InvalidateSiblingScenes(HWND window) {
+  EnumChildWindows(
+      GetParent(window),
+      [](HWND child, LPARAM self) {
+        char name[sizeof kSceneWindowClass] = {};
+        GetClassNameA(child, name, sizeof name);
+        if (child != reinterpret_cast<HWND>(self) && std::string_view(name) == kSceneWindowClass)
+          InvalidateRect(child, nullptr, FALSE);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(window));
+}
 
 // The pictures are all in: the lists take their objects, and the scene moves.
-void FinishLoading(HWND window) {
+void FinishLoading(SceneState& scene, HWND window) {
   const Loading finished = std::exchange(scene.loading, Loading::kNothing);
-  BuildLists(window, [finished] {
+  BuildLists(scene, window, [&scene, finished] {
     EnableTexturing();
     scene.textures.Renew(scene.carriedFrom);
     glDisable(GL_ALPHA_TEST);
@@ -222,50 +267,90 @@ void FinishLoading(HWND window) {
     }
   });
   if (finished == Loading::kReload) scene.angles.spinY = RestartAngle(scene.settings.turnStep);
-  if (!scene.displayOff) StartAnimationTimer(window);
+  if (!scene.displayOff) StartAnimationTimer(scene, window);
   InvalidateRect(window, nullptr, FALSE);
+  if (finished == Loading::kCreation && GetParent(window)) InvalidateSiblingScenes(window);
 }
 
 // Uploads each picture that is done into its slot's new texture object, whose texels
 // then go; once the batch has no picture left to come, finishes the build it was for.
-LRESULT TakeReadyPictures(HWND window) {
+LRESULT TakeReadyPictures(SceneState& scene, HWND window) {
   if (scene.loading == Loading::kNothing) return 0;
   std::vector<DonePicture> done = scene.pictures->TakeDone();
   if (!done.empty()) {
-    package::WindowDC dc(GlWindow(window));
+    package::WindowDC dc(GlWindow(scene, window));
     package::CurrentGlContext current(dc.get(), scene.context);
     for (const DonePicture& picture : done) {
       scene.slots[static_cast<std::size_t>(picture.job.slot)] = {picture.texture.edge(), picture.job.offset};
       scene.textures.Specify(picture.job.slot, picture.texture);
     }
   }
-  if (scene.pictures->IsComplete()) FinishLoading(window);
+  if (scene.pictures->IsComplete()) FinishLoading(scene, window);
   return 0;
 }
 
-void StartAnimationTimer(HWND window) {
+void StartAnimationTimer(SceneState& scene, HWND window) {
   scene.animationTimer =
       SetTimer(window, kAnimationTimer, scene.settings.slowTicks ? kSlowTickMs : kFastTickMs, nullptr);
 }
 
-// Creation returns while the pictures are still being decoded, so that the saver
-// answers the user meanwhile; the scene shows nothing until they are in (FinishLoading).
-LRESULT OnCreate(HWND window) {
-  ResetScene();
-  const std::optional<PackageContents> contents = ReadPackage(window);
-  if (!contents) return -1;
-  const RECT client = ClientArea(window);
-  scene.textureTarget.edgeLimit = ScreenTextureEdge(PlacementOf(scene.settings), client.right, client.bottom);
-  StartPictureBatch(window, contents->pictures);
-  BeginLoading(Loading::kCreation, kNothingCarried);
+// A shape's scene beside the main one shows the same pictures: its context shares the
+// leader's lists and texture objects, so nothing is decoded or uploaded twice. False
+// when there is nothing to share, or the contexts cannot share: the scene then decodes
+// its pictures itself.
+bool ShareLeaderScene(SceneState& scene, HWND window) {
+  const SceneState* leader = LiveStateOf(scene.role.leader);
+  if (IsSlideshow(scene) || leader == nullptr || leader->context == nullptr) return false;
   scene.surface = std::make_unique<SceneSurface>(window);
-  music::StartSongs(window, scene.packagePath, contents->title.c_str());
-  ReadyRenderingContext(window);
-  return TakeReadyPictures(window);
+  package::WindowDC dc(GlWindow(scene, window));
+  CreateRenderingContext(scene, dc.get());
+  if (!wglShareLists(leader->context, scene.context)) {
+    wglDeleteContext(std::exchange(scene.context, nullptr));
+    DeleteObject(std::exchange(scene.displayPalette, nullptr));
+    return false;
+  }
+  scene.leader = scene.role.leader;
+  package::CurrentGlContext current(dc.get(), scene.context);
+  const RECT client = ClientArea(window);
+  PrepareFaceDrawing(client.right, client.bottom);
+  EnableTexturing();
+  glDisable(GL_ALPHA_TEST);
+  StartAnimationTimer(scene, window);
+  return true;
 }
 
-LRESULT OnDestroy(HWND window) {
-  music::StopSongs();
+// The textures of a main scene serve its followers too, whose monitors may need larger ones.
+std::int32_t TextureEdgeLimit(const SceneState& scene, HWND window) {
+  const FacePlacement placement = PlacementOf(scene.settings);
+  const RECT client = ClientArea(window);
+  const SIZE other = scene.role.textureArea;
+  return std::max(ScreenTextureEdge(placement, client.right, client.bottom),
+                  other.cx > 0 && other.cy > 0 ? ScreenTextureEdge(placement, other.cx, other.cy) : 0);
+}
+
+// Creation returns while the pictures are still being decoded, so that the saver
+// answers the user meanwhile; the scene shows nothing until they are in (FinishLoading).
+LRESULT OnCreate(SceneState& scene, HWND window, const SceneRole& role) {
+  ResetScene(scene, role);
+  const std::optional<PackageContents> contents = ReadPackage(scene, window);
+  if (!contents) return -1;
+  if (!IsSlideshow(scene)) {
+    const auto& s = scene.settings;
+    StartSpinAtPlace(scene.angles, role.place, role.places, s.spinStepX, s.spinStepY, s.spinStepZ,
+                     s.orbitStep);
+  }
+  if (ShareLeaderScene(scene, window)) return 0;
+  scene.textureTarget.edgeLimit = TextureEdgeLimit(scene, window);
+  StartPictureBatch(scene, window, contents->pictures);
+  BeginLoading(scene, Loading::kCreation, kNothingCarried);
+  if (!scene.surface) scene.surface = std::make_unique<SceneSurface>(window);
+  if (IsMainScene(scene)) music::StartSongs(window, scene.packagePath, contents->title.c_str());
+  ReadyRenderingContext(scene, window);
+  return TakeReadyPictures(scene, window);
+}
+
+LRESULT OnDestroy(SceneState& scene, HWND window) {
+  if (IsMainScene(scene)) music::StopSongs();
   KillTimer(window, scene.animationTimer != 0 ? kAnimationTimer : kPauseTimer);
   // The workers stop before the palette and the window they draw textures with go.
   scene.pictures.reset();
@@ -282,10 +367,10 @@ LRESULT OnDestroy(HWND window) {
   return 0;
 }
 
-LRESULT OnSize(HWND window, int width, int height) {
+LRESULT OnSize(SceneState& scene, HWND window, int width, int height) {
   if (scene.surface) scene.surface->FollowScene();
   {
-    package::WindowDC dc(GlWindow(window));
+    package::WindowDC dc(GlWindow(scene, window));
     package::CurrentGlContext current(dc.get(), scene.context);
     ApplyProjection(width, height);
   }
@@ -293,10 +378,10 @@ LRESULT OnSize(HWND window, int width, int height) {
   return 0;
 }
 
-LRESULT OnPaint(HWND window) {
+LRESULT OnPaint(SceneState& scene, HWND window) {
   const package::PaintSession paint(window);
-  if (!SceneIsBuilt() || scene.displayOff) return 0;  // the pictures are still coming, or nobody looks
-  const HWND glWindow = GlWindow(window);
+  if (!SceneIsBuilt(scene) || scene.displayOff) return 0;  // the pictures are still coming, or nobody looks
+  const HWND glWindow = GlWindow(scene, window);
   std::optional<package::WindowDC> popUpDc;
   if (glWindow != window) popUpDc.emplace(glWindow);
   const HDC glDc = popUpDc ? popUpDc->get() : paint.dc();
@@ -304,13 +389,13 @@ LRESULT OnPaint(HWND window) {
   const package::CurrentGlContext current(glDc, scene.context);
   DrawFrame(scene.settings, scene.angles);
   glFlush();
-  SwapBuffers(glDc);
+  scene.surface->Present(glDc, paint.dc());
   return 0;
 }
 
 // Once the scene is built, the texture target is known: the workers make textures at once.
-void StartSlideshowBatch(HWND window, std::vector<PictureJob> jobs) {
-  StartPictureBatch(window, std::move(jobs));
+void StartSlideshowBatch(SceneState& scene, HWND window, std::vector<PictureJob> jobs) {
+  StartPictureBatch(scene, window, std::move(jobs));
   scene.pictures->StartTextures(scene.textureTarget);
 }
 
@@ -320,7 +405,7 @@ struct ReloadPlan {
 };
 
 // Which pictures of the next pages the slots already hold, and which are to be decoded.
-ReloadPlan PlanReload(const ReloadedPictures& pictures) {
+ReloadPlan PlanReload(SceneState& scene, const ReloadedPictures& pictures) {
   const ReloadSources sources = ChooseReloadSources(HeldPictures(scene.slots), pictures);
   ReloadPlan plan{{}, kNothingCarried};
   for (int k = 0; k < kReloadedSlotCount; ++k) {
@@ -336,7 +421,7 @@ ReloadPlan PlanReload(const ReloadedPictures& pictures) {
 }
 
 // Moves the pictures that stay on into their new slots and empties every other slot.
-void CarryOverPictures(const CarriedTextures& carriedFrom) {
+void CarryOverPictures(SceneState& scene, const CarriedTextures& carriedFrom) {
   FaceSlots carried{};
   for (std::size_t slot = 0; slot < carried.size(); ++slot) {
     if (carriedFrom[slot] != kNotCarried)
@@ -347,75 +432,75 @@ void CarryOverPictures(const CarriedTextures& carriedFrom) {
 
 // The pause is the time to decode the pictures its end will show: they are known as
 // soon as it begins, and the reload then only has to upload them.
-void DecodeNextPagesAhead(HWND window) {
+void DecodeNextPagesAhead(SceneState& scene, HWND window) {
   PageCycle next = scene.pages;
-  ReloadPlan plan = PlanReload(NextPages(next, scene.settings.fixedFirst));
-  StartSlideshowBatch(window, plan.jobs);
+  ReloadPlan plan = PlanReload(scene, NextPages(next, scene.settings.fixedFirst));
+  StartSlideshowBatch(scene, window, plan.jobs);
   scene.decodedAhead = std::move(plan.jobs);
 }
 
-void StartPauseTimer(HWND window, std::uint32_t milliseconds) {
+void StartPauseTimer(SceneState& scene, HWND window, std::uint32_t milliseconds) {
   SetTimer(window, kPauseTimer, milliseconds, nullptr);
   scene.pauseEndsAt = GetTickCount() + milliseconds;
 }
 
-void EndPageTurn(HWND window) {
+void EndPageTurn(SceneState& scene, HWND window) {
   KillTimer(window, kAnimationTimer);
   if (EndTurn(scene.pages)) {
-    BuildLists(window, [] {
+    BuildLists(scene, window, [&scene] {
       EnableTexturing();
       CompileRestingPageAfterTurn(scene.slots, scene.textures);
     });
   }
-  DecodeNextPagesAhead(window);
-  StartPauseTimer(window, PauseMilliseconds(scene.settings.pauseSeconds));
+  DecodeNextPagesAhead(scene, window);
+  StartPauseTimer(scene, window, PauseMilliseconds(scene.settings.pauseSeconds));
   scene.animationTimer = 0;
 }
 
-void StepPageTurn(HWND window) {
+void StepPageTurn(SceneState& scene, HWND window) {
   if (scene.pages.resting) return;  // a tick queued before timer 1 was killed
   const TurnTick tick = StepTurnAngle(scene.angles.spinY, scene.settings.turnStep);
   scene.angles.spinY = tick.angle;
-  if (tick.endsTurn) EndPageTurn(window);
+  if (tick.endsTurn) EndPageTurn(scene, window);
 }
 
 // The pages rest where they are until the next pictures are in: no timer runs meanwhile,
 // and the frames keep the last lists until FinishLoading builds the new ones. The
 // pictures decoded during the pause serve when they are the ones wanted.
-void ReloadPages(HWND window) {
+void ReloadPages(SceneState& scene, HWND window) {
   if (!scene.pages.resting) return;  // a pause tick queued before timer 2 was killed
   KillTimer(window, kPauseTimer);
-  ReloadPlan plan = PlanReload(NextPages(scene.pages, scene.settings.fixedFirst));
-  CarryOverPictures(plan.carriedFrom);
-  if (scene.decodedAhead != plan.jobs) StartSlideshowBatch(window, plan.jobs);
+  ReloadPlan plan = PlanReload(scene, NextPages(scene.pages, scene.settings.fixedFirst));
+  CarryOverPictures(scene, plan.carriedFrom);
+  if (scene.decodedAhead != plan.jobs) StartSlideshowBatch(scene, window, plan.jobs);
   scene.decodedAhead.reset();
-  BeginLoading(Loading::kReload, plan.carriedFrom);
-  TakeReadyPictures(window);
+  BeginLoading(scene, Loading::kReload, plan.carriedFrom);
+  TakeReadyPictures(scene, window);
 }
 
-LRESULT OnTimer(HWND window, UINT_PTR timer) {
+LRESULT OnTimer(SceneState& scene, HWND window, UINT_PTR timer) {
   // A tick queued before its timer was killed.
   if (scene.loading != Loading::kNothing || scene.displayOff) return 0;
-  if (!IsSlideshow()) {
+  if (!IsSlideshow(scene)) {
     const auto& s = scene.settings;
     AdvanceShapeAngles(scene.angles, s.spinStepX, s.spinStepY, s.spinStepZ, s.orbitStep);
   } else if (timer == kPauseTimer) {
-    ReloadPages(window);
+    ReloadPages(scene, window);
     return 0;  // nothing to draw anew until the pictures are in (FinishLoading)
   } else {
-    StepPageTurn(window);
+    StepPageTurn(scene, window);
   }
   InvalidateRect(window, nullptr, FALSE);
   return 0;
 }
 
-bool IsPausing() { return IsSlideshow() && scene.pages.resting; }
+bool IsPausing(const SceneState& scene) { return IsSlideshow(scene) && scene.pages.resting; }
 
 // The timer that runs stops; a pause keeps what is left of it. While pictures are being
 // decoded no timer runs, and FinishLoading starts none while the display is off.
-void RestWhileDisplayOff(HWND window) {
+void RestWhileDisplayOff(SceneState& scene, HWND window) {
   if (scene.loading != Loading::kNothing) return;
-  if (IsPausing()) {
+  if (IsPausing(scene)) {
     KillTimer(window, kPauseTimer);
     scene.pauseLeftMs = PauseLeft(scene.pauseEndsAt, GetTickCount());
   } else {
@@ -425,48 +510,48 @@ void RestWhileDisplayOff(HWND window) {
 
 // The angles stood still while the display was off: the next frame is drawn at once,
 // from where the last one was, and the timer that stopped runs again.
-void ResumeWithDisplay(HWND window) {
+void ResumeWithDisplay(SceneState& scene, HWND window) {
   if (scene.loading == Loading::kNothing) {
-    if (IsPausing()) {
-      StartPauseTimer(window, scene.pauseLeftMs);
+    if (IsPausing(scene)) {
+      StartPauseTimer(scene, window, scene.pauseLeftMs);
     } else {
-      StartAnimationTimer(window);
+      StartAnimationTimer(scene, window);
     }
   }
   InvalidateRect(window, nullptr, FALSE);
 }
 
-LRESULT OnDisplayOff(HWND window, bool off) {
+LRESULT OnDisplayOff(SceneState& scene, HWND window, bool off) {
   if (off == scene.displayOff) return 0;
   scene.displayOff = off;
   if (scene.surface) scene.surface->Rest(off);
   if (off) {
-    RestWhileDisplayOff(window);
+    RestWhileDisplayOff(scene, window);
   } else {
-    ResumeWithDisplay(window);
+    ResumeWithDisplay(scene, window);
   }
   return 0;
 }
 
 // The scene's context is made current once, and released at once, while the palette is
 // selected and realised: OpenGL then takes up the palette's new mapping.
-UINT RealizeOnSceneDc(HWND window) {
-  const package::WindowDC dc(GlWindow(window));
+UINT RealizeOnSceneDc(SceneState& scene, HWND window) {
+  const package::WindowDC dc(GlWindow(scene, window));
   const package::ScopedRealizedPalette palette(dc.get(), scene.displayPalette, false);
   { const package::CurrentGlContext current(dc.get(), scene.context); }
   return palette.realized();
 }
 
-LRESULT RealizeScenePalette(HWND window) {
-  const UINT realized = RealizeOnSceneDc(window);
+LRESULT RealizeScenePalette(SceneState& scene, HWND window) {
+  const UINT realized = RealizeOnSceneDc(scene, window);
   if (realized != 0) InvalidateRect(window, nullptr, TRUE);
   return static_cast<LRESULT>(realized);
 }
 
-LRESULT OnPaletteChanged(HWND window, WPARAM changer, LPARAM lParam) {
+LRESULT OnPaletteChanged(SceneState& scene, HWND window, WPARAM changer, LPARAM lParam) {
   if (reinterpret_cast<HWND>(changer) == window)
     return DefWindowProcA(window, WM_PALETTECHANGED, changer, lParam);
-  return RealizeScenePalette(window);
+  return RealizeScenePalette(scene, window);
 }
 
 LRESULT OnSongNotify(WPARAM notifyCode) {
@@ -474,36 +559,63 @@ LRESULT OnSongNotify(WPARAM notifyCode) {
   return 0;
 }
 
+// The state lives from WM_CREATE to WM_NCDESTROY, the window's last message.
+LRESULT CreateScene(HWND window, LPARAM lParam) {
+  const auto* creation = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+  const auto* given = static_cast<const SceneRole*>(creation->lpCreateParams);
+  const SceneRole role = given ? *given : SceneRole{};
+  auto* state = new SceneState;
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  return OnCreate(*state, window, role);
+}
+
+LRESULT ForgetScene(HWND window, WPARAM wParam, LPARAM lParam) {
+  delete StateOf(window);
+  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  return DefWindowProcA(window, WM_NCDESTROY, wParam, lParam);
+}
+
 }  // namespace
 
-bool IsLoadingPictures() { return scene.loading != Loading::kNothing; }
+bool IsLoadingPictures(HWND window) {
+  SceneState* state = StateOf(window);
+  if (state == nullptr) return false;
+  return state->loading != Loading::kNothing || (state->leader != nullptr && !SceneIsBuilt(*state));
+}
 
-HWND SceneGlWindow(HWND window) { return GlWindow(window); }
+HWND SceneGlWindow(HWND window) {
+  const SceneState* state = StateOf(window);
+  return state ? GlWindow(*state, window) : window;
+}
 
 LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) return CreateScene(window, lParam);
+  SceneState* state = StateOf(window);
+  if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  SceneState& scene = *state;
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(window);
     case WM_DESTROY:
-      return OnDestroy(window);
+      return OnDestroy(scene, window);
+    case WM_NCDESTROY:
+      return ForgetScene(window, wParam, lParam);
     case WM_SIZE:
-      return OnSize(window, LOWORD(lParam), HIWORD(lParam));
+      return OnSize(scene, window, LOWORD(lParam), HIWORD(lParam));
     case WM_PAINT:
-      return OnPaint(window);
+      return OnPaint(scene, window);
     case WM_ERASEBKGND:
       return 1;  // every frame covers the whole window
     case WM_TIMER:
-      return OnTimer(window, wParam);
+      return OnTimer(scene, window, wParam);
     case WM_QUERYNEWPALETTE:
-      return RealizeScenePalette(window);
+      return RealizeScenePalette(scene, window);
     case WM_PALETTECHANGED:
-      return OnPaletteChanged(window, wParam, lParam);
+      return OnPaletteChanged(scene, window, wParam, lParam);
     case kMciNotify:
       return OnSongNotify(wParam);
     case kPictureReadyMessage:
-      return TakeReadyPictures(window);
+      return TakeReadyPictures(scene, window);
     case kDisplayOffMessage:
-      return OnDisplayOff(window, wParam != 0);
+      return OnDisplayOff(scene, window, wParam != 0);
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

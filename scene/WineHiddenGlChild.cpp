@@ -1,5 +1,7 @@
 #include "scene/WineHiddenGlChild.h"
 
+#include <GL/gl.h>
+
 #include <optional>
 
 namespace scene {
@@ -96,11 +98,51 @@ HWND CreatePopUp(HWND scene) {
   return popUp;
 }
 
+// A hidden top-level window of the scene's client size, which carries the context of a
+// scene that reads its frames back.
+HWND CreateHiddenWindow(HWND scene) {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
+  RegisterPopUpClass(instance);
+  RECT client{};
+  GetClientRect(scene, &client);
+  const HWND hidden =
+      CreateWindowExA(WS_EX_TOOLWINDOW, kPopUpClass, "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                      client.right, client.bottom, nullptr, nullptr, instance, nullptr);
+  if (hidden) SetWindowLongPtrA(hidden, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(scene));
+  return hidden;
+}
+
+// Whether a pop-up of this process lies over a scene of `owner` already.
+bool HasPopUp(HWND owner) {
+  for (HWND window = FindWindowExA(nullptr, nullptr, kPopUpClass, nullptr); window;
+       window = FindWindowExA(nullptr, window, kPopUpClass, nullptr)) {
+    if (GetWindow(window, GW_OWNER) == owner) return true;
+  }
+  return false;
+}
+
 // Only a child window hides its frames; a top-level scene window (the scene viewer's)
-// draws on itself everywhere.
-bool NeedsPopUp(HWND scene) {
+// draws on itself everywhere. A second pop-up over one top-level window would take its
+// input (see the header).
+ScenePresentation PresentationFor(HWND scene) {
   const bool child = (GetWindowLongA(scene, GWL_STYLE) & WS_CHILD) != 0;
-  return child && ChosenPresentation() == ScenePresentation::kOnPopUp;
+  if (!child) return ScenePresentation::kOnItself;
+  const ScenePresentation chosen = ChosenPresentation();
+  if (chosen == ScenePresentation::kOnPopUp && HasPopUp(GetAncestor(scene, GA_ROOT)))
+    return ScenePresentation::kReadBack;
+  return chosen;
+}
+
+HWND CreateStandIn(HWND scene, ScenePresentation presentation) {
+  switch (presentation) {
+    case ScenePresentation::kOnPopUp:
+      return CreatePopUp(scene);
+    case ScenePresentation::kReadBack:
+      return CreateHiddenWindow(scene);
+    case ScenePresentation::kOnItself:
+      break;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -120,22 +162,49 @@ ScenePresentation ChosenPresentation() {
 
 void ChoosePresentationForMeasuring(ScenePresentation presentation) { measuredPresentation = presentation; }
 
-SceneSurface::SceneSurface(HWND scene) : scene_(scene) {
-  const HWND popUp = NeedsPopUp(scene) ? CreatePopUp(scene) : nullptr;
+SceneSurface::SceneSurface(HWND scene) : scene_(scene), presentation_(PresentationFor(scene)) {
+  const HWND standIn = CreateStandIn(scene, presentation_);
   // Without its pop-up the scene draws on itself, as on Windows: better than nothing.
-  glWindow_ = popUp ? popUp : scene;
+  glWindow_ = standIn ? standIn : scene;
+  if (!standIn) presentation_ = ScenePresentation::kOnItself;
 }
 
 SceneSurface::~SceneSurface() {
   if (glWindow_ != scene_) DestroyWindow(glWindow_);
 }
 
-void SceneSurface::FollowScene() const {
-  if (glWindow_ != scene_) PlaceOverScene(glWindow_);
+void SceneSurface::FollowScene() {
+  if (presentation_ == ScenePresentation::kOnPopUp) PlaceOverScene(glWindow_);
+  if (presentation_ != ScenePresentation::kReadBack) return;
+  RECT client{};
+  GetClientRect(scene_, &client);
+  width_ = client.right;
+  height_ = client.bottom;
+  SetWindowPos(glWindow_, nullptr, 0, 0, width_, height_, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  frame_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+}
+
+void SceneSurface::Present(HDC glDc, HDC sceneDc) {
+  if (presentation_ != ScenePresentation::kReadBack) {
+    SwapBuffers(glDc);
+    return;
+  }
+  if (frame_.empty()) return;
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width_, height_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, frame_.data());
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width_;
+  info.bmiHeader.biHeight = height_;  // bottom row first, as OpenGL reads
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(sceneDc, 0, 0, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0, 0,
+                    static_cast<UINT>(height_), frame_.data(), &info, DIB_RGB_COLORS);
 }
 
 void SceneSurface::Rest(bool resting) const {
-  if (glWindow_ == scene_) return;
+  if (presentation_ != ScenePresentation::kOnPopUp) return;
   if (resting) {
     KillTimer(glWindow_, kFollowTimer);
     return;

@@ -6,9 +6,16 @@
 // Wine the scene therefore draws on an owned pop-up laid over its window, which costs no
 // copy of the frames (a hidden GL window read back into the scene window would cost one
 // a frame: 1.4x the CPU of a frame). On Windows the scene draws on its own window.
+//
+// A top-level window takes one such pop-up only: with a second one over the saver window
+// (a scene on another monitor) Wine delivers no key or mouse message to the saver any
+// more, and nothing ends it. The scenes after the first of a top-level window therefore
+// draw on a hidden window and copy each frame into their own.
 #pragma once
 
 #include <windows.h>
+
+#include <vector>
 
 namespace scene {
 
@@ -19,6 +26,8 @@ bool WineHidesGlChildren();
 enum class ScenePresentation {
   kOnItself,  // the context on the scene window itself (Windows)
   kOnPopUp,   // the context on an owned pop-up laid over the scene window (Wine)
+  kReadBack,  // the context on a hidden window, each frame copied into the scene window
+              // (Wine: a scene whose top-level window has a pop-up already)
 };
 
 // The way this process's scene child windows draw: from WineHidesGlChildren(), unless
@@ -40,14 +49,20 @@ class SceneSurface {
 
   HWND GlWindow() const { return glWindow_; }
   // The scene window has moved or changed its size.
-  void FollowScene() const;
+  void FollowScene();
   // While nobody sees the frames (the display is off) the pop-up stops looking where the
   // scene window is; it looks again at once when they are seen again.
   void Rest(bool resting) const;
+  // Shows the frame that the current context drew on GlWindow()'s `glDc`; `sceneDc` is
+  // the scene window's paint device context.
+  void Present(HDC glDc, HDC sceneDc);
 
  private:
   HWND scene_;
+  ScenePresentation presentation_;
   HWND glWindow_;
+  int width_ = 0, height_ = 0;
+  std::vector<DWORD> frame_;  // read back: one frame's pixels, bottom row first
 };
 
 }  // namespace scene

@@ -100,8 +100,18 @@ void ShowSaverCaption(HWND dialog) {
   SetWindowTextA(dialog, caption);
 }
 
-void CheckSoundBoxFromSettings(HWND dialog) {
-  CheckDlgButton(dialog, IDC_ENABLE_SOUND, package::SoundEnabled(savedTitle) ? BST_CHECKED : BST_UNCHECKED);
+// Each check box of the dialog and the switch it stands for.
+struct SwitchBox {
+  int id;
+  const char* value;
+};
+constexpr SwitchBox kSwitchBoxes[] = {{IDC_ENABLE_SOUND, package::kSoundValue},
+                                      {IDC_EVERY_MONITOR, package::kEveryMonitorValue}};
+
+void CheckBoxesFromSettings(HWND dialog) {
+  for (const SwitchBox& box : kSwitchBoxes) {
+    CheckDlgButton(dialog, box.id, package::SwitchOn(savedTitle, box.value) ? BST_CHECKED : BST_UNCHECKED);
+  }
 }
 
 // Each failure before the package is open leaves the dialog with its defaults.
@@ -122,21 +132,24 @@ BOOL OnInitDialog(HWND dialog) {
   SetDlgItemTextA(dialog, IDC_TITLE, title.text.c_str());
   HideSoundBoxWithoutSongs(dialog, path);
   ShowSaverCaption(dialog);
-  CheckSoundBoxFromSettings(dialog);
+  CheckBoxesFromSettings(dialog);
   SetDlgItemTextA(dialog, IDC_DESCRIPTION, file.ReadCountedText(title.end).text.c_str());
   return TRUE;
 }
 
 // Stored under the key the saver reads for this title, an empty title included. A
 // package that could not be read names no saver: nothing is written for it.
-void StoreSoundSetting(HWND dialog) {
-  if (packageRead) package::StoreSound(savedTitle, IsDlgButtonChecked(dialog, IDC_ENABLE_SOUND));
+void StoreSwitchSettings(HWND dialog) {
+  if (!packageRead) return;
+  for (const SwitchBox& box : kSwitchBoxes) {
+    package::StoreSwitch(savedTitle, box.value, IsDlgButtonChecked(dialog, box.id) == BST_CHECKED ? 1 : 0);
+  }
 }
 
 // Run without an owner, the dialog was opened on its own rather than from the Display
 // control panel: the user is taken there as it closes.
 BOOL OnOk(HWND dialog) {
-  StoreSoundSetting(dialog);
+  StoreSwitchSettings(dialog);
   const bool ownerless = GetParent(dialog) == nullptr;
   EndDialog(dialog, IDOK);
   if (ownerless) WinExec(kDisplayControlPanel, SW_SHOWNORMAL);

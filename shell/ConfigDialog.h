@@ -1,5 +1,6 @@
 // The configuration dialog (template 2003): the saver's title, description and web
-// link from the package, and the music switch stored as "Sound" under SettingsKey.
+// link from the package, the music switch stored as "Sound" and the switch for a scene on
+// every monitor stored as "EveryMonitor" under SettingsKey.
 // Commands 5, 1002 and 1004 open the "Warranty", ordering-information and
 // "Troubleshooting" dialogs; no control of the template sends them.
 //

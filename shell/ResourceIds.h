@@ -12,6 +12,7 @@
 #define IDC_TITLE 1000
 #define IDC_DESCRIPTION 1001
 #define IDC_ENABLE_SOUND 1003
+#define IDC_EVERY_MONITOR 1005
 #define IDC_LINK 1021
 
 // Commands that open the small dialogs; template 2003 has no control that sends them.

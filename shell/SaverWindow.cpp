@@ -1,14 +1,17 @@
 #include "shell/SaverWindow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "package/DataFolder.h"
 #include "package/LittleEndian.h"
 #include "package/PackageReader.h"
 #include "package/RegistryValue.h"
 #include "package/ScopedWin.h"
+#include "package/SettingsKey.h"
 #include "scene/SceneWindow.h"
 #include "shell/DisplayPower.h"
 #include "shell/SaverHost.h"
@@ -38,7 +41,10 @@ struct SaverState {
   int scrollOffset = kBannerStartOffset;
   std::string rememberedLink;
   package::PathBuffer packagePath = {};
-  HWND sceneWindow = nullptr;
+  // The main scene first, then one for each other monitor while every monitor shows one.
+  std::vector<HWND> sceneWindows;
+  bool everyMonitor = false;  // full-screen and the user's choice
+  unsigned orderSeed = 0;     // the slideshow order that every scene of this saver shares
   bool delayTimerRunning = false;
   bool preview = false;
   DisplayStateRegistration displayRegistration;  // full-screen only
@@ -61,25 +67,88 @@ void RegisterSceneClass(HINSTANCE instance) {
   RegisterClassA(&sceneClass);
 }
 
-// Where the scene starts in the saver window: a full-screen window covers every monitor,
-// and the scene stays on the main one, whose top-left corner is the screen's (0, 0).
+// Where the main scene starts in the saver window: a full-screen window covers every
+// monitor, and the main scene stays on the main one, whose top-left corner is the
+// screen's (0, 0).
 POINT SceneOrigin(HWND window) {
   POINT origin = {0, 0};
   if (!saver.preview) ScreenToClient(window, &origin);
   return origin;
 }
 
+// Every monitor but the main one, in the order the system lists them (screen coordinates).
+std::vector<RECT> OtherMonitors() {
+  std::vector<RECT> monitors;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfoA(monitor, &info) && !(info.dwFlags & MONITORINFOF_PRIMARY))
+          reinterpret_cast<std::vector<RECT>*>(list)->push_back(info.rcMonitor);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+
+// The other monitor that needs the largest textures: the one whose shorter side is the
+// longest, across which the scene's field of view lies. The main scene's textures serve it.
+SIZE NeediestMonitor(const std::vector<RECT>& others) {
+  SIZE neediest = {0, 0};
+  for (const RECT& monitor : others) {
+    const SIZE size = {monitor.right - monitor.left, monitor.bottom - monitor.top};
+    if (std::min(size.cx, size.cy) > std::min(neediest.cx, neediest.cy)) neediest = size;
+  }
+  return neediest;
+}
+
+RECT ToClient(HWND window, RECT screen) {
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&screen), 2);
+  return screen;
+}
+
 void TellSceneOfDisplay(HWND sceneWindow) {
   SendMessageA(sceneWindow, scene::kDisplayOffMessage, saver.displayOff, 0);
 }
 
-void CreateSceneWindow(HWND window) {
+// `area` in the saver window's client coordinates. A scene made while the display is off
+// (the focus came back meanwhile) rests from the start.
+HWND CreateSceneWindow(HWND window, const RECT& area, const scene::SceneRole& role) {
+  const HWND sceneWindow = CreateWindowExA(0, scene::kSceneWindowClass, "", kSceneStyle, area.left, area.top,
+                                           area.right - area.left, area.bottom - area.top, window, nullptr,
+                                           InstanceOf(window), const_cast<scene::SceneRole*>(&role));
+  if (sceneWindow && saver.displayOff) TellSceneOfDisplay(sceneWindow);
+  return sceneWindow;
+}
+
+// The scene of the monitor at `place` (1 on) of `places`, sharing the main scene's pictures.
+void AddMonitorScene(HWND window, const RECT& monitor, int place, int places) {
+  const scene::SceneRole role{place, places, saver.orderSeed, saver.sceneWindows.front(), {0, 0}};
+  if (const HWND sceneWindow = CreateSceneWindow(window, ToClient(window, monitor), role))
+    saver.sceneWindows.push_back(sceneWindow);
+}
+
+// The main scene comes first: the others share its pictures. Without it there is none.
+void CreateSceneWindows(HWND window) {
+  const std::vector<RECT> others = saver.everyMonitor ? OtherMonitors() : std::vector<RECT>{};
+  const int places = static_cast<int>(others.size()) + 1;
   const POINT origin = SceneOrigin(window);
-  saver.sceneWindow =
-      CreateWindowExA(0, scene::kSceneWindowClass, "", kSceneStyle, origin.x, origin.y, saver.saverRect.right,
-                      saver.saverRect.bottom, window, nullptr, InstanceOf(window), nullptr);
-  // A scene made while the display is off (the focus came back meanwhile) rests from the start.
-  if (saver.sceneWindow && saver.displayOff) TellSceneOfDisplay(saver.sceneWindow);
+  const RECT mainArea = {origin.x, origin.y, origin.x + saver.saverRect.right,
+                         origin.y + saver.saverRect.bottom};
+  const scene::SceneRole mainRole{0, places, saver.orderSeed, nullptr, NeediestMonitor(others)};
+  const HWND mainScene = CreateSceneWindow(window, mainArea, mainRole);
+  if (!mainScene) return;
+  saver.sceneWindows.push_back(mainScene);
+  for (int k = 0; k < static_cast<int>(others.size()); ++k) AddMonitorScene(window, others[k], k + 1, places);
+}
+
+// The other monitors' scenes go first, the main one, which plays the music, last; each
+// tears itself down as a lone scene does.
+void DestroySceneWindows() {
+  for (auto scene = saver.sceneWindows.rbegin(); scene != saver.sceneWindows.rend(); ++scene)
+    DestroyWindow(*scene);
+  saver.sceneWindows.clear();
 }
 
 // Each scene keeps its own state, so every scene the saver holds is told.
@@ -87,15 +156,36 @@ void OnPowerBroadcast(WPARAM event, LPARAM setting) {
   const std::optional<DisplayState> state = DisplayStateOf(event, setting);
   if (!state) return;
   saver.displayOff = *state == DisplayState::kOff;
-  if (saver.sceneWindow) TellSceneOfDisplay(saver.sceneWindow);
+  for (const HWND sceneWindow : saver.sceneWindows) TellSceneOfDisplay(sceneWindow);
 }
 
-// The host has moved the window over the new set of monitors; the scene keeps to the main one.
+// The other monitors' scenes, in the order of the monitors: those that stay follow their
+// monitor's new place and size, those of monitors gone go, new monitors get one.
+void FollowOtherMonitors(HWND window) {
+  const std::vector<RECT> others = OtherMonitors();
+  const std::size_t kept = std::min(others.size() + 1, saver.sceneWindows.size());
+  while (saver.sceneWindows.size() > kept) {
+    DestroyWindow(saver.sceneWindows.back());
+    saver.sceneWindows.pop_back();
+  }
+  for (std::size_t k = 1; k < kept; ++k) {
+    const RECT area = ToClient(window, others[k - 1]);
+    SetWindowPos(saver.sceneWindows[k], nullptr, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const int places = static_cast<int>(others.size()) + 1;
+  for (std::size_t k = kept; k <= others.size(); ++k)
+    AddMonitorScene(window, others[k - 1], static_cast<int>(k), places);
+}
+
+// The host has moved the window over the new set of monitors; the main scene keeps to
+// the main monitor.
 void OnDisplayChange(HWND window) {
-  if (!saver.sceneWindow) return;
+  if (saver.sceneWindows.empty()) return;
   const POINT origin = SceneOrigin(window);
-  SetWindowPos(saver.sceneWindow, nullptr, origin.x, origin.y, 0, 0,
+  SetWindowPos(saver.sceneWindows.front(), nullptr, origin.x, origin.y, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (saver.everyMonitor) FollowOtherMonitors(window);
 }
 
 void MeasureBanner() {
@@ -123,10 +213,12 @@ LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     package::PackageFile file(saver.packagePath);
     if (!file.IsOpen()) return -1;
     saver.bannerText = file.ReadFixedText(package::kBannerText);
+    saver.everyMonitor = !saver.preview && package::EveryMonitorEnabled(file.ReadTitle().text);
   }
+  saver.orderSeed = GetTickCount() | 1;  // never 0, which would let each scene draw its own
   if (!saver.preview && !saver.bannerText.empty()) MeasureBanner();
   if (!saver.preview) saver.displayRegistration = RegisterForDisplayState(window);
-  CreateSceneWindow(window);
+  CreateSceneWindows(window);
   if (!saver.bannerText.empty()) SetTimer(window, kBannerTimer, kBannerTickMs, nullptr);
   return DefScreenSaverProc(window, message, wParam, lParam);
 }
@@ -153,10 +245,7 @@ bool PlatformAllowsLink() {
 
 void OnKillFocus(HWND window) {
   if (saver.delayTimerRunning) KillTimer(window, kSceneDelayTimer);
-  if (saver.sceneWindow) {
-    DestroyWindow(saver.sceneWindow);
-    saver.sceneWindow = nullptr;
-  }
+  DestroySceneWindows();
   if (!saver.rememberedLink.empty() && PlatformAllowsLink())
     OpenWebLink(saver.rememberedLink, window, nullptr);
 }
@@ -210,7 +299,7 @@ void OnBannerTick(HWND window) {
 void OnDelayTick(HWND window) {
   KillTimer(window, kSceneDelayTimer);
   saver.delayTimerRunning = false;
-  if (!saver.sceneWindow) CreateSceneWindow(window);
+  if (saver.sceneWindows.empty()) CreateSceneWindows(window);
 }
 
 void OnTimer(HWND window, WPARAM id) {

@@ -1,13 +1,14 @@
 """The full-screen saver on a desk of two monitors (two_monitors.py): every monitor goes
-dark, the scene and the banner stay on the main monitor where a one-monitor desk has them
-(the banner's text, which enters past the main monitor's right edge and leaves past its
-left one, never shows on a monitor beside it, even on one whose rows reach the banner's),
-a mouse move or click on the second monitor ends the saver, and a monitor that comes, goes
-or moves while the saver runs is covered as well.
+dark, the main scene and the banner stay on the main monitor where a one-monitor desk has
+them (the banner's text, which enters past the main monitor's right edge and leaves past
+its left one, never shows on a monitor beside it, even on one whose rows reach the
+banner's), each other monitor shows a scene of its own (or stays dark when the user chose
+so), a mouse move or click on the second monitor ends the saver, and a monitor that comes,
+goes or moves while the saver runs is covered as well.
 
 The root window is white, so a monitor the saver leaves uncovered shows, and so does a scene
-area where the scene's frames do not: the scene's place is asked of the system
-(desk_probe.exe), and the screen must show the scene there."""
+area where the scene's frames do not: the scenes' places are asked of the system
+(desk_probe.exe), and the screen must show the scenes there."""
 import itertools
 import shutil
 import subprocess
@@ -17,7 +18,7 @@ import pytest
 
 import two_monitors
 import winedesk
-from saverkit import InstalledSaver, settle
+from saverkit import COLOURS, NEAR, InstalledSaver, picture_options, settle, two_tone_pictures
 
 BANNER = "Trivolux two-monitor banner"
 SHOTS = winedesk.OUT / "e2e-shots"
@@ -36,12 +37,21 @@ CROSSING_TIMEOUT = 120
 STEADY_POINTER_X, STEADY_POINTER_Y = 900, 300
 
 
+TITLE = "e2e monitors"
+SETTINGS_KEY = r"HKCU\Software\Marrowind\Made with Lumivox" + "\\" + TITLE
+
+
+def choose_every_monitor(on):
+    winedesk.reg("add", SETTINGS_KEY, "/v", "EveryMonitor", "/t", "REG_DWORD", "/d", "1" if on else "0", "/f")
+
+
 @pytest.fixture
 def saver():
     installed = InstalledSaver("e2e monitors")
-    installed.write_package("--banner", BANNER)
+    installed.write_package("--title", TITLE, "--banner", BANNER)
     yield installed
     installed.stop()
+    winedesk.reg("delete", SETTINGS_KEY, "/f")
 
 
 def desk_probe(*args):
@@ -55,12 +65,13 @@ def rect(text):
 
 
 def places():
-    """What the system tells: monitors (main first), virtual screen, saver, scene."""
-    found = {"monitor": []}
+    """What the system tells: monitors (main first), virtual screen, saver, scenes (main first)."""
+    found = {"monitor": [], "scene": []}
     for line in desk_probe("places").splitlines():
         key, value = line.strip().split("=", 1)
-        if key == "monitor":
-            found["monitor"].append(rect(value))
+        if key in ("monitor", "scene"):
+            if value != "none":
+                found[key].append(rect(value))
         else:
             found[key] = rect(value)
     return found
@@ -107,6 +118,7 @@ def assert_dark_with_banner_on_main(shot, arrangement, scene):
     ("left-of", ("click", 1)),
 ])
 def test_every_monitor_is_dark_while_scene_and_banner_keep_to_the_main_one(saver, tmp_path, place, ending):
+    choose_every_monitor(False)
     arrangement = arrange(place)
     second = arrangement.monitors()[1]
     white_desk_with_pointer_at((second[0] + second[2]) // 2, second[3] // 2)
@@ -120,7 +132,8 @@ def test_every_monitor_is_dark_while_scene_and_banner_keep_to_the_main_one(saver
     found = places()
     assert saver.running()
     assert found["saver"] == arrangement.virtual_screen()
-    assert_dark_with_banner_on_main(shot, arrangement, found["scene"])
+    assert len(found["scene"]) == 1, found["scene"]
+    assert_dark_with_banner_on_main(shot, arrangement, found["scene"][0])
 
     winedesk.xdotool(*ending)  # on the second monitor
     assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the saver went on running"
@@ -129,18 +142,20 @@ def test_every_monitor_is_dark_while_scene_and_banner_keep_to_the_main_one(saver
     assert winedesk.differing_pixels(before, after) == 0, "the desktop is not as it was"
 
 
+@pytest.mark.parametrize("every_monitor", [False, True])
 @pytest.mark.parametrize("start, change", [
     ("off", "right-of"),      # a monitor comes
     ("right-of", "left-of"),  # it moves to negative coordinates
     ("right-of", "off"),      # it goes
 ])
-def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, change):
+def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, change, every_monitor):
+    choose_every_monitor(every_monitor)
     arrangement = arrange(start)
     white_desk_with_pointer_at(STEADY_POINTER_X - arrangement.main_x, STEADY_POINTER_Y)
     saver.start("/s")
     saver.wait_window()
     settle(2)
-    scene = places()["scene"]
+    main_scene = places()["scene"][0]
 
     arrangement = arrange(change)
     # Debian's Wine 8 does not announce an X server's monitor change; Windows does.
@@ -150,8 +165,143 @@ def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, c
     found = places()
     assert saver.running()
     assert found["saver"] == arrangement.virtual_screen()
-    assert found["scene"] == scene
-    assert_dark_with_banner_on_main(shot, arrangement, found["scene"])
+    # The main scene stays; with every monitor on, the second monitor's scene comes, goes
+    # or moves with it.
+    assert found["scene"] == [main_scene, *(arrangement.monitors()[1:] if every_monitor else [])]
+    if not every_monitor:
+        assert_dark_with_banner_on_main(shot, arrangement, main_scene)
+
+
+# Shapes at rest, so that each monitor shows its pictures the right way up; the slideshow's
+# pages in the package's order, each monitor from its own place in it.
+SHAPES = {
+    "cube": ("--shape", "cube", "--spin", "0,0,0", "--distance", "0"),
+    "slideshow": ("--shape", "slideshow", "--keep-order", "--pause", "30", "--tilt", "0", "--distance", "0"),
+}
+PICTURES = {"cube": 6, "slideshow": len(COLOURS)}
+LEAST_PICTURE_PIXELS = 400  # of those looked at (every other row and column)
+MOST_WHITE_BELOW_STRIP = 0  # a second monitor has no banner
+
+
+def pictures_on(shot, area):
+    """Which pictures show in `area` (x, y, width, height) of a screenshot: their numbers,
+    and where their coloured upper halves and their white lower halves lie."""
+    found = winedesk.colour_places(shot, *area, [*COLOURS, WHITE], NEAR)
+    *pictures, white = found
+    shown = {number for number, (count, _, _) in enumerate(pictures) if count >= LEAST_PICTURE_PIXELS}
+    return shown, pictures, white
+
+
+def assert_upright_pictures(shot, area, shape):
+    shown, pictures, white = pictures_on(shot, area)
+    assert shown, f"no picture shows in {area}"
+    coloured_y = sum(pictures[n][1] * pictures[n][0] for n in shown) / sum(pictures[n][0] for n in shown)
+    assert white[0] >= LEAST_PICTURE_PIXELS and coloured_y < white[1], f"pictures upside down in {area}"
+    if shape == "cube":
+        # The front face is square on every monitor, a portrait one included: each scene's
+        # projection is its own monitor's.
+        left, top, _, _ = pictures[min(shown)][2]
+        _, _, right, bottom = white[2]
+        ratio = (right - left) / (bottom - top)
+        assert 0.8 < ratio < 1.25, f"the front face is {right - left}x{bottom - top} in {area}"
+    return shown
+
+
+@pytest.mark.parametrize("shape", sorted(SHAPES))
+@pytest.mark.parametrize("place", ["right-of", "left-of", "taller"])
+def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
+    saver.write_package("--title", TITLE, "--banner", BANNER, *SHAPES[shape],
+                        *picture_options(two_tone_pictures(saver.folder, PICTURES[shape])))
+    arrangement = arrange(place)
+    white_desk_with_pointer_at(STEADY_POINTER_X - arrangement.main_x, STEADY_POINTER_Y)
+    saver.start("/s")
+    saver.wait_window()
+    settle(4)  # the banner's text enters the strip
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    shot = winedesk.screenshot(SHOTS / f"monitors-{place}-{shape}.png")
+    found = places()
+    assert saver.running()
+    main_scene, second_scene = found["scene"]
+    second = arrangement.monitors()[1]
+    assert second_scene == second, "the second monitor's scene does not fill it"
+
+    left, _, width, height = arrangement.main_area()
+    strip_height = height - main_scene[3]
+    assert main_scene[:3] == (0, 0, width) and strip_height in STRIP_HEIGHTS, main_scene
+    on_main = assert_upright_pictures(shot, (left, 0, width, main_scene[3]), shape)
+    on_second = assert_upright_pictures(shot, arrangement.second_area(), shape)
+    if shape == "slideshow":
+        assert not on_main & on_second, f"both monitors show pictures {on_main & on_second}"
+
+    text = winedesk.region_max(shot, left + width - TEXT_ENTERED, height - STRIP_LOOK, TEXT_ENTERED, STRIP_LOOK)
+    assert min(text) > 200, f"no white banner text at the main monitor's bottom right: {text}"
+    second_x, _, second_width, second_height = arrangement.second_area()
+    bottom = winedesk.region_max(shot, second_x, second_height - STRIP_LOOK, second_width, STRIP_LOOK)
+    assert max(bottom) < 100, f"something bright at the second monitor's bottom: {bottom}"
+    if shape == "cube" and second_height > height:
+        # Beside the main monitor's strip the taller monitor shows the black around its cube:
+        # the banner's text does not run on over it.
+        beside = winedesk.region_max(shot, second_x, height - STRIP_LOOK, second_width, STRIP_LOOK)
+        assert max(beside) < 100, f"the banner runs on onto the second monitor: {beside}"
+
+    # The pointer moved onto the second monitor's scene ends the saver, as anywhere.
+    winedesk.xdotool("mousemove", second_x + second_width // 2, second_height // 2)
+    assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the saver went on running"
+
+
+CHANGES = 100          # monitor changes in the run that looks for leaks
+LEAK_SLACK_HANDLES = 8  # handles that Wine's own caches may take on the way
+LEAK_SLACK_KIB = 16 * 1024
+
+
+def resources():
+    """What the running saver's process holds (desk_probe resources)."""
+    return {key: int(value) for key, value in
+            (line.strip().split("=", 1) for line in desk_probe("resources").splitlines())}
+
+
+def change_monitors(place):
+    arrangement = arrange(place)
+    desk_probe("announce")  # see test_a_monitor_change_while_running_is_covered_too
+    return arrangement
+
+
+def wait_for_scenes(monitors, timeout=10.0):
+    """Waits until the saver shows a scene on each of `monitors` (main first); returns them."""
+    deadline = time.monotonic() + timeout
+    while True:
+        scenes = places()["scene"]
+        main_ok = len(scenes) == len(monitors) and scenes and scenes[0][:3] == monitors[0][:3]
+        if main_ok and scenes[1:] == monitors[1:]:
+            return scenes
+        assert time.monotonic() < deadline, f"scenes {scenes} for monitors {monitors}: {places()}"
+        time.sleep(0.3)
+
+
+def test_scenes_come_go_and_move_with_their_monitors_and_nothing_is_left(saver):
+    saver.write_package("--title", TITLE, "--banner", BANNER, "--shape", "cube", "--clones", "2",
+                        *picture_options(two_tone_pictures(saver.folder, PICTURES["cube"])))
+    arrangement = arrange("off")
+    white_desk_with_pointer_at(STEADY_POINTER_X, STEADY_POINTER_Y)
+    saver.start("/s")
+    saver.wait_window()
+    settle(2)
+    wait_for_scenes(arrangement.monitors())
+    # Comes, takes another size, goes, comes again; the main monitor keeps its place in the
+    # X screen, so that the X server leaves the pointer where Windows has it.
+    for place in ("right-of", "taller", "off", "right-of"):
+        wait_for_scenes(change_monitors(place).monitors())
+    before = resources()
+    for change in range(CHANGES):
+        wait_for_scenes(change_monitors("off" if change % 2 == 0 else "right-of").monitors())
+    settle(2)  # a scene made last has its first frame
+    after = resources()
+    print(f"after {CHANGES} monitor changes: before {before}, after {after}")
+    assert saver.running()
+    assert after["threads"] == before["threads"], (before, after)
+    assert after["windows"] == before["windows"], (before, after)
+    assert after["handles"] <= before["handles"] + LEAK_SLACK_HANDLES, (before, after)
+    assert after["memory"] <= before["memory"] + LEAK_SLACK_KIB, (before, after)
 
 
 def banner_columns(shot, arrangement, strip_height):
@@ -178,12 +328,13 @@ def test_the_banner_text_never_shows_beyond_the_main_monitors_edges(saver, tmp_p
     SHOTS.mkdir(exist_ok=True)
     # The taller monitor's rows reach below the main monitor's, so the banner's rows lie on
     # it too: text drawn past the main monitor's edge would stay there.
+    choose_every_monitor(False)
     arrangement = arrange(place)
     second = arrangement.monitors()[1]
     white_desk_with_pointer_at((second[0] + second[2]) // 2, second[3] // 2)
     saver.start("/s")
     saver.wait_window()
-    strip_height = two_monitors.MAIN[1] - places()["scene"][3]
+    strip_height = two_monitors.MAIN[1] - places()["scene"][0][3]
     main_left, _, main_width, _ = arrangement.main_area()
 
     # The whole text has come in over the right edge.
@@ -197,3 +348,4 @@ def test_the_banner_text_never_shows_beyond_the_main_monitors_edges(saver, tmp_p
     assert saver.running()
     shutil.copy(shot, SHOTS / f"banner-{place.replace(' ', '-')}.png")
     assert winedesk.region_max(shot, *arrangement.second_area()) == BLACK, "the banner shows on the second monitor"
+

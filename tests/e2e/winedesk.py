@@ -163,6 +163,30 @@ def colour_counts(png, x, y, width, height, colours, near):
     return counts
 
 
+def colour_places(png, x, y, width, height, colours, near, step=2):
+    """For each of `colours`, where the rectangle's pixels within `near` of it lie, every
+    `step`-th row and column looked at: (count, mean y, (left, top, right, bottom)), the
+    places in the image's coordinates; (0, None, None) for a colour not found."""
+    raw = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "rgb:-"], check=True, stdout=subprocess.PIPE).stdout
+    found = [[0, 0, None] for _ in colours]
+    for row in range(0, height, step):
+        for column in range(0, width, step):
+            at = 3 * (row * width + column)
+            pixel_rgb = raw[at:at + 3]
+            for number, colour in enumerate(colours):
+                if all(abs(pixel_rgb[k] - colour[k]) <= near for k in range(3)):
+                    place = found[number]
+                    place[0] += 1
+                    place[1] += y + row
+                    box = place[2] or [x + column, y + row, x + column, y + row]
+                    place[2] = [min(box[0], x + column), min(box[1], y + row),
+                                max(box[2], x + column), max(box[3], y + row)]
+                    break
+    return [(count, total / count if count else None, tuple(box) if box else None)
+            for count, total, box in found]
+
+
 def differing_pixels(png, other):
     """How many pixels of two image files of one size differ."""
     done = subprocess.run(["compare", "-metric", "AE", str(png), str(other), "null:"],

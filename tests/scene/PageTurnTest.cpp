@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -220,6 +221,60 @@ TEST(ChooseReloadSources, EveryHeldPictureIsHandedOverOnceAndEmptySlotsNever) {
        {anew, anew, anew, anew}},
   };
   for (const Case& c : cases) EXPECT_EQ(scene::ChooseReloadSources(c.held, c.wanted), c.sources) << c.what;
+}
+
+// The scenes of a saver share one order, each from its own place in it; the fixed first
+// picture opens the main scene's show only.
+TEST(TakeOwnPlaceInOrder, EachSceneStartsAtItsShareOfTheSharedOrder) {
+  struct Case {
+    const char* name;
+    int count, place, places;
+    bool fixedFirst;
+    std::vector<std::uint32_t> expected;
+    bool fixedFirstAfter;
+  };
+  const Case cases[] = {
+      {"main scene", 8, 0, 2, true, {1, 2, 3, 4, 5, 6, 7, 8}, true},
+      {"second of two", 8, 1, 2, false, {5, 6, 7, 8, 1, 2, 3, 4}, false},
+      {"second of two, fixed first left out", 8, 1, 2, true, {5, 6, 7, 8, 2, 3, 4}, false},
+      {"third of three", 9, 2, 3, false, {7, 8, 9, 1, 2, 3, 4, 5, 6}, false},
+      {"fewer pictures than places", 1, 1, 2, false, {1}, false},
+      {"a single fixed picture stays", 1, 1, 2, true, {1}, false},
+      {"no picture", 0, 1, 2, false, {}, false},
+      {"a lone scene", 4, 0, 1, true, {1, 2, 3, 4}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene::PageCycle cycle;
+    cycle.imageCount = c.count;
+    for (int i = 0; i < c.count; ++i)
+      cycle.imageOrder[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+    EXPECT_EQ(scene::TakeOwnPlaceInOrder(cycle, c.place, c.places, c.fixedFirst), c.fixedFirstAfter);
+    ASSERT_EQ(cycle.imageCount, static_cast<int>(c.expected.size()));
+    EXPECT_EQ(
+        std::vector<std::uint32_t>(cycle.imageOrder.begin(), cycle.imageOrder.begin() + cycle.imageCount),
+        c.expected);
+  }
+}
+
+// With enough pictures, two monitors never show one picture at once, turn after turn.
+TEST(TakeOwnPlaceInOrder, TwoMonitorsShowOtherPicturesEveryTurn) {
+  constexpr int kPictures = 10;
+  std::array<scene::PageCycle, 2> cycles;
+  std::array<bool, 2> fixedFirst{};
+  for (int place = 0; place < 2; ++place) {
+    auto& cycle = cycles[static_cast<std::size_t>(place)];
+    cycle.imageCount = kPictures;
+    for (int i = 0; i < kPictures; ++i)
+      cycle.imageOrder[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+    fixedFirst[static_cast<std::size_t>(place)] = scene::TakeOwnPlaceInOrder(cycle, place, 2, true);
+  }
+  for (int turn = 0; turn < 3 * kPictures; ++turn) {
+    SCOPED_TRACE(turn);
+    const scene::ReloadedPictures main = scene::NextPages(cycles[0], fixedFirst[0]);
+    const scene::ReloadedPictures second = scene::NextPages(cycles[1], fixedFirst[1]);
+    for (const auto& picture : main) EXPECT_EQ(std::count(second.begin(), second.end(), picture), 0);
+  }
 }
 
 }  // namespace

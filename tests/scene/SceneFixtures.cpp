@@ -226,9 +226,9 @@ void SceneHost::WaitForPictures() const {
   constexpr DWORD kPatienceMs = 60000;
   const DWORD start = GetTickCount();
   MSG message;
-  while (scene::IsLoadingPictures() && GetTickCount() - start < kPatienceMs) {
+  while (scene::IsLoadingPictures(scene_) && GetTickCount() - start < kPatienceMs) {
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    if (scene::IsLoadingPictures()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    if (scene::IsLoadingPictures(scene_)) MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
   }
   UpdateWindow(scene_);
 }

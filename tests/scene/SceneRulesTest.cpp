@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -62,6 +63,33 @@ struct ShuffleCase {
   std::vector<int> draws;
   std::vector<std::uint32_t> expected;
 };
+
+// Each monitor's shape starts a share of a full turn further on, on the axes that move.
+TEST(StartSpinAtPlace, MovingAnglesMoveOnByTheirPlacesShare) {
+  struct Case {
+    int place, places;
+    int stepX, stepY, stepZ, orbitStep;
+    scene::SceneAngles expected;
+  };
+  const Case cases[] = {
+      {0, 2, 1, 2, 3, 4, {10, 20, 30, 40, 7}},      // the main scene keeps its start
+      {1, 2, 1, 2, 3, 4, {190, 200, 210, 220, 7}},  // half a turn on; the tilt never moves
+      {1, 3, 0, -2, 0, 0, {10, 140, 30, 40, 7}},    // only the Y spin moves: only it moves on
+      {2, 3, 1, 1, 1, 1, {250, 260, 270, 280, 7}},  // two thirds, wrapping past 360
+      {0, 1, 1, 1, 1, 1, {10, 20, 30, 40, 7}},      // a lone scene
+      {1, 2, 0, 0, 0, 0, {10, 20, 30, 40, 7}},      // a shape at rest stays at rest
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.place << " of " << c.places);
+    scene::SceneAngles angles{10, 20, 30, 40, 7};
+    scene::StartSpinAtPlace(angles, c.place, c.places, c.stepX, c.stepY, c.stepZ, c.orbitStep);
+    EXPECT_EQ(angles.spinX, c.expected.spinX);
+    EXPECT_EQ(angles.spinY, c.expected.spinY);
+    EXPECT_EQ(angles.spinZ, c.expected.spinZ);
+    EXPECT_EQ(angles.orbit, c.expected.orbit);
+    EXPECT_EQ(angles.orbitTilt, c.expected.orbitTilt);
+  }
+}
 
 TEST(ShuffleImageOrder, ExchangesWithPartnersFromTheWholeRange) {
   const ShuffleCase cases[] = {
@@ -177,18 +205,29 @@ TEST(ProjectionAspect, WidthOverHeightWithoutDividingByZero) {
   EXPECT_DOUBLE_EQ(scene::ProjectionAspect(640, 0), 640.0);
 }
 
+// A portrait area sees across its width what a landscape one sees across its height.
+TEST(VerticalFieldOfView, SpansTheShorterSide) {
+  const auto widthSlope = [](int width, int height) {
+    return std::tan(scene::VerticalFieldOfView(width, height) / 2 * std::numbers::pi / 180) *
+           scene::ProjectionAspect(width, height);
+  };
+  const double landscapeHeightSlope = std::tan(scene::kFieldOfView / 2 * std::numbers::pi / 180);
+  EXPECT_DOUBLE_EQ(scene::VerticalFieldOfView(1024, 768), scene::kFieldOfView);
+  EXPECT_DOUBLE_EQ(scene::VerticalFieldOfView(600, 600), scene::kFieldOfView);
+  EXPECT_NEAR(widthSlope(600, 1024), landscapeHeightSlope, 1e-12);
+  EXPECT_NEAR(widthSlope(112, 152), landscapeHeightSlope, 1e-12);
+  EXPECT_GT(scene::VerticalFieldOfView(600, 1024), scene::kFieldOfView);
+  EXPECT_LT(scene::VerticalFieldOfView(0, 768), 180.0) << "a zero width still gives a projection";
+}
+
 TEST(VersionHasEdgeClamp, FromOnePointTwoOn) {
   const struct {
     const char* version;
     bool edgeClamp;
   } cases[] = {
       {"1.1.0", false},  // Windows' own software implementation
-      {"1.2", true},
-      {"1.5.0 - Build 8.15.10", true},
-      {"4.5 (Compatibility Profile) Mesa 22.3.6", true},
-      {"10.0", true},
-      {"OpenGL ES 3.2", false},
-      {"", false},
+      {"1.2", true},    {"1.5.0 - Build 8.15.10", true}, {"4.5 (Compatibility Profile) Mesa 22.3.6", true},
+      {"10.0", true},   {"OpenGL ES 3.2", false},        {"", false},
       {nullptr, false},
   };
   for (const auto& c : cases)
@@ -258,6 +297,11 @@ TEST(ScreenTextureEdge, PowerOfTwoAtOrAboveTheMostAFaceSideSpans) {
        768,
        1024},
       {"pages at 18 ignore clones: 218 pixels", {package::kSlideshow, 3, true, 2}, 1024, 768, 256},
+      {"cube at 32 on a portrait 600 x 1024: its width counts, 80 pixels",
+       {package::kCube, 3, false, 0},
+       600,
+       1024,
+       128},
       {"preview, cube still: 50 pixels", {package::kCube, 0, false, 0}, 152, 112, 64},
       {"preview, two clones: at most the window's 152", {package::kCube, 0, false, 2}, 152, 112, 256},
       {"no window", {package::kCube, 0, false, 2}, 0, 0, 1},

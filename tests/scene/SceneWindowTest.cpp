@@ -98,11 +98,10 @@ TEST(SceneWindow, DestroyedWhilePicturesDecodeItEndsAtOnceAndLeavesNoFile) {
   InstalledPackage installed(pkg);
   SceneHost host(1024, 768);
   ASSERT_TRUE(host.StartScene());
-  EXPECT_TRUE(scene::IsLoadingPictures()) << "the photos were decoded before creation returned";
+  EXPECT_TRUE(scene::IsLoadingPictures(host.scene())) << "the photos were decoded before creation returned";
   const DWORD start = GetTickCount();
   host.DestroyScene();
   EXPECT_LT(GetTickCount() - start, 500u);
-  EXPECT_FALSE(scene::IsLoadingPictures());
   EXPECT_EQ(testing_support::FolderEntries(temp.path()), std::vector<std::string>{});
 }
 

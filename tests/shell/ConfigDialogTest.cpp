@@ -58,14 +58,18 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
-std::optional<DWORD> StoredSound(const std::string& title) {
+std::optional<DWORD> StoredSwitch(const std::string& title, const char* name) {
   DWORD value = 0;
   DWORD size = sizeof value;
-  if (RegGetValueA(HKEY_CURRENT_USER, package::SettingsKeyPath(title).c_str(), package::kSoundValue,
-                   RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) {
+  if (RegGetValueA(HKEY_CURRENT_USER, package::SettingsKeyPath(title).c_str(), name, RRF_RT_REG_DWORD,
+                   nullptr, &value, &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   return value;
+}
+
+std::optional<DWORD> StoredSound(const std::string& title) {
+  return StoredSwitch(title, package::kSoundValue);
 }
 
 // A modal window (message box or small dialog) as it showed itself.
@@ -177,7 +181,7 @@ class ConfigDialogTest : public ::testing::Test {
 
   std::string Text(int id) const { return WindowText(GetDlgItem(dialog_, id)); }
   bool Shown(int id) const { return GetWindowLongA(GetDlgItem(dialog_, id), GWL_STYLE) & WS_VISIBLE; }
-  bool Checked() const { return IsDlgButtonChecked(dialog_, IDC_ENABLE_SOUND) == BST_CHECKED; }
+  bool Checked(int id = IDC_ENABLE_SOUND) const { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
   void Command(int id) const { SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
   std::string dataFolder_;
@@ -194,7 +198,8 @@ TEST_F(ConfigDialogTest, TemplatePlacesControlsInDialogUnits) {
   for (const Placed p :
        {Placed{IDOK, {30, 209, 93, 14}}, Placed{IDCANCEL, {141, 209, 93, 14}},
         Placed{IDC_TITLE, {11, 25, 233, 8}}, Placed{IDC_DESCRIPTION, {15, 44, 233, 125}},
-        Placed{IDC_ENABLE_SOUND, {103, 175, 57, 10}}, Placed{IDC_LINK, {28, 188, 207, 14}}}) {
+        Placed{IDC_ENABLE_SOUND, {53, 175, 57, 10}}, Placed{IDC_EVERY_MONITOR, {120, 175, 90, 10}},
+        Placed{IDC_LINK, {28, 188, 207, 14}}}) {
     RECT expected = p.units;
     MapDialogRect(dialog_, &expected);
     RECT actual;
@@ -205,6 +210,14 @@ TEST_F(ConfigDialogTest, TemplatePlacesControlsInDialogUnits) {
     EXPECT_EQ(actual.right - actual.left, expected.right) << p.id;
     EXPECT_EQ(actual.bottom - actual.top, expected.bottom) << p.id;
   }
+  RECT sound, monitors;
+  GetWindowRect(GetDlgItem(dialog_, IDC_ENABLE_SOUND), &sound);
+  GetWindowRect(GetDlgItem(dialog_, IDC_EVERY_MONITOR), &monitors);
+  RECT dialogRect;
+  GetWindowRect(dialog_, &dialogRect);
+  EXPECT_NEAR((sound.left - dialogRect.left) + (monitors.right - dialogRect.left),
+              dialogRect.right - dialogRect.left, 4)
+      << "the two check boxes stand centred together";
   RECT client, size = {0, 0, 263, 247};
   GetClientRect(dialog_, &client);
   MapDialogRect(dialog_, &size);
@@ -259,47 +272,64 @@ TEST_F(ConfigDialogTest, EmptyLinkCaptionHidesTheLinkButton) {
   EXPECT_EQ(Text(IDC_TITLE), texts.title) << "the rest of the package is still read";
 }
 
-TEST_F(ConfigDialogTest, SoundBoxStartsFromSettingsAndOnlyOkStoresIt) {
+// Both check boxes follow the same rules, each with its own value; the monitor box shows
+// whether or not the package has songs.
+TEST_F(ConfigDialogTest, CheckBoxesStartFromSettingsAndOnlyOkStoresThem) {
+  struct Box {
+    int id;
+    const char* value;
+    bool hiddenWithoutSongs;
+  };
   struct Case {
     const char* name;
     std::optional<DWORD> stored;
     bool songs;
     bool toggle;  // the user clicks the box before closing
     int close;
-    bool shown, checkedAtStart;
+    bool checkedAtStart;
     std::optional<DWORD> storedAfter;
   };
+  const Box boxes[] = {{IDC_ENABLE_SOUND, package::kSoundValue, true},
+                       {IDC_EVERY_MONITOR, package::kEveryMonitorValue, false}};
   const Case cases[] = {
-      {"no key yet", std::nullopt, true, false, IDOK, true, true, 1},
-      {"stored off", 0, true, false, IDOK, true, false, 0},
-      {"stored on, switched off", 1, true, true, IDOK, true, true, 0},
-      {"no songs, stored off", 0, false, false, IDOK, false, false, 0},
-      {"no songs, no key", std::nullopt, false, false, IDOK, false, true, 1},
-      {"cancel without key", std::nullopt, true, true, IDCANCEL, true, true, std::nullopt},
-      {"cancel after switching on", 0, true, true, IDCANCEL, true, false, 0},
+      {"no key yet", std::nullopt, true, false, IDOK, true, 1},
+      {"stored off", 0, true, false, IDOK, false, 0},
+      {"stored on, switched off", 1, true, true, IDOK, true, 0},
+      {"no songs, stored off", 0, false, false, IDOK, false, 0},
+      {"no songs, no key", std::nullopt, false, false, IDOK, true, 1},
+      {"cancel without key", std::nullopt, true, true, IDCANCEL, true, std::nullopt},
+      {"cancel after switching on", 0, true, true, IDCANCEL, false, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PackageTexts texts;
-    texts.title = std::string("Config Test Sound ") + c.name;
-    InstallPackage(texts);
-    if (c.songs) AddSong();
-    const auto settings = ForgetSettings(texts.title);
-    if (c.stored) settings->SetDword(package::kSoundValue, *c.stored);
+  for (const Box& box : boxes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(box.value) + ": " + c.name);
+      PackageTexts texts;
+      texts.title = std::string("Config Test ") + box.value + " " + c.name;
+      InstallPackage(texts);
+      if (c.songs) AddSong();
+      const auto settings = ForgetSettings(texts.title);
+      if (c.stored) settings->SetDword(box.value, *c.stored);
 
-    ASSERT_TRUE(OpenDialog());
-    EXPECT_EQ(Shown(IDC_ENABLE_SOUND), c.shown);
-    EXPECT_EQ(Checked(), c.checkedAtStart);
-    if (c.toggle) SendDlgItemMessageA(dialog_, IDC_ENABLE_SOUND, BM_CLICK, 0, 0);
-    Command(c.close);
-    EXPECT_EQ(StoredSound(texts.title), c.storedAfter);
-    EXPECT_EQ(RegistryKeyExists(HKEY_CURRENT_USER, settings->path()), c.storedAfter.has_value());
+      ASSERT_TRUE(OpenDialog());
+      EXPECT_EQ(Shown(box.id), c.songs || !box.hiddenWithoutSongs);
+      EXPECT_EQ(Checked(box.id), c.checkedAtStart);
+      if (c.toggle) SendDlgItemMessageA(dialog_, box.id, BM_CLICK, 0, 0);
+      Command(c.close);
+      EXPECT_EQ(StoredSwitch(texts.title, box.value), c.storedAfter);
+      EXPECT_EQ(RegistryKeyExists(HKEY_CURRENT_USER, settings->path()), c.storedAfter.has_value());
 
-    DestroyWindow(dialog_);
-    dialog_ = nullptr;
-    RemoveTree(dataFolder_);
-    CreateDirectoryA(dataFolder_.c_str(), nullptr);
+      DestroyWindow(dialog_);
+      dialog_ = nullptr;
+      RemoveTree(dataFolder_);
+      CreateDirectoryA(dataFolder_.c_str(), nullptr);
+    }
   }
+}
+
+// The root key holds every other saver's key: only the values OK stores there go.
+void ForgetRootSwitches(const std::string& root) {
+  for (const char* value : {package::kSoundValue, package::kEveryMonitorValue})
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, root.c_str(), value);
 }
 
 // Whether the saver, started now on this package, would play its songs.
@@ -314,8 +344,7 @@ bool SaverPlays(const std::string& packagePath, const std::string& title) {
 }
 
 // A package without a title forms the settings root itself as its key: OK stores there,
-// where the saver reads it. That key also holds every other saver's key, so only its
-// "Sound" value is removed afterwards.
+// where the saver reads it.
 TEST_F(ConfigDialogTest, WhatOkStoresIsWhatTheSaverReadsForEveryTitle) {
   const std::string packagePath = dataFolder_ + "\\" + ProgramBaseName() + package::kPackageExtension;
   const std::string root = package::SettingsKeyPath("");
@@ -326,7 +355,7 @@ TEST_F(ConfigDialogTest, WhatOkStoresIsWhatTheSaverReadsForEveryTitle) {
     InstallPackage(texts);
     AddSong();
     const auto settings = *title ? ForgetSettings(title) : nullptr;
-    RegDeleteKeyValueA(HKEY_CURRENT_USER, root.c_str(), package::kSoundValue);
+    ForgetRootSwitches(root);
     for (const bool on : {false, true, false}) {
       ASSERT_TRUE(OpenDialog());
       if (Checked() != on) SendDlgItemMessageA(dialog_, IDC_ENABLE_SOUND, BM_CLICK, 0, 0);
@@ -335,7 +364,7 @@ TEST_F(ConfigDialogTest, WhatOkStoresIsWhatTheSaverReadsForEveryTitle) {
       dialog_ = nullptr;
       EXPECT_EQ(SaverPlays(packagePath, title), on);
     }
-    RegDeleteKeyValueA(HKEY_CURRENT_USER, root.c_str(), package::kSoundValue);
+    ForgetRootSwitches(root);
   }
 }
 

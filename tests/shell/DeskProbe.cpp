@@ -1,8 +1,11 @@
 // What the end-to-end tests of a desk with several monitors ask of the system:
 //   desk_probe places    prints, in screen coordinates (left,top,right,bottom), the monitors
 //                        (the main one first), the virtual screen, and the running full-screen
-//                        saver and its scene: monitor=..., virtual=..., saver=..., scene=...
-//                        ("none" for a window that is not there)
+//                        saver and its scenes: monitor=..., virtual=..., saver=..., scene=...
+//                        (a line for each scene, the main one, at the screen's 0,0, first;
+//                        "none" for a window that is not there)
+//   desk_probe resources what the running saver's process holds: threads=..., handles=...,
+//                        windows=... (its own and its children), memory=... (KiB resident)
 //   desk_probe announce  tells every top-level window that the displays changed, as the
 //                        system does after a monitor came, went or moved (Debian's Wine 8
 //                        takes an X server's monitor change without announcing it)
@@ -16,6 +19,10 @@
 //                        outside its windows only when it next passes over one)
 #include <windows.h>
 
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -61,7 +68,67 @@ void PrintPlaces() {
                         top + GetSystemMetrics(SM_CYVIRTUALSCREEN)});
   HWND saver = FindWindowA("WindowsScreenSaverClass", "Screen Saver");
   PrintWindowRect("saver", saver);
-  PrintWindowRect("scene", saver ? FindWindowExA(saver, nullptr, "3DOpenGLWnd", nullptr) : nullptr);
+  std::vector<RECT> scenes;
+  for (HWND scene = saver ? FindWindowExA(saver, nullptr, "3DOpenGLWnd", nullptr) : nullptr; scene;
+       scene = FindWindowExA(saver, scene, "3DOpenGLWnd", nullptr)) {
+    RECT rect;
+    if (GetWindowRect(scene, &rect)) scenes.push_back(rect);
+  }
+  std::stable_partition(scenes.begin(), scenes.end(),
+                        [](const RECT& r) { return r.left == 0 && r.top == 0; });
+  if (scenes.empty()) std::printf("scene=none\n");
+  for (const RECT& scene : scenes) PrintRect("scene", scene);
+}
+
+DWORD SaverProcess() {
+  DWORD process = 0;
+  if (HWND saver = FindWindowA("WindowsScreenSaverClass", "Screen Saver"))
+    GetWindowThreadProcessId(saver, &process);
+  return process;
+}
+
+int ThreadsOf(DWORD process) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  int threads = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    threads += entry.th32OwnerProcessID == process ? 1 : 0;
+  CloseHandle(snapshot);
+  return threads;
+}
+
+struct WindowCount {
+  DWORD process;
+  int windows;
+};
+
+BOOL CALLBACK CountWindow(HWND window, LPARAM counting) {
+  auto& count = *reinterpret_cast<WindowCount*>(counting);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != count.process) return TRUE;
+  ++count.windows;
+  EnumChildWindows(window, CountWindow, counting);
+  return TRUE;
+}
+
+bool PrintResources() {
+  const DWORD process = SaverProcess();
+  const HANDLE handle =
+      process ? OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process) : nullptr;
+  if (!handle) return false;
+  DWORD handles = 0;
+  GetProcessHandleCount(handle, &handles);
+  PROCESS_MEMORY_COUNTERS memory = {};
+  GetProcessMemoryInfo(handle, &memory, sizeof memory);
+  CloseHandle(handle);
+  WindowCount count{process, 0};
+  EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
+  std::printf("threads=%d\nhandles=%lu\nwindows=%d\nmemory=%zu\n", ThreadsOf(process), handles, count.windows,
+              memory.WorkingSetSize / 1024);
+  return true;
 }
 
 void AnnounceDisplayChange() {
@@ -111,6 +178,8 @@ int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "places") {
     PrintPlaces();
+  } else if (command == "resources") {
+    if (!PrintResources()) return 1;
   } else if (command == "announce") {
     AnnounceDisplayChange();
   } else if (command == "stay") {
@@ -120,7 +189,7 @@ int main(int argc, char** argv) {
   } else if (command == "pointer") {
     if (!PutPointer(argc, argv)) return 1;
   } else {
-    std::fprintf(stderr, "usage: desk_probe places|announce|stay|above L T R B|pointer X Y\n");
+    std::fprintf(stderr, "usage: desk_probe places|resources|announce|stay|above L T R B|pointer X Y\n");
     return 2;
   }
   return 0;

@@ -102,7 +102,8 @@ def test_dialog_shows_the_package_tidily_with_nothing_cut_off(saver, front_windo
         "credit text at the top": (60, 0, 143, 12),
         "title": (100, 25, 63, 8),
         "description": (15, 44, 233, 20),
-        "check box": (103, 175, 57, 10),
+        "sound box": (53, 175, 57, 10),
+        "monitor box": (120, 175, 90, 10),
         "link button": (28, 188, 207, 14),
         "OK": (30, 209, 93, 14),
         "Cancel": (141, 209, 93, 14),
@@ -143,11 +144,26 @@ def test_sound_choice_is_stored_only_by_ok(saver, front_window, stored, keys, af
     assert control_panel_command(saver, timeout=2) is None, "owned dialog started the control panel"
 
 
+@pytest.mark.parametrize("keys, after", [
+    (["Return"], "0x1"),            # no key yet: checked, OK stores 1
+    (["alt+m", "Return"], "0x0"),   # switched off by its mnemonic, then OK
+    (["alt+m", "Escape"], None),    # Cancel stores nothing
+])
+def test_monitor_choice_is_stored_only_by_ok(saver, front_window, keys, after):
+    install(saver)
+    window = open_dialog(saver, "/c")
+    for key in keys:
+        press(window, key)
+    assert winedesk.wait_exit(saver.process) is not None
+    assert winedesk.reg_value(SETTINGS_KEY, "EveryMonitor") == after
+
+
 def test_sound_box_is_hidden_without_songs_and_ok_still_stores(saver, front_window):
     install(saver, songs=False)
     window = open_dialog(saver, "/c")
     shot = DialogShot(window, SHOTS / "config-dialog-no-songs.png")
-    assert not shot.has_ink(103, 175, 57, 10), "sound box shown without songs"
+    assert not shot.has_ink(53, 175, 57, 10), "sound box shown without songs"
+    assert shot.has_ink(120, 175, 90, 10), "monitor box hidden with the sound box"
     press(window, "Return")
     assert winedesk.wait_exit(saver.process) is not None
     assert winedesk.reg_value(SETTINGS_KEY, "Sound") == "0x1"
