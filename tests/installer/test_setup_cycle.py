@@ -36,11 +36,10 @@ def run_saver_full_screen(command, shot):
     saver must end cleanly on a mouse move."""
     saver = winedesk.start(command, "/s", cwd=winedesk.DRIVE_C)
     try:
-        scene = winedesk.offscreen_gl_window(1024, timeout=60)
-        assert scene, "no scene window"
+        assert winedesk.find_windows("Screen Saver", timeout=60), "no saver window"
         assert saver.poll() is None, "the saver ended: it did not find its package"
         winedesk.xdotool("sleep", "3")
-        winedesk.screenshot(shot, scene)
+        winedesk.screenshot(shot)
         winedesk.xdotool("mousemove", "10", "10", "sleep", "0.5", "mousemove", "300", "300")
         assert winedesk.wait_exit(saver) == 0, "the saver did not end cleanly on a mouse move"
     finally:
