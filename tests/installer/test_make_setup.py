@@ -182,9 +182,9 @@ def test_makes_a_missing_output_folder_but_only_for_a_setup_program(tmp_path):
 
 def test_the_title_limit_is_the_package_writers():
     """One limit for both: the package writer refuses the same titles (trivolux_pack_test)."""
-    spec = importlib.util.spec_from_file_location("make_setup", MAKE_SETUP)
-    command = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(command)
+    module_source = importlib.util.spec_from_file_location("make_setup", MAKE_SETUP)
+    command = importlib.util.module_from_spec(module_source)
+    module_source.loader.exec_module(command)
     writer = (MAKE_SETUP.parents[1] / "writer" / "PackageWriter.h").read_text()
     assert f"kMaxTitleLength = {command.MAX_TITLE_LENGTH};" in writer
 
