@@ -4,8 +4,9 @@
 //                        saver and its scenes: monitor=..., virtual=..., saver=..., scene=...
 //                        (a line for each scene, the main one, at the screen's 0,0, first;
 //                        "none" for a window that is not there)
-//   desk_probe resources what the running saver's process holds: threads=..., handles=...,
-//                        windows=... (its own and its children), memory=... (KiB resident)
+//   desk_probe resources what the running saver's process holds: threads=..., handles=...
+//                        (kernel object handles), windows=... (its own and its children),
+//                        memory=... (KiB resident)
 //   desk_probe announce  tells every top-level window that the displays changed, as the
 //                        system does after a monitor came, went or moved (Debian's Wine 8
 //                        takes an X server's monitor change without announcing it)
@@ -21,6 +22,7 @@
 
 #include <psapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,6 +101,50 @@ int ThreadsOf(DWORD process) {
   return threads;
 }
 
+// The system's list of every open handle (its extended form, whose process ids and handle
+// values are not cut to 16 bits); winternl.h does not declare it.
+constexpr auto kSystemExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
+constexpr NTSTATUS kStatusInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
+constexpr ULONG kHandleListFirstBytes = 1 << 20;
+
+struct SystemHandleEntry {
+  PVOID object;
+  ULONG_PTR process;
+  ULONG_PTR handle;
+  ULONG access;
+  USHORT creatorBackTrace;
+  USHORT objectType;
+  ULONG attributes;
+  ULONG reserved;
+};
+
+struct SystemHandleList {
+  ULONG_PTR count;
+  ULONG_PTR reserved;
+  SystemHandleEntry entries[1];
+};
+
+// Counted in the system's handle list rather than asked with GetProcessHandleCount, which
+// Wine 8 answers with 0 for every process, its own too (and whose table size, which its
+// process list gives, grows in steps of 32).
+long HandlesOf(DWORD process) {
+  using QuerySystem = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<QuerySystem>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return -1;
+  std::vector<ULONG_PTR> buffer(kHandleListFirstBytes / sizeof(ULONG_PTR));
+  NTSTATUS status;
+  ULONG needed = 0;
+  while ((status = query(kSystemExtendedHandleInformation, buffer.data(),
+                         static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &needed)) ==
+         kStatusInfoLengthMismatch)
+    buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed / sizeof(ULONG_PTR) + 1));
+  if (status < 0) return -1;
+  const auto& list = *reinterpret_cast<const SystemHandleList*>(buffer.data());
+  return std::count_if(list.entries, list.entries + list.count,
+                       [process](const SystemHandleEntry& entry) { return entry.process == process; });
+}
+
 struct WindowCount {
   DWORD process;
   int windows;
@@ -119,15 +165,13 @@ bool PrintResources() {
   const HANDLE handle =
       process ? OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process) : nullptr;
   if (!handle) return false;
-  DWORD handles = 0;
-  GetProcessHandleCount(handle, &handles);
   PROCESS_MEMORY_COUNTERS memory = {};
   GetProcessMemoryInfo(handle, &memory, sizeof memory);
   CloseHandle(handle);
   WindowCount count{process, 0};
   EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
-  std::printf("threads=%d\nhandles=%lu\nwindows=%d\nmemory=%zu\n", ThreadsOf(process), handles, count.windows,
-              memory.WorkingSetSize / 1024);
+  std::printf("threads=%d\nhandles=%ld\nwindows=%d\nmemory=%zu\n", ThreadsOf(process), HandlesOf(process),
+              count.windows, memory.WorkingSetSize / 1024);
   return true;
 }
 
