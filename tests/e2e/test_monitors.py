@@ -250,7 +250,10 @@ def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
 
 
 CHANGES = 100          # monitor changes in the run that looks for leaks
-LEAK_SLACK_HANDLES = 8  # handles that Wine's own caches may take on the way
+# A handle leaked on each change is 100 more. Wine 8 here kept the count to the handle over
+# 100 changes (50 or 51 before and after, six runs); the slack leaves room for a handle the
+# system opens in passing.
+LEAK_SLACK_HANDLES = 8
 LEAK_SLACK_KIB = 16 * 1024
 
 

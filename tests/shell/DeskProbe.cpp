@@ -124,9 +124,10 @@ struct SystemHandleList {
   SystemHandleEntry entries[1];
 };
 
-// Counted in the system's handle list rather than asked with GetProcessHandleCount, which
-// Wine 8 answers with 0 for every process, its own too (and whose table size, which its
-// process list gives, grows in steps of 32).
+// Counted in the system's handle list, which is right under Windows and Wine alike: Wine 8
+// answers GetProcessHandleCount with 0 for every process, its own too, and gives as the
+// process list's handle count the size of the handle table (32, 64, 128, ...), not the
+// handles in it.
 long HandlesOf(DWORD process) {
   using QuerySystem = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
   const auto query = reinterpret_cast<QuerySystem>(
@@ -166,12 +167,16 @@ bool PrintResources() {
       process ? OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process) : nullptr;
   if (!handle) return false;
   PROCESS_MEMORY_COUNTERS memory = {};
-  GetProcessMemoryInfo(handle, &memory, sizeof memory);
+  const bool measured = GetProcessMemoryInfo(handle, &memory, sizeof memory);
   CloseHandle(handle);
+  // A figure that could not be had fails the probe: a made-up 0 would pass any leak check.
+  const int threads = ThreadsOf(process);
+  const long handles = HandlesOf(process);
+  if (!measured || threads < 0 || handles < 0) return false;
   WindowCount count{process, 0};
   EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&count));
-  std::printf("threads=%d\nhandles=%ld\nwindows=%d\nmemory=%zu\n", ThreadsOf(process), HandlesOf(process),
-              count.windows, memory.WorkingSetSize / 1024);
+  std::printf("threads=%d\nhandles=%ld\nwindows=%d\nmemory=%zu\n", threads, handles, count.windows,
+              memory.WorkingSetSize / 1024);
   return true;
 }
 
