@@ -106,6 +106,9 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
   if (RouteWithoutSaver(window, message, wParam, lParam, result)) return result;
   if (message == WM_DESTROY) PostQuitMessage(0);
   // Before the saver hears of it, so that it places its scene in the window's new place.
+  // WM_DPICHANGED, by contrast, goes on to DefWindowProc, which does not take the rectangle
+  // it suggests (the window scaled to a monitor's new scale): the window keeps covering the
+  // virtual screen, whose pixels a scale does not change for a program aware of it.
   if (message == WM_DISPLAYCHANGE && host.mode == HostMode::kFullScreen) CoverNewVirtualScreen(window);
   return ScreenSaverProc(window, message, wParam, lParam);
 }

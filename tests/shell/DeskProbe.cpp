@@ -18,6 +18,10 @@
 //   desk_probe pointer X Y  puts the pointer at X,Y through the system, which then knows
 //                        where it rests (Wine learns of a pointer that the X server moved
 //                        outside its windows only when it next passes over one)
+//   desk_probe screen    prints the screen's dots an inch and the line height of its DC's
+//                        default font, the font of the saver's banner: dpi=..., line=...
+// Every place is in the monitors' own pixels: under Wine each process is aware of every
+// monitor's scale, whatever its manifest says, so nothing is scaled down for this one.
 #include <windows.h>
 
 #include <psapi.h>
@@ -216,6 +220,15 @@ bool ShowWindowAbove(int argc, char** argv) {
   return true;
 }
 
+void PrintScreen() {
+  HDC screen = GetDC(nullptr);
+  TEXTMETRICA font = {};
+  GetTextMetricsA(screen, &font);
+  std::printf("dpi=%d\nline=%ld\n", GetDeviceCaps(screen, LOGPIXELSY),
+              font.tmHeight + font.tmExternalLeading);
+  ReleaseDC(nullptr, screen);
+}
+
 bool PutPointer(int argc, char** argv) {
   if (argc != 4) return false;
   return SetCursorPos(std::atoi(argv[2]), std::atoi(argv[3])) != 0;
@@ -237,8 +250,11 @@ int main(int argc, char** argv) {
     if (!ShowWindowAbove(argc, argv)) return 1;
   } else if (command == "pointer") {
     if (!PutPointer(argc, argv)) return 1;
+  } else if (command == "screen") {
+    PrintScreen();
   } else {
-    std::fprintf(stderr, "usage: desk_probe places|resources|announce|stay|above L T R B|pointer X Y\n");
+    std::fprintf(stderr,
+                 "usage: desk_probe places|resources|announce|stay|above L T R B|pointer X Y|screen\n");
     return 2;
   }
   return 0;
