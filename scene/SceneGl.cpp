@@ -164,7 +164,19 @@ void SetScenePixelFormat(HDC dc) {
   descriptor.cColorBits = static_cast<BYTE>(GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL));
   descriptor.cDepthBits = kDepthBits;
   descriptor.iLayerType = PFD_MAIN_PLANE;
-  SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor);
+  // Choosing asks the driver about every format it has (under Wine 14 ms a time, on a
+  // scene's way to its first frame); the scenes of one display at one depth all take the
+  // same format, so the one chosen is kept for the next window, and chosen anew when it
+  // no longer serves.
+  static struct {
+    BYTE colourBits = 0;
+    int format = 0;
+  } chosen;
+  if (chosen.format != 0 && chosen.colourBits == descriptor.cColorBits &&
+      SetPixelFormat(dc, chosen.format, &descriptor))
+    return;
+  chosen = {descriptor.cColorBits, ChoosePixelFormat(dc, &descriptor)};
+  SetPixelFormat(dc, chosen.format, &descriptor);
 }
 
 void SlotTextures::Specify(int slot, const package::FaceTexture& texture) {

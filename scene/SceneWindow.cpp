@@ -61,6 +61,7 @@ struct SceneState {
   bool borrowsContext = false;
   SceneLists lists;  // in the context; a shape's scenes all draw the main scene's
   HPALETTE displayPalette = nullptr;
+  bool glWindowPrepared = false;  // the window the context draws on has its pixel format
   // The edge limit is the screen's from creation on, and the context's too once it exists.
   TextureTarget textureTarget;
   UINT_PTR animationTimer = 0;             // 0 while the slideshow's pause timer runs
@@ -164,8 +165,10 @@ std::optional<PackageContents> ReadPackage(SceneState& scene, HWND window) {
   return contents;
 }
 
-// The pixel format and the palette of the window that the context draws on.
+// The pixel format and the palette of the window that the context draws on, once: a
+// window takes one pixel format for its life.
 void PrepareGlWindow(SceneState& scene, HDC dc) {
+  if (std::exchange(scene.glWindowPrepared, true)) return;
   SetScenePixelFormat(dc);
   scene.displayPalette = package::CreateDisplayPalette(dc);
   SelectPalette(dc, scene.displayPalette, FALSE);
@@ -314,10 +317,9 @@ bool BorrowLeaderContext(SceneState& scene, HWND window) {
   if (leader == nullptr || leader->context == nullptr) return false;
   scene.surface = std::make_unique<SceneSurface>(window);
   package::WindowDC dc(GlWindow(scene, window));
-  SetScenePixelFormat(dc.get());
+  PrepareGlWindow(scene, dc.get());
   if (!wglMakeCurrent(dc.get(), leader->context)) return false;
   wglMakeCurrent(nullptr, nullptr);
-  PrepareGlWindow(scene, dc.get());
   scene.context = leader->context;
   scene.borrowsContext = true;
   return true;
