@@ -18,7 +18,6 @@ constexpr BYTE kDepthBits = 16;
 // them as they are, where the count leads some (Mesa among them) to store R, G, B, A
 // and swap every texel of every upload.
 constexpr GLint kTextureFormat = GL_RGBA;
-constexpr GLuint kPreparationList = 3;  // beside kShapeList and kRestingPageList
 
 constexpr GLfloat kLightPosition[] = {0, 0, 10, 1};
 
@@ -54,24 +53,25 @@ void DrawFace(const Face& face) {
   glEnd();
 }
 
-void CompileShapeList(std::span<const ShapeFace> shapeFaces, const SlotTextures& textures,
+void CompileShapeList(GLuint list, std::span<const ShapeFace> shapeFaces, const SlotTextures& textures,
                       const FilledSlots& filled) {
   std::vector<ListFace> faces;
   for (const ShapeFace& f : shapeFaces) faces.push_back({&f.face, {f.slot, f.slot}});
-  CompileList(kShapeList, faces, textures, filled);
+  CompileList(list, faces, textures, filled);
 }
 
 // At creation slot k holds order position k (mod the picture count): the turning page
 // shows positions 0 and 1, the resting right page position 2. The back side asks slot 1
 // whether it is filled, whichever slot it takes its picture from.
-void CompileCreationPages(int imageCount, const SlotTextures& textures, const FilledSlots& filled) {
+void CompileCreationPages(const SceneLists& lists, int imageCount, const SlotTextures& textures,
+                          const FilledSlots& filled) {
   const ListFace turningPage[] = {
       {&kPageFrontSide, {CreationPageSlot(0, imageCount), 0}},
       {&kPageBackSide, {CreationPageSlot(1, imageCount), 1}},
   };
   const ListFace restingPages[] = {{&kRightPage, {CreationPageSlot(2, imageCount), 2}}};
-  CompileList(kShapeList, turningPage, textures, filled);
-  CompileList(kRestingPageList, restingPages, textures, filled);
+  CompileList(lists.shape, turningPage, textures, filled);
+  CompileList(lists.restingPage, restingPages, textures, filled);
 }
 
 // The slideshow's page tables after a pause and at the end of a later turn: every quad
@@ -103,7 +103,7 @@ void Spin(const SceneAngles& angles) {
   glRotated(angles.spinZ, 0, 0, 1);
 }
 
-void DrawMainShape(const package::SceneSettings& settings, const SceneAngles& angles) {
+void DrawMainShape(GLuint shapeList, const package::SceneSettings& settings, const SceneAngles& angles) {
   glTranslated(0, 0, ShapeDistance(settings.distanceIndex));
   if (settings.orbitEnabled) {
     glRotated(angles.orbitTilt, 0, 0, 1);
@@ -112,7 +112,7 @@ void DrawMainShape(const package::SceneSettings& settings, const SceneAngles& an
   }
   SpecifyLight();
   Spin(angles);
-  glCallList(kShapeList);
+  glCallList(shapeList);
 }
 
 // Where a clone circles and how it is turned before its own spin. Clone 1 circles in the
@@ -129,7 +129,8 @@ constexpr std::array<CloneOrbit, 2> kCloneOrbits = {{
 }};
 constexpr GLdouble kCloneTurn = 180;
 
-void DrawClone(const CloneOrbit& clone, const package::SceneSettings& settings, const SceneAngles& angles) {
+void DrawClone(GLuint shapeList, const CloneOrbit& clone, const package::SceneSettings& settings,
+               const SceneAngles& angles) {
   glLoadIdentity();
   glTranslated(0, 0, ShapeDistance(settings.distanceIndex));
   glRotated(angles.orbitTilt, 0, 0, 1);
@@ -138,17 +139,18 @@ void DrawClone(const CloneOrbit& clone, const package::SceneSettings& settings, 
   SpecifyLight();
   glRotated(kCloneTurn, clone.turnAxis.x, clone.turnAxis.y, clone.turnAxis.z);
   Spin(angles);
-  glCallList(kShapeList);
+  glCallList(shapeList);
 }
 
-void DrawSlideshow(const package::SceneSettings& settings, const SceneAngles& angles) {
+void DrawSlideshow(const SceneLists& lists, const package::SceneSettings& settings,
+                   const SceneAngles& angles) {
   glTranslated(0, 0, PageDistance(settings.distanceIndex));
   SpecifyLight();
   glRotated(-settings.tiltAngle, 1, 0, 0);
-  glCallList(kRestingPageList);
+  glCallList(lists.restingPage);
   glRotated(angles.spinY, 0, 1, 0);
   glRotated(angles.spinZ, 0, 0, 1);
-  glCallList(kShapeList);
+  glCallList(lists.shape);
 }
 
 }  // namespace
@@ -162,7 +164,19 @@ void SetScenePixelFormat(HDC dc) {
   descriptor.cColorBits = static_cast<BYTE>(GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL));
   descriptor.cDepthBits = kDepthBits;
   descriptor.iLayerType = PFD_MAIN_PLANE;
-  SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor);
+  // Choosing asks the driver about every format it has (under Wine 14 ms a time, on a
+  // scene's way to its first frame); the scenes of one display at one depth all take the
+  // same format, so the one chosen is kept for the next window, and chosen anew when it
+  // no longer serves.
+  static struct {
+    BYTE colourBits = 0;
+    int format = 0;
+  } chosen;
+  if (chosen.format != 0 && chosen.colourBits == descriptor.cColorBits &&
+      SetPixelFormat(dc, chosen.format, &descriptor))
+    return;
+  chosen = {descriptor.cColorBits, ChoosePixelFormat(dc, &descriptor)};
+  SetPixelFormat(dc, chosen.format, &descriptor);
 }
 
 void SlotTextures::Specify(int slot, const package::FaceTexture& texture) {
@@ -174,6 +188,15 @@ void SlotTextures::Specify(int slot, const package::FaceTexture& texture) {
   glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, texture.edge(), texture.edge(), 0, GL_BGRA_EXT,
                GL_UNSIGNED_BYTE, texture.texels());
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SlotTextures::Delete() {
+  for (ObjectNames* objects : {&names_, &uploaded_}) {
+    for (GLuint& name : *objects) {
+      if (name != 0) glDeleteTextures(1, &name);
+    }
+  }
+  Forget();
 }
 
 void SlotTextures::Renew(const CarriedTextures& carriedFrom) {
@@ -212,25 +235,33 @@ void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTexture
   glEndList();
 }
 
-void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
+SceneLists ReserveSceneLists() {
+  const GLuint first = glGenLists(2);
+  return {first, first + 1};
+}
+
+void DeleteSceneLists(const SceneLists& lists) { glDeleteLists(lists.shape, 2); }
+
+void BuildSceneLists(const SceneLists& lists, std::uint8_t shape, int imageCount, const FaceSlots& slots,
                      const SlotTextures& textures) {
   const FilledSlots filled = FilledSlotsOf(slots);
   const auto shapeFaces = FacesOfShape(shape);
   if (!shapeFaces.empty()) {
-    CompileShapeList(shapeFaces, textures, filled);
+    CompileShapeList(lists.shape, shapeFaces, textures, filled);
   } else {
-    CompileCreationPages(imageCount, textures, filled);
+    CompileCreationPages(lists, imageCount, textures, filled);
   }
 }
 
-void BuildReloadedPageLists(const FaceSlots& slots, const SlotTextures& textures) {
+void BuildReloadedPageLists(const SceneLists& lists, const FaceSlots& slots, const SlotTextures& textures) {
   const FilledSlots filled = FilledSlotsOf(slots);
-  CompileList(kShapeList, kTurningPageAfterPause, textures, filled);
-  CompileList(kRestingPageList, kRestingPagesAfterPause, textures, filled);
+  CompileList(lists.shape, kTurningPageAfterPause, textures, filled);
+  CompileList(lists.restingPage, kRestingPagesAfterPause, textures, filled);
 }
 
-void CompileRestingPageAfterTurn(const FaceSlots& slots, const SlotTextures& textures) {
-  CompileList(kRestingPageList, kRestingPageAfterTurn, textures, FilledSlotsOf(slots));
+void CompileRestingPageAfterTurn(const SceneLists& lists, const FaceSlots& slots,
+                                 const SlotTextures& textures) {
+  CompileList(lists.restingPage, kRestingPageAfterTurn, textures, FilledSlotsOf(slots));
 }
 
 void ApplyTextureState(const SlotTextures& textures) {
@@ -274,30 +305,31 @@ void PrepareFaceDrawing(int width, int height) {
   glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, 1, 1, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, kOpaqueBlack.data());
 
   // Drawn from a list, as the frames draw their faces.
-  glNewList(kPreparationList, GL_COMPILE);
+  const GLuint preparationList = glGenLists(1);
+  glNewList(preparationList, GL_COMPILE);
   DrawFace(kCubeFaces[0].face);
   glEndList();
   glLoadIdentity();
   glTranslated(0, 0, ShapeDistance(0));
   SpecifyLight();
-  glCallList(kPreparationList);
+  glCallList(preparationList);
 
-  glDeleteLists(kPreparationList, 1);
+  glDeleteLists(preparationList, 1);
   glBindTexture(GL_TEXTURE_2D, 0);
   glDeleteTextures(1, &sample);
 }
 
-void DrawFrame(const package::SceneSettings& settings, const SceneAngles& angles) {
+void DrawFrame(const SceneLists& lists, const package::SceneSettings& settings, const SceneAngles& angles) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
   if (settings.shape == package::kSlideshow) {
-    DrawSlideshow(settings, angles);
+    DrawSlideshow(lists, settings, angles);
     return;
   }
-  DrawMainShape(settings, angles);
+  DrawMainShape(lists.shape, settings, angles);
   const auto clones = static_cast<std::size_t>(DrawnCloneCount(settings.cloneCount));
   for (std::size_t k = 0; k < clones && k < kCloneOrbits.size(); ++k)
-    DrawClone(kCloneOrbits[k], settings, angles);
+    DrawClone(lists.shape, kCloneOrbits[k], settings, angles);
 }
 
 }  // namespace scene

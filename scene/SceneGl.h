@@ -20,8 +20,19 @@
 
 namespace scene {
 
-inline constexpr GLuint kShapeList = 1;
-inline constexpr GLuint kRestingPageList = 2;
+// The two display lists a scene compiles and draws: the shape, or the slideshow's
+// turning page, and the slideshow's resting pages. Every scene of a saver draws with one
+// rendering context: a slideshow's scenes compile lists of their own in it, a shape's
+// scenes all draw the main scene's.
+struct SceneLists {
+  GLuint shape = 0;
+  GLuint restingPage = 0;
+};
+
+// Two list names unused in the current context, for one scene's lists.
+SceneLists ReserveSceneLists();
+// Deletes both lists and frees their names.
+void DeleteSceneLists(const SceneLists& lists);
 
 // Double-buffered RGBA with a 16-bit depth buffer at the display's colour depth.
 // Needs no context.
@@ -53,6 +64,8 @@ class SlotTextures {
     names_ = {};
     uploaded_ = {};
   }
+  // Deletes every object, for a scene that goes while its context stays.
+  void Delete();
   GLuint Name(int slot) const { return names_[static_cast<std::size_t>(slot)]; }
   std::span<const GLuint> Names() const { return names_; }
 
@@ -72,20 +85,21 @@ struct ListFace {
 void CompileList(GLuint list, std::span<const ListFace> faces, const SlotTextures& textures,
                  const FilledSlots& filled);
 
-// Compiles the lists of `shape`: ShapeList for the panel, pyramid or cube; for any other
-// shape the slideshow's ShapeList and RestingPageList as they stand at creation. The
+// Compiles the lists of `shape`: the shape list for the panel, pyramid or cube; for any
+// other shape the slideshow's turning and resting pages as they stand at creation. The
 // lists bind the slots' texture objects.
-void BuildSceneLists(std::uint8_t shape, int imageCount, const FaceSlots& slots,
+void BuildSceneLists(const SceneLists& lists, std::uint8_t shape, int imageCount, const FaceSlots& slots,
                      const SlotTextures& textures);
 
 // The slideshow's lists after a pause, from the slots the reload filled: the turning
 // page shows slot 2 on its front and slot 3 on its back, the resting pages slot 4 on the
 // right and slot 1 on the left.
-void BuildReloadedPageLists(const FaceSlots& slots, const SlotTextures& textures);
+void BuildReloadedPageLists(const SceneLists& lists, const FaceSlots& slots, const SlotTextures& textures);
 
-// RestingPageList once a later turn has ended: the right page (slot 4) alone, since the
+// The resting pages' list once a later turn has ended: the right page (slot 4) alone, since the
 // turned page now lies where the left page was.
-void CompileRestingPageAfterTurn(const FaceSlots& slots, const SlotTextures& textures);
+void CompileRestingPageAfterTurn(const SceneLists& lists, const FaceSlots& slots,
+                                 const SlotTextures& textures);
 
 // Decal texturing, clamped and nearest-filtered (the textures have no mipmaps), given
 // to every slot's texture object.
@@ -103,6 +117,6 @@ void ApplyProjection(int width, int height);
 void PrepareFaceDrawing(int width, int height);
 
 // Clears and draws one frame: the shape with its clones, or the slideshow's pages.
-void DrawFrame(const package::SceneSettings& settings, const SceneAngles& angles);
+void DrawFrame(const SceneLists& lists, const package::SceneSettings& settings, const SceneAngles& angles);
 
 }  // namespace scene

@@ -53,8 +53,15 @@ struct SceneState {
   SlotTextures textures;
   PageCycle pages;  // the slideshow's picture order and turn phase
   SceneAngles angles;
-  HGLRC context = nullptr;
+  HGLRC context = nullptr;  // the scene's own, or the main scene's (borrowsContext)
+  // The scenes beside the main one draw with its context: a context of their own would
+  // cost the renderer a second copy of its state and of the shading it compiles, and the
+  // time to make them before the first frame. The main scene's outlives them all: the
+  // saver destroys the others first.
+  bool borrowsContext = false;
+  SceneLists lists;  // in the context; a shape's scenes all draw the main scene's
   HPALETTE displayPalette = nullptr;
+  bool glWindowPrepared = false;  // the window the context draws on has its pixel format
   // The edge limit is the screen's from creation on, and the context's too once it exists.
   TextureTarget textureTarget;
   UINT_PTR animationTimer = 0;             // 0 while the slideshow's pause timer runs
@@ -68,7 +75,7 @@ struct SceneState {
   bool displayOff = false;                // nobody sees the frames: nothing moves, nothing is drawn
   std::uint32_t pauseEndsAt = 0;          // tick count at which the running pause ends
   std::uint32_t pauseLeftMs = 0;          // what was left of the pause as the display went off
-  // The scene whose lists and textures this one draws, once the contexts share them; it
+  // The scene whose lists and textures this one draws, in the context both draw with; it
   // decodes nothing itself then.
   HWND leader = nullptr;
   bool leaderWasBuilt = false;  // the shared lists exist, also after the leader went
@@ -158,10 +165,12 @@ std::optional<PackageContents> ReadPackage(SceneState& scene, HWND window) {
   return contents;
 }
 
-void CreateRenderingContext(SceneState& scene, HDC dc) {
+// The pixel format and the palette of the window that the context draws on, once: a
+// window takes one pixel format for its life.
+void PrepareGlWindow(SceneState& scene, HDC dc) {
+  if (std::exchange(scene.glWindowPrepared, true)) return;
   SetScenePixelFormat(dc);
   scene.displayPalette = package::CreateDisplayPalette(dc);
-  scene.context = wglCreateContext(dc);
   SelectPalette(dc, scene.displayPalette, FALSE);
   RealizePalette(dc);
 }
@@ -207,10 +216,14 @@ FacePlacement PlacementOf(const package::SceneSettings& settings) {
 }
 
 // The rendering context is made, and readied for drawing faces, while the pictures are
-// still being decoded; the batch learns what a texture may be.
+// still being decoded; the batch learns what a texture may be. A borrowed context is
+// ready already.
 void ReadyRenderingContext(SceneState& scene, HWND window) {
   package::WindowDC dc(GlWindow(scene, window));
-  CreateRenderingContext(scene, dc.get());
+  if (!scene.borrowsContext) {
+    PrepareGlWindow(scene, dc.get());
+    scene.context = wglCreateContext(dc.get());
+  }
   package::CurrentGlContext current(dc.get(), scene.context);
   // The workers make their textures with the screen's device context, not the scene
   // window's: getting a window's DC from another thread may wait on the window's own
@@ -218,6 +231,8 @@ void ReadyRenderingContext(SceneState& scene, HWND window) {
   scene.textureTarget = {nullptr, scene.displayPalette,
                          std::min(package::MaxTextureSize(), scene.textureTarget.edgeLimit)};
   scene.pictures->StartTextures(scene.textureTarget);
+  scene.lists = ReserveSceneLists();
+  if (scene.borrowsContext) return;
   const RECT client = ClientArea(window);
   PrepareFaceDrawing(client.right, client.bottom);
   EnableTexturing();
@@ -261,9 +276,9 @@ void FinishLoading(SceneState& scene, HWND window) {
     scene.textures.Renew(scene.carriedFrom);
     glDisable(GL_ALPHA_TEST);
     if (finished == Loading::kCreation) {
-      BuildSceneLists(scene.settings.shape, scene.pages.imageCount, scene.slots, scene.textures);
+      BuildSceneLists(scene.lists, scene.settings.shape, scene.pages.imageCount, scene.slots, scene.textures);
     } else {
-      BuildReloadedPageLists(scene.slots, scene.textures);
+      BuildReloadedPageLists(scene.lists, scene.slots, scene.textures);
     }
   });
   if (finished == Loading::kReload) scene.angles.spinY = RestartAngle(scene.settings.turnStep);
@@ -294,36 +309,37 @@ void StartAnimationTimer(SceneState& scene, HWND window) {
       SetTimer(window, kAnimationTimer, scene.settings.slowTicks ? kSlowTickMs : kFastTickMs, nullptr);
 }
 
-// A shape's scene beside the main one shows the same pictures: its context shares the
-// leader's lists and texture objects, so nothing is decoded or uploaded twice. False
-// when there is nothing to share, or the contexts cannot share: the scene then decodes
-// its pictures itself.
-bool ShareLeaderScene(SceneState& scene, HWND window) {
+// A scene beside the main one draws with the main scene's context, on a window of the
+// same pixel format. False when there is no such context or this window cannot take it:
+// the scene then makes a context of its own.
+bool BorrowLeaderContext(SceneState& scene, HWND window) {
   const SceneState* leader = LiveStateOf(scene.role.leader);
-  if (IsSlideshow(scene) || leader == nullptr || leader->context == nullptr) return false;
+  if (leader == nullptr || leader->context == nullptr) return false;
   scene.surface = std::make_unique<SceneSurface>(window);
   package::WindowDC dc(GlWindow(scene, window));
-  CreateRenderingContext(scene, dc.get());
-  if (!wglShareLists(leader->context, scene.context)) {
-    wglDeleteContext(std::exchange(scene.context, nullptr));
-    DeleteObject(std::exchange(scene.displayPalette, nullptr));
-    return false;
-  }
-  scene.leader = scene.role.leader;
-  package::CurrentGlContext current(dc.get(), scene.context);
-  const RECT client = ClientArea(window);
-  PrepareFaceDrawing(client.right, client.bottom);
-  EnableTexturing();
-  glDisable(GL_ALPHA_TEST);
-  StartAnimationTimer(scene, window);
+  PrepareGlWindow(scene, dc.get());
+  if (!wglMakeCurrent(dc.get(), leader->context)) return false;
+  wglMakeCurrent(nullptr, nullptr);
+  scene.context = leader->context;
+  scene.borrowsContext = true;
   return true;
 }
 
-// The textures of a main scene serve its followers too, whose monitors may need larger ones.
+// A shape's scene beside the main one shows the same pictures: it draws the main
+// scene's lists and texture objects, so nothing is decoded or uploaded twice.
+LRESULT DrawLeaderShape(SceneState& scene, HWND window) {
+  scene.leader = scene.role.leader;
+  scene.lists = StateOf(scene.leader)->lists;
+  StartAnimationTimer(scene, window);
+  return 0;
+}
+
+// A shape's main scene's textures serve the other scenes too, whose monitors may need
+// larger ones; a slideshow's scenes each show pictures of their own.
 std::int32_t TextureEdgeLimit(const SceneState& scene, HWND window) {
   const FacePlacement placement = PlacementOf(scene.settings);
   const RECT client = ClientArea(window);
-  const SIZE other = scene.role.textureArea;
+  const SIZE other = IsSlideshow(scene) ? SIZE{0, 0} : scene.role.textureArea;
   return std::max(ScreenTextureEdge(placement, client.right, client.bottom),
                   other.cx > 0 && other.cy > 0 ? ScreenTextureEdge(placement, other.cx, other.cy) : 0);
 }
@@ -339,7 +355,7 @@ LRESULT OnCreate(SceneState& scene, HWND window, const SceneRole& role) {
     StartSpinAtPlace(scene.angles, role.place, role.places, s.spinStepX, s.spinStepY, s.spinStepZ,
                      s.orbitStep);
   }
-  if (ShareLeaderScene(scene, window)) return 0;
+  if (BorrowLeaderContext(scene, window) && !IsSlideshow(scene)) return DrawLeaderShape(scene, window);
   scene.textureTarget.edgeLimit = TextureEdgeLimit(scene, window);
   StartPictureBatch(scene, window, contents->pictures);
   BeginLoading(scene, Loading::kCreation, kNothingCarried);
@@ -349,16 +365,27 @@ LRESULT OnCreate(SceneState& scene, HWND window, const SceneRole& role) {
   return TakeReadyPictures(scene, window);
 }
 
+// A scene that goes while the main scene's context stays (its monitor went) deletes what
+// it made in that context; a shape's scene beside the main one made nothing there.
+void DeleteBorrowedContextObjects(SceneState& scene, HWND window) {
+  if (scene.leader != nullptr || LiveStateOf(scene.role.leader) == nullptr) return;
+  const package::WindowDC dc(GlWindow(scene, window));
+  const package::CurrentGlContext current(dc.get(), scene.context);
+  DeleteSceneLists(scene.lists);
+  scene.textures.Delete();
+}
+
 LRESULT OnDestroy(SceneState& scene, HWND window) {
   if (IsMainScene(scene)) music::StopSongs();
   KillTimer(window, scene.animationTimer != 0 ? kAnimationTimer : kPauseTimer);
   // The workers stop before the palette and the window they draw textures with go.
   scene.pictures.reset();
+  if (scene.borrowsContext) DeleteBorrowedContextObjects(scene, window);
   wglMakeCurrent(nullptr, nullptr);
-  if (scene.context) wglDeleteContext(scene.context);
+  if (scene.context && !scene.borrowsContext) wglDeleteContext(scene.context);
   if (scene.displayPalette) DeleteObject(scene.displayPalette);
   scene.surface.reset();
-  // The lists and texture objects went with the context.
+  // The lists and texture objects went with the context, or were deleted.
   scene.textures.Forget();
   scene.slots = {};
   scene.loading = Loading::kNothing;
@@ -367,13 +394,10 @@ LRESULT OnDestroy(SceneState& scene, HWND window) {
   return 0;
 }
 
-LRESULT OnSize(SceneState& scene, HWND window, int width, int height) {
+// Every frame sets the projection of its own window (OnPaint): the context may have
+// drawn another scene's frame since.
+LRESULT OnSize(SceneState& scene, HWND window) {
   if (scene.surface) scene.surface->FollowScene();
-  {
-    package::WindowDC dc(GlWindow(scene, window));
-    package::CurrentGlContext current(dc.get(), scene.context);
-    ApplyProjection(width, height);
-  }
   InvalidateRect(window, nullptr, TRUE);
   return 0;
 }
@@ -387,7 +411,9 @@ LRESULT OnPaint(SceneState& scene, HWND window) {
   const HDC glDc = popUpDc ? popUpDc->get() : paint.dc();
   const package::ScopedRealizedPalette palette(glDc, scene.displayPalette, false);
   const package::CurrentGlContext current(glDc, scene.context);
-  DrawFrame(scene.settings, scene.angles);
+  const RECT client = ClientArea(window);
+  ApplyProjection(client.right, client.bottom);
+  DrawFrame(scene.lists, scene.settings, scene.angles);
   glFlush();
   scene.surface->Present(glDc, paint.dc());
   return 0;
@@ -449,7 +475,7 @@ void EndPageTurn(SceneState& scene, HWND window) {
   if (EndTurn(scene.pages)) {
     BuildLists(scene, window, [&scene] {
       EnableTexturing();
-      CompileRestingPageAfterTurn(scene.slots, scene.textures);
+      CompileRestingPageAfterTurn(scene.lists, scene.slots, scene.textures);
     });
   }
   DecodeNextPagesAhead(scene, window);
@@ -599,7 +625,7 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_NCDESTROY:
       return ForgetScene(window, wParam, lParam);
     case WM_SIZE:
-      return OnSize(scene, window, LOWORD(lParam), HIWORD(lParam));
+      return OnSize(scene, window);
     case WM_PAINT:
       return OnPaint(scene, window);
     case WM_ERASEBKGND:

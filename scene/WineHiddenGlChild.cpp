@@ -72,20 +72,24 @@ LRESULT CALLBACK PopUpProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void RegisterPopUpClass(HINSTANCE instance) {
+// The scene's module, with the stand-ins' class registered in it.
+HINSTANCE StandInModule(HWND scene) {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
   WNDCLASSA popUpClass = {};
-  if (GetClassInfoA(instance, kPopUpClass, &popUpClass)) return;
+  if (GetClassInfoA(instance, kPopUpClass, &popUpClass)) return instance;
+  // A device context of its own: every frame takes it, and finds it as the last one left it.
+  popUpClass.style = CS_OWNDC;
   popUpClass.lpfnWndProc = PopUpProc;
   popUpClass.hInstance = instance;
   popUpClass.lpszClassName = kPopUpClass;
   RegisterClassA(&popUpClass);
+  return instance;
 }
 
 // Owned by the scene's top-level window, so that it stays just above it, and top-most
 // with a top-most one; a tool window, out of the task bar.
 HWND CreatePopUp(HWND scene) {
-  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
-  RegisterPopUpClass(instance);
+  const HINSTANCE instance = StandInModule(scene);
   const HWND owner = GetAncestor(scene, GA_ROOT);
   const DWORD topMost = GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST;
   const HWND popUp = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | topMost, kPopUpClass, "",
@@ -101,8 +105,7 @@ HWND CreatePopUp(HWND scene) {
 // A hidden top-level window of the scene's client size, which carries the context of a
 // scene that reads its frames back.
 HWND CreateHiddenWindow(HWND scene) {
-  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(scene, GWLP_HINSTANCE));
-  RegisterPopUpClass(instance);
+  const HINSTANCE instance = StandInModule(scene);
   RECT client{};
   GetClientRect(scene, &client);
   const HWND hidden =
@@ -178,10 +181,16 @@ void SceneSurface::FollowScene() {
   if (presentation_ != ScenePresentation::kReadBack) return;
   RECT client{};
   GetClientRect(scene_, &client);
-  width_ = client.right;
-  height_ = client.bottom;
-  SetWindowPos(glWindow_, nullptr, 0, 0, width_, height_, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  frame_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+  frameInfo_ = {};
+  frameInfo_.biSize = sizeof frameInfo_;
+  frameInfo_.biWidth = client.right;
+  frameInfo_.biHeight = client.bottom;  // bottom row first, as OpenGL reads
+  frameInfo_.biPlanes = 1;
+  frameInfo_.biBitCount = 32;
+  frameInfo_.biCompression = BI_RGB;
+  SetWindowPos(glWindow_, nullptr, 0, 0, client.right, client.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  frame_.assign(static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom), 0);
 }
 
 void SceneSurface::Present(HDC glDc, HDC sceneDc) {
@@ -190,17 +199,12 @@ void SceneSurface::Present(HDC glDc, HDC sceneDc) {
     return;
   }
   if (frame_.empty()) return;
+  const LONG width = frameInfo_.biWidth, height = frameInfo_.biHeight;
   glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width_, height_, GL_BGRA_EXT, GL_UNSIGNED_BYTE, frame_.data());
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = height_;  // bottom row first, as OpenGL reads
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(sceneDc, 0, 0, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0, 0,
-                    static_cast<UINT>(height_), frame_.data(), &info, DIB_RGB_COLORS);
+  glReadPixels(0, 0, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, frame_.data());
+  SetDIBitsToDevice(sceneDc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                    static_cast<UINT>(height), frame_.data(),
+                    reinterpret_cast<const BITMAPINFO*>(&frameInfo_), DIB_RGB_COLORS);
 }
 
 void SceneSurface::Rest(bool resting) const {

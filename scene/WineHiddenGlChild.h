@@ -61,8 +61,8 @@ class SceneSurface {
   HWND scene_;
   ScenePresentation presentation_;
   HWND glWindow_;
-  int width_ = 0, height_ = 0;
-  std::vector<DWORD> frame_;  // read back: one frame's pixels, bottom row first
+  BITMAPINFOHEADER frameInfo_ = {};  // read back: the frame's size and layout
+  std::vector<DWORD> frame_;         // read back: one frame's pixels, bottom row first
 };
 
 }  // namespace scene

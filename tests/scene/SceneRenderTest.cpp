@@ -53,6 +53,7 @@ class SceneRender {
     scene::SetScenePixelFormat(dc_);
     context_ = wglCreateContext(dc_);
     wglMakeCurrent(dc_, context_);
+    lists_ = scene::ReserveSceneLists();
   }
   ~SceneRender() {
     wglMakeCurrent(nullptr, nullptr);
@@ -94,12 +95,12 @@ class SceneRender {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int k = 0; k < package::kFaceSlotCount; ++k) textures_.Specify(k, pictures_[k]);
     textures_.Renew(scene::kNothingCarried);
-    scene::BuildSceneLists(shape, imageCount, slots, textures_);
+    scene::BuildSceneLists(lists_, shape, imageCount, slots, textures_);
     scene::ApplyTextureState(textures_);
     scene::ApplyProjection(width_, height_);
   }
   Frame Draw(const scene::SceneAngles& angles) {
-    scene::DrawFrame(settings, angles);
+    scene::DrawFrame(lists_, settings, angles);
     glFinish();
     return Frame(width_, height_);
   }
@@ -130,6 +131,7 @@ class SceneRender {
   HWND window_ = nullptr;
   HDC dc_ = nullptr;
   HGLRC context_ = nullptr;
+  scene::SceneLists lists_;
   scene::SlotTextures textures_;
   std::array<package::FaceTexture, package::kFaceSlotCount> pictures_;
 };
@@ -201,7 +203,8 @@ TEST(SceneRender, FacesShowWhatClampedDecalsShow) {
   std::vector<Frame> frames;
   for (int n = 0; n < kViews; ++n) frames.push_back(render.Draw(view(n)));
   render.UseClampedDecals();
-  for (int n = 0; n < kViews; ++n) EXPECT_TRUE(render.Draw(view(n)).HasSamePixelsAs(frames[n])) << "view " << n;
+  for (int n = 0; n < kViews; ++n)
+    EXPECT_TRUE(render.Draw(view(n)).HasSamePixelsAs(frames[n])) << "view " << n;
 }
 
 TEST(SceneRender, EmptySlotsFollowTheTextureImageRule) {
