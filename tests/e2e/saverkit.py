@@ -35,15 +35,15 @@ def flat_pictures(folder, count=len(COLOURS)):
 WHITE = (255, 255, 255)
 
 
-def two_tone_pictures(folder, count=len(COLOURS)):
-    """JPEG files of 128x128 pixels, picture n in COLOURS[n] above and white below, so that
-    a screenshot tells which way up it shows; returns their paths."""
+def two_tone_pictures(folder, count=len(COLOURS), edge=128):
+    """JPEG files of edge x edge pixels, picture n in COLOURS[n] above and white below, so
+    that a screenshot tells which way up it shows; returns their paths."""
     paths = []
     for number, (r, g, b) in enumerate(COLOURS[:count]):
         path = Path(folder) / f"two-tone{number}.jpg"
-        subprocess.run(["convert", "-size", "128x128", "xc:white", "-fill", f"rgb({r},{g},{b})",
-                        "-draw", "rectangle 0,0 127,63", "-quality", "95", "-sampling-factor", "1x1",
-                        str(path)], check=True)
+        subprocess.run(["convert", "-size", f"{edge}x{edge}", "xc:white", "-fill", f"rgb({r},{g},{b})",
+                        "-draw", f"rectangle 0,0 {edge - 1},{edge // 2 - 1}", "-quality", "95",
+                        "-sampling-factor", "1x1", str(path)], check=True)
         paths.append(path)
     return paths
 

@@ -249,7 +249,13 @@ def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
     assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the saver went on running"
 
 
-CHANGES = 100          # monitor changes in the run that looks for leaks
+# Monitor changes in the runs that look for leaks. The cube's other scenes draw the main
+# scene's lists; a slideshow's make textures and lists of their own in the main scene's
+# rendering context, which must go with their monitor: 512x512 pictures make that 3 MiB of
+# textures a scene.
+CHANGES = {"cube": 100, "slideshow": 20}
+LEAK_PICTURE_EDGE = 512
+LEAK_PACKAGES = {"cube": ("--shape", "cube", "--clones", "2"), "slideshow": SHAPES["slideshow"]}
 # A handle leaked on each change is 100 more. Wine 8 here kept the count to the handle over
 # 100 changes (50 or 51 before and after, six runs); the slack leaves room for a handle the
 # system opens in passing.
@@ -281,9 +287,10 @@ def wait_for_scenes(monitors, timeout=10.0):
         time.sleep(0.3)
 
 
-def test_scenes_come_go_and_move_with_their_monitors_and_nothing_is_left(saver):
-    saver.write_package("--title", TITLE, "--banner", BANNER, "--shape", "cube", "--clones", "2",
-                        *picture_options(two_tone_pictures(saver.folder, PICTURES["cube"])))
+@pytest.mark.parametrize("shape", sorted(CHANGES))
+def test_scenes_come_go_and_move_with_their_monitors_and_nothing_is_left(saver, shape):
+    saver.write_package("--title", TITLE, "--banner", BANNER, *LEAK_PACKAGES[shape],
+                        *picture_options(two_tone_pictures(saver.folder, PICTURES[shape], LEAK_PICTURE_EDGE)))
     arrangement = arrange("off")
     white_desk_with_pointer_at(STEADY_POINTER_X, STEADY_POINTER_Y)
     saver.start("/s")
@@ -295,11 +302,11 @@ def test_scenes_come_go_and_move_with_their_monitors_and_nothing_is_left(saver):
     for place in ("right-of", "taller", "off", "right-of"):
         wait_for_scenes(change_monitors(place).monitors())
     before = resources()
-    for change in range(CHANGES):
+    for change in range(CHANGES[shape]):
         wait_for_scenes(change_monitors("off" if change % 2 == 0 else "right-of").monitors())
     settle(2)  # a scene made last has its first frame
     after = resources()
-    print(f"after {CHANGES} monitor changes: before {before}, after {after}")
+    print(f"after {CHANGES[shape]} monitor changes: before {before}, after {after}")
     assert saver.running()
     assert after["threads"] == before["threads"], (before, after)
     assert after["windows"] == before["windows"], (before, after)
