@@ -39,6 +39,9 @@ constexpr UINT kFastTickMs = 25;
 constexpr UINT kSlowTickMs = 1200;
 constexpr int kFullTurn = 360;
 constexpr UINT kMciNotify = 953;  // MM_MCINOTIFY
+// Posted by a slideshow's scene to itself at its creation when the saver shows several
+// (WM_APP + 1 and + 2 are the picture batch's and the display's messages).
+constexpr UINT kReadyContextMessage = WM_APP + 3;
 
 // What the pictures being decoded are for: the scene's first build, or the slideshow's
 // pages after a pause.
@@ -78,7 +81,6 @@ struct SceneState {
   // The scene whose lists and textures this one draws, in the context both draw with; it
   // decodes nothing itself then.
   HWND leader = nullptr;
-  bool leaderWasBuilt = false;  // the shared lists exist, also after the leader went
 };
 
 SceneState* StateOf(HWND window) {
@@ -243,15 +245,14 @@ void StartAnimationTimer(SceneState& scene, HWND window);
 SceneState* LiveStateOf(HWND window) { return IsWindow(window) ? StateOf(window) : nullptr; }
 
 // Frames show the scene once its first build is done, until the teardown; a scene that
-// shares its leader's lists once the leader's first build is done.
-bool SceneIsBuilt(SceneState& scene) {
+// draws its leader's lists once the leader's first build is done. A borrowed context is
+// gone with the scene that made it.
+bool SceneIsBuilt(const SceneState& scene) {
   if (scene.context == nullptr) return false;
+  if (scene.borrowsContext && LiveStateOf(scene.role.leader) == nullptr) return false;
   if (scene.leader == nullptr) return scene.loading != Loading::kCreation;
-  if (!scene.leaderWasBuilt) {
-    SceneState* leader = LiveStateOf(scene.leader);
-    scene.leaderWasBuilt = leader != nullptr && SceneIsBuilt(*leader);
-  }
-  return scene.leaderWasBuilt;
+  const SceneState* leader = LiveStateOf(scene.leader);
+  return leader != nullptr && SceneIsBuilt(*leader);
 }
 
 // The scenes that share this one's lists draw their first frame as soon as it can.
@@ -290,7 +291,7 @@ void FinishLoading(SceneState& scene, HWND window) {
 // Uploads each picture that is done into its slot's new texture object, whose texels
 // then go; once the batch has no picture left to come, finishes the build it was for.
 LRESULT TakeReadyPictures(SceneState& scene, HWND window) {
-  if (scene.loading == Loading::kNothing) return 0;
+  if (scene.loading == Loading::kNothing || scene.context == nullptr) return 0;
   std::vector<DonePicture> done = scene.pictures->TakeDone();
   if (!done.empty()) {
     package::WindowDC dc(GlWindow(scene, window));
@@ -315,7 +316,7 @@ void StartAnimationTimer(SceneState& scene, HWND window) {
 bool BorrowLeaderContext(SceneState& scene, HWND window) {
   const SceneState* leader = LiveStateOf(scene.role.leader);
   if (leader == nullptr || leader->context == nullptr) return false;
-  scene.surface = std::make_unique<SceneSurface>(window);
+  if (!scene.surface) scene.surface = std::make_unique<SceneSurface>(window);
   package::WindowDC dc(GlWindow(scene, window));
   PrepareGlWindow(scene, dc.get());
   if (!wglMakeCurrent(dc.get(), leader->context)) return false;
@@ -344,6 +345,23 @@ std::int32_t TextureEdgeLimit(const SceneState& scene, HWND window) {
                   other.cx > 0 && other.cy > 0 ? ScreenTextureEdge(placement, other.cx, other.cy) : 0);
 }
 
+// The context, made or borrowed while the first pictures are being decoded, and the
+// pictures that are in already. A slideshow's scene beside the main one draws with the
+// main scene's context where it can; a shape's has borrowed it at its creation.
+LRESULT ReadyToDraw(SceneState& scene, HWND window) {
+  if (IsSlideshow(scene)) BorrowLeaderContext(scene, window);
+  ReadyRenderingContext(scene, window);
+  return TakeReadyPictures(scene, window);
+}
+
+// Each of a slideshow's several scenes decodes pages of its own; made one after the other,
+// every scene's decoding begins before the first context is made (a software renderer's
+// first takes some 80 ms), each scene readying its context once the saver has made them
+// all. The main scene's is readied first: the messages come in the order they were posted.
+bool ReadiesContextLater(const SceneState& scene) {
+  return IsSlideshow(scene) && (scene.role.places > 1 || scene.role.leader != nullptr);
+}
+
 // Creation returns while the pictures are still being decoded, so that the saver
 // answers the user meanwhile; the scene shows nothing until they are in (FinishLoading).
 LRESULT OnCreate(SceneState& scene, HWND window, const SceneRole& role) {
@@ -355,14 +373,15 @@ LRESULT OnCreate(SceneState& scene, HWND window, const SceneRole& role) {
     StartSpinAtPlace(scene.angles, role.place, role.places, s.spinStepX, s.spinStepY, s.spinStepZ,
                      s.orbitStep);
   }
-  if (BorrowLeaderContext(scene, window) && !IsSlideshow(scene)) return DrawLeaderShape(scene, window);
+  if (!IsSlideshow(scene) && BorrowLeaderContext(scene, window)) return DrawLeaderShape(scene, window);
   scene.textureTarget.edgeLimit = TextureEdgeLimit(scene, window);
   StartPictureBatch(scene, window, contents->pictures);
   BeginLoading(scene, Loading::kCreation, kNothingCarried);
   if (!scene.surface) scene.surface = std::make_unique<SceneSurface>(window);
   if (IsMainScene(scene)) music::StartSongs(window, scene.packagePath, contents->title.c_str());
-  ReadyRenderingContext(scene, window);
-  return TakeReadyPictures(scene, window);
+  if (!ReadiesContextLater(scene)) return ReadyToDraw(scene, window);
+  PostMessageA(window, kReadyContextMessage, 0, 0);
+  return 0;
 }
 
 // A scene that goes while the main scene's context stays (its monitor went) deletes what
@@ -642,6 +661,8 @@ LRESULT CALLBACK SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
       return TakeReadyPictures(scene, window);
     case kDisplayOffMessage:
       return OnDisplayOff(scene, window, wParam != 0);
+    case kReadyContextMessage:
+      return ReadyToDraw(scene, window);
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
