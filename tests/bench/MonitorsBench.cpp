@@ -33,7 +33,7 @@ namespace {
 constexpr DWORD kSettleMs = 2000, kMeasureMs = 8000, kFirstFrameTimeoutMs = 60000;
 constexpr SIZE kMainMonitor = {1024, 768}, kSecondMonitor = {800, 600};
 constexpr int kBannerStrip = 16;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr double kCpuTarget = 1.05, kStartTarget = 1.2;
 constexpr double kMiB = 1024.0 * 1024.0;
 // A frame's bytes a pixel: front and back colour buffers of 4 bytes and a 16-bit depth

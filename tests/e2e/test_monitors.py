@@ -314,6 +314,39 @@ def test_scenes_come_go_and_move_with_their_monitors_and_nothing_is_left(saver, 
     assert after["memory"] <= before["memory"] + LEAK_SLACK_KIB, (before, after)
 
 
+TURNING_LOOK_S = 24  # long enough for the second monitor to turn past its first pages twice
+
+
+def test_each_monitor_turns_on_to_pictures_of_its_own(saver):
+    """The second monitor's scene reloads its pages after every pause in the main scene's
+    rendering context, into textures and lists of its own: it goes on to new pictures, and
+    never shows one that the main monitor shows at the same time."""
+    options = list(SHAPES["slideshow"])
+    options[options.index("--pause") + 1] = "1"
+    saver.write_package("--title", TITLE, *options,
+                        *picture_options(two_tone_pictures(saver.folder, PICTURES["slideshow"])))
+    arrangement = arrange("right-of")
+    white_desk_with_pointer_at(STEADY_POINTER_X - arrangement.main_x, STEADY_POINTER_Y)
+    saver.start("/s")
+    saver.wait_window()
+    settle(2)
+    left, _, width, _ = arrangement.main_area()
+    main_height = places()["scene"][0][3]
+    first, seen = None, set()
+    deadline = time.monotonic() + TURNING_LOOK_S
+    while time.monotonic() < deadline:
+        shot = winedesk.screenshot(SHOTS / "monitors-turning-slideshow.png")
+        on_main, _, _ = pictures_on(shot, (left, 0, width, main_height))
+        on_second, _, _ = pictures_on(shot, arrangement.second_area())
+        assert on_second, "the second monitor shows no picture"
+        assert not on_main & on_second, f"both monitors show pictures {on_main & on_second}"
+        first = on_second if first is None else first
+        seen |= on_second
+        time.sleep(1)
+    assert saver.running()
+    assert len(seen - first) >= 2, f"the second monitor showed {sorted(seen)}, from {sorted(first)} on"
+
+
 def banner_columns(shot, arrangement, strip_height):
     """The lit columns of the main monitor's banner strip, as x positions in the screenshot."""
     left, _, width, height = arrangement.main_area()
