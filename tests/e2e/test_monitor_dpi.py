@@ -10,9 +10,8 @@ after the setting has it."""
 import pytest
 
 import winedesk
-from saverkit import COLOURS, NEAR, WHITE, picture_options, settle, two_tone_pictures
-from test_monitors import (BANNER, PICTURES, SHAPES, SHOTS, STEADY_POINTER_X, STEADY_POINTER_Y, TEXT_ENTERED,
-                           TITLE, arrange, assert_upright_pictures, desk_probe, places, white_desk_with_pointer_at)
+from saverkit import COLOURS, NEAR, WHITE
+from test_monitors import TEXT_ENTERED, assert_upright_pictures, desk_probe, start_with_banner
 from test_monitors import saver  # noqa: F401 (the fixture, found by pytest in this module)
 
 DPI = 144
@@ -50,17 +49,7 @@ def assert_in_the_middle(shot, area):
 def test_each_scene_covers_its_monitor_at_150_percent(saver, scaled_desk):
     dpi, line = scaled_desk
     assert dpi == DPI and line >= LEAST_LINE, scaled_desk
-    saver.write_package("--title", TITLE, "--banner", BANNER, *SHAPES["cube"],
-                        *picture_options(two_tone_pictures(saver.folder, PICTURES["cube"])))
-    arrangement = arrange("right-of")
-    white_desk_with_pointer_at(STEADY_POINTER_X, STEADY_POINTER_Y)
-    saver.start("/s")
-    saver.wait_window()
-    settle(4)  # the banner's text enters the strip
-    SHOTS.mkdir(parents=True, exist_ok=True)
-    shot = winedesk.screenshot(SHOTS / f"monitors-dpi{DPI}-cube.png")
-    found = places()
-    assert saver.running()
+    arrangement, shot, found = start_with_banner(saver, "right-of", "cube", f"monitors-dpi{DPI}-cube.png")
 
     # The saver covers the virtual screen, each scene its monitor, the main one down to the
     # strip, which is one line of the scaled font.

@@ -207,9 +207,10 @@ def assert_upright_pictures(shot, area, shape):
     return shown
 
 
-@pytest.mark.parametrize("shape", sorted(SHAPES))
-@pytest.mark.parametrize("place", ["right-of", "left-of", "taller"])
-def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
+def start_with_banner(saver, place, shape, shot_name):
+    """The full-screen saver showing `shape` and the banner on the desk `place`, once the
+    banner's text has come in: the arrangement, a screenshot (saved as `shot_name`) and the
+    places of the windows."""
     saver.write_package("--title", TITLE, "--banner", BANNER, *SHAPES[shape],
                         *picture_options(two_tone_pictures(saver.folder, PICTURES[shape])))
     arrangement = arrange(place)
@@ -218,9 +219,16 @@ def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
     saver.wait_window()
     settle(4)  # the banner's text enters the strip
     SHOTS.mkdir(parents=True, exist_ok=True)
-    shot = winedesk.screenshot(SHOTS / f"monitors-{place}-{shape}.png")
+    shot = winedesk.screenshot(SHOTS / shot_name)
     found = places()
     assert saver.running()
+    return arrangement, shot, found
+
+
+@pytest.mark.parametrize("shape", sorted(SHAPES))
+@pytest.mark.parametrize("place", ["right-of", "left-of", "taller"])
+def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
+    arrangement, shot, found = start_with_banner(saver, place, shape, f"monitors-{place}-{shape}.png")
     main_scene, second_scene = found["scene"]
     second = arrangement.monitors()[1]
     assert second_scene == second, "the second monitor's scene does not fill it"
