@@ -78,9 +78,12 @@ struct SceneState {
   bool displayOff = false;                // nobody sees the frames: nothing moves, nothing is drawn
   std::uint32_t pauseEndsAt = 0;          // tick count at which the running pause ends
   std::uint32_t pauseLeftMs = 0;          // what was left of the pause as the display went off
-  // The scene whose lists and textures this one draws, in the context both draw with; it
-  // decodes nothing itself then.
-  HWND leader = nullptr;
+  // In the scene that made the context: the window, and its size, whose projection the
+  // context holds. Scenes that draw with one context set theirs when another's is in.
+  struct {
+    HWND window = nullptr;
+    int width = 0, height = 0;
+  } projection;
 };
 
 SceneState* StateOf(HWND window) {
@@ -244,14 +247,18 @@ void StartAnimationTimer(SceneState& scene, HWND window);
 
 SceneState* LiveStateOf(HWND window) { return IsWindow(window) ? StateOf(window) : nullptr; }
 
+// A shape's scene that draws with the main scene's context draws its lists and textures
+// too, and decodes nothing itself.
+bool DrawsLeaderLists(const SceneState& scene) { return scene.borrowsContext && !IsSlideshow(scene); }
+
 // Frames show the scene once its first build is done, until the teardown; a scene that
 // draws its leader's lists once the leader's first build is done. A borrowed context is
 // gone with the scene that made it.
 bool SceneIsBuilt(const SceneState& scene) {
   if (scene.context == nullptr) return false;
   if (scene.borrowsContext && LiveStateOf(scene.role.leader) == nullptr) return false;
-  if (scene.leader == nullptr) return scene.loading != Loading::kCreation;
-  const SceneState* leader = LiveStateOf(scene.leader);
+  if (!DrawsLeaderLists(scene)) return scene.loading != Loading::kCreation;
+  const SceneState* leader = LiveStateOf(scene.role.leader);
   return leader != nullptr && SceneIsBuilt(*leader);
 }
 
@@ -329,8 +336,7 @@ bool BorrowLeaderContext(SceneState& scene, HWND window) {
 // A shape's scene beside the main one shows the same pictures: it draws the main
 // scene's lists and texture objects, so nothing is decoded or uploaded twice.
 LRESULT DrawLeaderShape(SceneState& scene, HWND window) {
-  scene.leader = scene.role.leader;
-  scene.lists = StateOf(scene.leader)->lists;
+  scene.lists = StateOf(scene.role.leader)->lists;
   StartAnimationTimer(scene, window);
   return 0;
 }
@@ -387,7 +393,7 @@ LRESULT OnCreate(SceneState& scene, HWND window, const SceneRole& role) {
 // A scene that goes while the main scene's context stays (its monitor went) deletes what
 // it made in that context; a shape's scene beside the main one made nothing there.
 void DeleteBorrowedContextObjects(SceneState& scene, HWND window) {
-  if (scene.leader != nullptr || LiveStateOf(scene.role.leader) == nullptr) return;
+  if (DrawsLeaderLists(scene) || LiveStateOf(scene.role.leader) == nullptr) return;
   const package::WindowDC dc(GlWindow(scene, window));
   const package::CurrentGlContext current(dc.get(), scene.context);
   DeleteSceneLists(scene.lists);
@@ -413,12 +419,22 @@ LRESULT OnDestroy(SceneState& scene, HWND window) {
   return 0;
 }
 
-// Every frame sets the projection of its own window (OnPaint): the context may have
-// drawn another scene's frame since.
+// The frame sets its window's projection when the context holds another (OnPaint).
 LRESULT OnSize(SceneState& scene, HWND window) {
   if (scene.surface) scene.surface->FollowScene();
   InvalidateRect(window, nullptr, TRUE);
   return 0;
+}
+
+// The context may have drawn another monitor's scene since this one's last frame, or this
+// window may have changed its size: the projection is set again only then.
+void HoldProjectionOf(SceneState& scene, HWND window) {
+  SceneState* maker = scene.borrowsContext ? LiveStateOf(scene.role.leader) : &scene;
+  const RECT client = ClientArea(window);
+  auto& held = maker->projection;
+  if (held.window == window && held.width == client.right && held.height == client.bottom) return;
+  ApplyProjection(client.right, client.bottom);
+  held = {window, client.right, client.bottom};
 }
 
 LRESULT OnPaint(SceneState& scene, HWND window) {
@@ -430,8 +446,7 @@ LRESULT OnPaint(SceneState& scene, HWND window) {
   const HDC glDc = popUpDc ? popUpDc->get() : paint.dc();
   const package::ScopedRealizedPalette palette(glDc, scene.displayPalette, false);
   const package::CurrentGlContext current(glDc, scene.context);
-  const RECT client = ClientArea(window);
-  ApplyProjection(client.right, client.bottom);
+  HoldProjectionOf(scene, window);
   DrawFrame(scene.lists, scene.settings, scene.angles);
   glFlush();
   scene.surface->Present(glDc, paint.dc());
@@ -625,7 +640,7 @@ LRESULT ForgetScene(HWND window, WPARAM wParam, LPARAM lParam) {
 bool IsLoadingPictures(HWND window) {
   SceneState* state = StateOf(window);
   if (state == nullptr) return false;
-  return state->loading != Loading::kNothing || (state->leader != nullptr && !SceneIsBuilt(*state));
+  return state->loading != Loading::kNothing || (DrawsLeaderLists(*state) && !SceneIsBuilt(*state));
 }
 
 HWND SceneGlWindow(HWND window) {
