@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -153,9 +154,7 @@ void DrawSlideshow(const SceneLists& lists, const package::SceneSettings& settin
   glCallList(lists.shape);
 }
 
-}  // namespace
-
-void SetScenePixelFormat(HDC dc) {
+PIXELFORMATDESCRIPTOR SceneFormatFor(HDC dc) {
   PIXELFORMATDESCRIPTOR descriptor{};
   descriptor.nSize = sizeof descriptor;
   descriptor.nVersion = 1;
@@ -164,19 +163,57 @@ void SetScenePixelFormat(HDC dc) {
   descriptor.cColorBits = static_cast<BYTE>(GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL));
   descriptor.cDepthBits = kDepthBits;
   descriptor.iLayerType = PFD_MAIN_PLANE;
-  // Choosing asks the driver about every format it has (under Wine 14 ms a time, on a
-  // scene's way to its first frame); the scenes of one display at one depth all take the
-  // same format, so the one chosen is kept for the next window, and chosen anew when it
-  // no longer serves.
-  static struct {
-    BYTE colourBits = 0;
-    int format = 0;
-  } chosen;
-  if (chosen.format != 0 && chosen.colourBits == descriptor.cColorBits &&
-      SetPixelFormat(dc, chosen.format, &descriptor))
+  return descriptor;
+}
+
+struct ChosenFormat {
+  BYTE colourBits = 0;
+  int format = 0;
+};
+
+ChosenFormat ChooseSceneFormat(HDC dc) {
+  PIXELFORMATDESCRIPTOR descriptor = SceneFormatFor(dc);
+  return {descriptor.cColorBits, ChoosePixelFormat(dc, &descriptor)};
+}
+
+// Choosing asks the driver about every format it has (under Wine 14 ms a time, on a
+// scene's way to its first frame); the scenes of one display at one depth all take the
+// same format, so the one chosen is kept for the next window, and chosen anew when it
+// no longer serves. Kept and used on the scenes' thread; only the early choice is made
+// on a thread of its own.
+struct FormatChoice {
+  ChosenFormat kept;
+  std::future<ChosenFormat> early;
+  bool startedEarly = false;
+};
+
+FormatChoice& SceneFormatChoice() {
+  static FormatChoice choice;
+  return choice;
+}
+
+}  // namespace
+
+void StartChoosingScenePixelFormat() {
+  FormatChoice& choice = SceneFormatChoice();
+  if (std::exchange(choice.startedEarly, true)) return;
+  choice.early = std::async(std::launch::async, [] {
+    const HDC screen = GetDC(nullptr);
+    const ChosenFormat chosen = ChooseSceneFormat(screen);
+    ReleaseDC(nullptr, screen);
+    return chosen;
+  });
+}
+
+void SetScenePixelFormat(HDC dc) {
+  const PIXELFORMATDESCRIPTOR descriptor = SceneFormatFor(dc);
+  FormatChoice& choice = SceneFormatChoice();
+  if (choice.early.valid()) choice.kept = choice.early.get();
+  if (choice.kept.format != 0 && choice.kept.colourBits == descriptor.cColorBits &&
+      SetPixelFormat(dc, choice.kept.format, &descriptor))
     return;
-  chosen = {descriptor.cColorBits, ChoosePixelFormat(dc, &descriptor)};
-  SetPixelFormat(dc, chosen.format, &descriptor);
+  choice.kept = ChooseSceneFormat(dc);
+  SetPixelFormat(dc, choice.kept.format, &descriptor);
 }
 
 void SlotTextures::Specify(int slot, const package::FaceTexture& texture) {

@@ -37,6 +37,11 @@ void DeleteSceneLists(const SceneLists& lists);
 // Double-buffered RGBA with a 16-bit depth buffer at the display's colour depth.
 // Needs no context.
 void SetScenePixelFormat(HDC dc);
+// Starts choosing that format for the screen on a thread of its own, for the next
+// SetScenePixelFormat to take: the process's first choice loads the OpenGL driver (some
+// 75 ms under Wine), which a saver making several scenes before any context has no need
+// to wait for meanwhile. Once a process; later calls do nothing.
+void StartChoosingScenePixelFormat();
 
 // Slot k's object after a reload, when no picture is uploaded for it: the object slot
 // carriedFrom[k] had before, whose picture that slot handed over, or kNotCarried.

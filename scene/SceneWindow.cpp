@@ -363,7 +363,8 @@ LRESULT ReadyToDraw(SceneState& scene, HWND window) {
 // Each of a slideshow's several scenes decodes pages of its own; made one after the other,
 // every scene's decoding begins before the first context is made (a software renderer's
 // first takes some 80 ms), each scene readying its context once the saver has made them
-// all. The main scene's is readied first: the messages come in the order they were posted.
+// all, the pixel format chosen meanwhile. The main scene's is readied first: the messages
+// come in the order they were posted.
 bool ReadiesContextLater(const SceneState& scene) {
   return IsSlideshow(scene) && (scene.role.places > 1 || scene.role.leader != nullptr);
 }
@@ -374,6 +375,7 @@ LRESULT OnCreate(SceneState& scene, HWND window, const SceneRole& role) {
   ResetScene(scene, role);
   const std::optional<PackageContents> contents = ReadPackage(scene, window);
   if (!contents) return -1;
+  if (ReadiesContextLater(scene)) StartChoosingScenePixelFormat();
   if (!IsSlideshow(scene)) {
     const auto& s = scene.settings;
     StartSpinAtPlace(scene.angles, role.place, role.places, s.spinStepX, s.spinStepY, s.spinStepZ,

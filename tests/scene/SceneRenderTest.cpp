@@ -156,6 +156,20 @@ struct FaceView {
   int offset;  // quadrant samples around the centre; 0: only the slot at the centre
 };
 
+// A saver making several scenes has their pixel format chosen on a thread of its own
+// meanwhile; the first in the file, so that it is the process's first choice, the one that
+// loads the driver. Every window then takes that format and draws.
+TEST(SceneRender, WindowsTakeTheFormatChosenEarly) {
+  scene::StartChoosingScenePixelFormat();
+  for (int window = 0; window < 2; ++window) {
+    SceneRender render(256, 192);
+    ASSERT_TRUE(render.HasContext());
+    render.Fill({0});
+    render.Build(package::kPanel);
+    EXPECT_EQ(render.Draw(Spin(0, 0)).SlotAt(render.CentreX(), render.CentreY()), 0) << "window " << window;
+  }
+}
+
 TEST(SceneRender, PicturesShowUprightAndUnmirroredFromOutside) {
   SceneRender render(1024, 768);
   ASSERT_TRUE(render.HasContext());
