@@ -15,6 +15,7 @@
 // CPU ms over 8 s after 2 s of settling, and its resident MiB at the end.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,21 +63,27 @@ HWND CreateScene(HWND host, const RECT& area, const scene::SceneRole& role) {
                          GetModuleHandleA(nullptr), const_cast<scene::SceneRole*>(&role));
 }
 
-// Until no scene is loading, then each draws its first frame at once.
+// Every monitor shows its scene once all the scenes' pictures are in (a shape's scene
+// beside the main one is asked to draw when the main one's are) and each scene has since
+// done the paint it was asked for. No frame is forced: one forced after the last scene's
+// pictures would count another frame of every scene that was already showing.
+bool DrawnFirstFrame(HWND scene, bool everySceneLoaded) {
+  return everySceneLoaded && !GetUpdateRect(scene, nullptr, FALSE);
+}
+
 bool WaitForFirstFrames(const std::vector<HWND>& scenes) {
   const double start = bench::NowMs();
-  for (;;) {
-    bool loading = false;
-    for (const HWND s : scenes) loading = loading || scene::IsLoadingPictures(s);
-    if (!loading) break;
+  std::vector<bool> drawn(scenes.size(), false);
+  while (std::find(drawn.begin(), drawn.end(), false) != drawn.end()) {
     if (bench::NowMs() - start > kFirstFrameTimeoutMs) return false;
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-  }
-  for (const HWND s : scenes) {
-    InvalidateRect(s, nullptr, FALSE);
-    UpdateWindow(s);
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageA(&message);
+    else
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    const bool everySceneLoaded = std::none_of(scenes.begin(), scenes.end(), scene::IsLoadingPictures);
+    for (std::size_t k = 0; k < scenes.size(); ++k)
+      drawn[k] = drawn[k] || DrawnFirstFrame(scenes[k], everySceneLoaded);
   }
   return true;
 }
