@@ -38,9 +38,9 @@ void DeleteSceneLists(const SceneLists& lists);
 // Needs no context.
 void SetScenePixelFormat(HDC dc);
 // Starts choosing that format for the screen on a thread of its own, for the next
-// SetScenePixelFormat to take: the process's first choice loads the OpenGL driver (some
-// 75 ms under Wine), which a saver making several scenes before any context has no need
-// to wait for meanwhile. Once a process; later calls do nothing.
+// SetScenePixelFormat to take: the process's first choice loads the OpenGL driver (45 to
+// 75 ms under Wine, by the machine), which a saver making several scenes before any
+// context has no need to wait for meanwhile. Once a process; later calls do nothing.
 void StartChoosingScenePixelFormat();
 
 // Slot k's object after a reload, when no picture is uploaded for it: the object slot

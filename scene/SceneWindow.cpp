@@ -376,7 +376,9 @@ LRESULT ReadyToDraw(SceneState& scene, HWND window) {
 // every scene's decoding begins before the first context is made (a software renderer's
 // first takes some 80 ms), each scene readying its context once the saver has made them
 // all, the pixel format chosen meanwhile. The main scene's is readied first: the messages
-// come in the order they were posted.
+// come in the order they were posted. A shape's other scenes decode nothing and borrow a
+// context made already; choosing on a thread of its own would cost the renderer some
+// 2 MiB more for them, beyond what their frame buffers cost.
 bool ReadiesContextLater(const SceneState& scene) {
   return IsSlideshow(scene) && (scene.role.places > 1 || scene.role.leader != nullptr);
 }
