@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "package/RegistryValue.h"
@@ -55,16 +56,29 @@ void CutExtension(char* name) {
   if (dot) *dot = '\0';
 }
 
+// The folder that SHFOLDER names, empty where it names none. It cannot change while the
+// program runs, and asking loads the shell's folder library anew each time (under Wine
+// some 4 ms, on the way of every scene and the settings dialog): asked once a process.
+const std::string& CommonAppDataFolderName() {
+  static const std::string name = [] {
+    PathBuffer folder = {};
+    HMODULE shfolder = LoadLibraryA("SHFOLDER.DLL");
+    if (!shfolder) return std::string();
+    auto query = reinterpret_cast<GetFolderPathProc>(
+        reinterpret_cast<void*>(GetProcAddress(shfolder, "SHGetFolderPathA")));
+    if (query && query(nullptr, kCommonAppDataFolder, nullptr, 0, folder) != S_OK) folder[0] = '\0';
+    FreeLibrary(shfolder);
+    folder[kPathBufferSize - 1] = '\0';
+    return std::string(folder);
+  }();
+  return name;
+}
+
 bool CommonAppDataFolder(PathBuffer& folder) {
   std::memset(folder, 0, kPathBufferSize);
-  HMODULE shfolder = LoadLibraryA("SHFOLDER.DLL");
-  if (!shfolder) return false;
-  auto query = reinterpret_cast<GetFolderPathProc>(
-      reinterpret_cast<void*>(GetProcAddress(shfolder, "SHGetFolderPathA")));
-  if (query && query(nullptr, kCommonAppDataFolder, nullptr, 0, folder) != S_OK) folder[0] = '\0';
-  FreeLibrary(shfolder);
-  folder[kPathBufferSize - 1] = '\0';
-  return folder[0] != '\0';
+  const std::string& name = CommonAppDataFolderName();
+  std::memcpy(folder, name.c_str(), name.size() + 1);  // shorter than the buffer it came from
+  return !name.empty();
 }
 
 bool AllUsersFolderOfWindows(PathBuffer& folder) {
