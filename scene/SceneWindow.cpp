@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -90,6 +91,8 @@ SceneState* StateOf(HWND window) {
   return reinterpret_cast<SceneState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
+SceneState* LiveStateOf(HWND window) { return IsWindow(window) ? StateOf(window) : nullptr; }
+
 // The window whose device context carries the rendering context.
 HWND GlWindow(const SceneState& scene, HWND window) {
   return scene.surface ? scene.surface->GlWindow() : window;
@@ -154,11 +157,22 @@ struct PackageContents {
   std::vector<PictureJob> pictures;
 };
 
+// The other scenes show the main scene's package, which it has found already: looking
+// again walks the folders and the registry (some 2 ms under Wine) on another monitor's
+// way to its first frame.
+bool FindPackage(SceneState& scene, HWND window) {
+  if (const SceneState* leader = LiveStateOf(scene.role.leader)) {
+    std::memcpy(scene.packagePath, leader->packagePath, sizeof scene.packagePath);
+    return true;
+  }
+  const auto module = reinterpret_cast<HMODULE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+  return package::FormPackagePath(module, scene.packagePath);
+}
+
 // Settings, image order, title and where the pictures lie: everything read from the
 // package, which is closed again when this returns.
 std::optional<PackageContents> ReadPackage(SceneState& scene, HWND window) {
-  const auto module = reinterpret_cast<HMODULE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-  if (!package::FormPackagePath(module, scene.packagePath)) return std::nullopt;
+  if (!FindPackage(scene, window)) return std::nullopt;
   package::PackageFile file(scene.packagePath);
   if (!file.IsOpen()) return std::nullopt;
 
@@ -244,8 +258,6 @@ void ReadyRenderingContext(SceneState& scene, HWND window) {
 }
 
 void StartAnimationTimer(SceneState& scene, HWND window);
-
-SceneState* LiveStateOf(HWND window) { return IsWindow(window) ? StateOf(window) : nullptr; }
 
 // A shape's scene that draws with the main scene's context draws its lists and textures
 // too, and decodes nothing itself.
