@@ -19,6 +19,18 @@ struct PictureSize {
   bool operator==(const PictureSize&) const = default;
 };
 
+// A rectangle of a picture's pixels: `left` and `top` from the top-left corner.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  int right() const { return left + width; }
+  int bottom() const { return top + height; }
+  bool operator==(const PixelRect&) const = default;
+};
+
 // The most pixels a picture may have to be decoded here at all (16384 x 16384): its
 // RGB pixels then take at most 768 MiB, and its shrunk copy less.
 inline constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 28;
