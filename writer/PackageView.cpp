@@ -7,6 +7,7 @@
 
 #include "package/JpegMarkers.h"
 #include "package/LittleEndian.h"
+#include "writer/PictureFit.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -150,7 +151,10 @@ std::string KindOfStream(const Stream& stream, std::string& size) {
   const JpegHeader header = InspectJpeg(stream);
   if (!header.readable) return "not a readable JPEG stream (" + header.failure + ")";
   size = std::to_string(header.width) + "x" + std::to_string(header.height);
-  return DescribeJpeg(header);
+  const auto fit = FitNoteOf(stream);
+  if (!fit) return DescribeJpeg(header);
+  const FitName& name = NameOfFit(*fit);
+  return DescribeJpeg(header) + ", " + name.done + " (fit " + name.name + ")";
 }
 
 }  // namespace

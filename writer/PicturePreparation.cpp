@@ -29,14 +29,17 @@ PreparedPicture Prepared(Stream stream, PictureSize size, std::string what) {
   return prepared;
 }
 
+std::string SizeText(PictureSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 // The saver decodes each picture into a 24-bit bitmap and takes none beyond its limit;
 // a JPEG stream has no side longer than libjpeg's.
 std::optional<std::string> CheckSaverTakes(PictureSize size) {
   const std::uint64_t rowBytes = (static_cast<std::uint64_t>(size.width) * kBitmapBytesPerPixel + 3) & ~3ull;
   const bool fitsJpeg = size.width <= kMaxJpegSide && size.height <= kMaxJpegSide;
   if (fitsJpeg && rowBytes * size.height <= package::kMaxPixelBytes) return std::nullopt;
-  return std::to_string(size.width) + "x" + std::to_string(size.height) +
-         " is more than the saver decodes; --max-size shrinks it";
+  return SizeText(size) + " is more than the saver decodes; --max-size shrinks it";
 }
 
 bool SaverShowsAsItIs(const JpegHeader& header) {
@@ -55,13 +58,26 @@ PictureSize Upright(const JpegHeader& header) {
   return turned ? PictureSize{header.height, header.width} : PictureSize{header.width, header.height};
 }
 
-bool TooLarge(PictureSize size, const PrepareOptions& options) {
-  return options.maxSize && FitWithin(size, *options.maxSize) != size;
-}
-
 std::string Joined(std::string a, const std::string& b) { return a.empty() ? b : a + ", " + b; }
 
-// Decoded pixels, upright, shrunk when asked, encoded as JPEG.
+// "cropped to its centred square (--fit crop)".
+std::string FitText(FitMode mode) {
+  const FitName& fit = NameOfFit(mode);
+  return std::string(fit.done) + " (--fit " + fit.name + ")";
+}
+
+// What fitting did to a photo of `photo`, for its line: shrunk, and onto what.
+std::string DescribeFit(const FitPlan& plan, FitMode asked, PictureSize photo) {
+  std::string what;
+  if (plan.photo.width < plan.source.width || plan.photo.height < plan.source.height)
+    what = "shrunk from " + SizeText(photo);
+  if (asked == FitMode::kCrop && plan.mode == FitMode::kBlur) what = Joined(what, "too thin to crop");
+  if (plan.mode != FitMode::kStretch) what = Joined(what, FitText(plan.mode));
+  return what;
+}
+
+// Decoded pixels, upright, fitted to their square and shrunk as the options ask, encoded
+// as JPEG.
 PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions& encoding,
                              const PrepareOptions& options, std::string what) {
   if (orientation != kUpright) {
@@ -69,13 +85,14 @@ PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions&
     what = Joined(what, "turned upright");
   }
   const PictureSize size{image.width, image.height};
-  if (TooLarge(size, options)) {
-    const PictureSize fitted = FitWithin(size, *options.maxSize);
-    image = Resample(image, fitted);
-    what = Joined(what, "shrunk from " + std::to_string(size.width) + "x" + std::to_string(size.height));
+  const FitPlan plan = PlanFit(size, options.fit.mode, options.limit);
+  if (auto why = CheckSaverTakes(plan.stored)) return Refused(*why);
+  if (plan.mode != FitMode::kStretch || plan.stored != size) {
+    image = FitPixels(image, plan, options.fit);
+    what = Joined(what, DescribeFit(plan, options.fit.mode, size));
   }
-  if (auto why = CheckSaverTakes({image.width, image.height})) return Refused(*why);
-  return Prepared(EncodeJpeg(image, encoding), {image.width, image.height}, Joined(what, "encoded as JPEG"));
+  return Prepared(WithFitNote(EncodeJpeg(image, encoding), plan.mode), plan.stored,
+                  Joined(what, "encoded as JPEG"));
 }
 
 // A stream the saver shows as it is, with a restart marker at every row of MCUs: kept
@@ -93,18 +110,53 @@ PreparedPicture KeptLosslessly(const Stream& stream, PictureSize size, std::stri
   return Prepared(std::move(recoded), size, std::move(what));
 }
 
+// The upright stream cut to the square of `plan`, moved by less than half a coded block
+// where that lets the blocks stay as they are; nothing where they cannot.
+std::optional<Stream> CropToBlocks(const Stream& upright, const FitPlan& plan, PictureSize photo) {
+  const auto block = CodedBlockSize(upright);
+  if (!block) return std::nullopt;
+  PixelRect square = plan.source;
+  square.left = BlockAlignedOffset(square.left, block->width, photo.width - square.width);
+  square.top = BlockAlignedOffset(square.top, block->height, photo.height - square.height);
+  return CropLosslessly(upright, square);
+}
+
+// The picture with its coded blocks as they are, where its plan scales nothing: kept in
+// its own shape or cropped, upright already or turned losslessly. Nothing where the
+// blocks do not allow it; the picture is decoded then.
+std::optional<PreparedPicture> KeptBlocks(const Stream& file, const JpegHeader& header, const FitPlan& plan,
+                                          const std::string& kind) {
+  const PictureSize photo = Upright(header);
+  const bool ownShape = plan.mode == FitMode::kStretch && plan.stored == photo;
+  const bool croppedOnly =
+      plan.mode == FitMode::kCrop && plan.stored == PictureSize{plan.source.width, plan.source.height};
+  if (!ownShape && !croppedOnly) return std::nullopt;
+  if (auto why = CheckSaverTakes(plan.stored)) return Refused(*why);
+  const Stream* upright = &file;
+  std::optional<Stream> turned;
+  if (header.orientation != kUpright) {
+    turned = TransformLosslessly(file, header.orientation);
+    if (!turned) return std::nullopt;
+    upright = &*turned;
+  }
+  const std::string how =
+      header.orientation == kUpright ? ", kept losslessly" : ", turned upright losslessly";
+  if (ownShape) return KeptLosslessly(*upright, plan.stored, kind + how);
+  const auto cropped = CropToBlocks(*upright, plan, photo);
+  if (!cropped) return std::nullopt;
+  PreparedPicture kept = KeptLosslessly(*cropped, plan.stored, kind + how + ", " + FitText(FitMode::kCrop));
+  if (!kept.error) kept.stream = WithFitNote(kept.stream, FitMode::kCrop);
+  return kept;
+}
+
 PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
   const JpegHeader header = InspectJpeg(file);
   if (!header.readable) return Refused("not a readable JPEG file (" + header.failure + ")");
   const std::string kind = DescribeJpeg(header);
   const bool showable = SaverShowsAsItIs(header);
-  const bool tooLarge = TooLarge(Upright(header), options);
-  if (showable && !tooLarge) {
-    if (auto why = CheckSaverTakes(Upright(header))) return Refused(*why);
-    if (header.orientation == kUpright)
-      return KeptLosslessly(file, Upright(header), kind + ", kept losslessly");
-    if (auto turned = TransformLosslessly(file, header.orientation))
-      return KeptLosslessly(*turned, Upright(header), kind + ", turned upright losslessly");
+  if (showable) {
+    if (auto kept = KeptBlocks(file, header, PlanFit(Upright(header), options.fit.mode, options.limit), kind))
+      return std::move(*kept);
   }
   if (auto why = CheckDecodable({header.width, header.height})) return Refused(*why);
   RgbImage image;

@@ -12,7 +12,11 @@
 //   CMYK or YCCK JPEG                                   converted to colour
 //   PNG, BMP, GIF or TIFF (Windows' imaging component)  encoded as JPEG
 //   HEIF (libheif) or WebP (libwebp)                    encoded as JPEG
-//   larger than --max-size                              shrunk, keeping its aspect
+//   of another shape than the square it is shown on     fitted to it (PictureFit.h):
+//                                                       decoded, placed and encoded, or
+//                                                       under crop cut losslessly where
+//                                                       its blocks allow
+//   larger than its size limit                          shrunk, keeping its aspect
 //
 // Every file is read to its end here (decoded, or a JPEG's coefficients re-coded), so a
 // damaged file is refused here rather than shown as a missing picture by the saver.
@@ -22,6 +26,7 @@
 #include <string>
 
 #include "writer/JpegHeader.h"
+#include "writer/PictureFit.h"
 #include "writer/PictureGeometry.h"
 
 namespace packwriter {
@@ -30,7 +35,8 @@ namespace packwriter {
 inline constexpr int kReencodeQuality = 95;
 
 struct PrepareOptions {
-  std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
+  SizeLimit limit;  // larger pictures are shrunk to fit
+  FitOptions fit;   // kept in their own shape unless asked
 };
 
 struct PreparedPicture {

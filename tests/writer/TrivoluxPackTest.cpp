@@ -461,7 +461,8 @@ TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
     std::uint32_t entry;
     int width, height;
   };
-  for (const Expected e : {Expected{0, 36, 24}, Expected{2, 28, 20}, Expected{3, 16, 12}}) {
+  // Photos come fitted to their squares (on their blurred copies), demo pictures as made.
+  for (const Expected e : {Expected{0, 36, 36}, Expected{2, 28, 28}, Expected{3, 16, 12}}) {
     const Stream picture =
         testing_support::ReadBytes(extracted + "\\picture-000" + std::to_string(e.entry) + ".jpg");
     EXPECT_EQ(picture, EntryBytes(bytes, file, e.entry)) << "entry " << e.entry;

@@ -125,7 +125,7 @@ def test_a_portrait_phone_photo_is_packed_upright(tmp_path):
     assert identify(photo, "%wx%h") == "64x48"
 
     package = folder / "Portrait.dat"
-    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow",
+    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow", "--fit", "stretch",
                              "--pictures", winedesk.windows_path(folder))
     assert code == 0, output
     assert "turned upright losslessly" in output, output
