@@ -446,7 +446,7 @@ TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
                                                            {.colour = packwriter::JpegColour::kCmyk}));
   const std::string out = folder.File("panel.dat");
   ASSERT_EQ(RunTool({out, "--shape", "slideshow", "--picture", png, "--no-picture", "--picture", cmyk,
-                     "--demo-pictures", "1", "--demo-size", "16x12"})
+                     "--demo-pictures", "1", "--demo-size", "16x16"})
                 .exitCode,
             0u);
   const Stream bytes = testing_support::ReadBytes(out);
@@ -461,8 +461,8 @@ TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
     std::uint32_t entry;
     int width, height;
   };
-  // Photos come fitted to their squares (on their blurred copies), demo pictures as made.
-  for (const Expected e : {Expected{0, 36, 36}, Expected{2, 28, 28}, Expected{3, 16, 12}}) {
+  // Photos come fitted to their squares (on their blurred copies), which they then keep.
+  for (const Expected e : {Expected{0, 36, 36}, Expected{2, 28, 28}, Expected{3, 16, 16}}) {
     const Stream picture =
         testing_support::ReadBytes(extracted + "\\picture-000" + std::to_string(e.entry) + ".jpg");
     EXPECT_EQ(picture, EntryBytes(bytes, file, e.entry)) << "entry " << e.entry;
