@@ -9,6 +9,7 @@
 
 #include "package/PackageReader.h"
 #include "package/ScopedWin.h"
+#include "scene/SceneRules.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
 #include "tests/writer/JpegMarkers.h"
@@ -202,6 +203,8 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
        "title is 101 bytes long; a saver's title, which names its files, holds at most 100"},
       {{"--clones", "x"}, 2, "--clones: 'x' is not a whole number"},
       {{"--wobble"}, 2, "unknown option --wobble"},
+      {{"--fit", "zoom"}, 2, "--fit: 'zoom' is none of blur, mat, crop, stretch"},
+      {{"--mat-colour", "white"}, 2, "--mat-colour: 'white' is not RRGGBB"},
   };
   const std::string out = folder.File("out.dat");
   for (const Case& c : cases) {
@@ -211,6 +214,44 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << " <- " << run.output;
     EXPECT_FALSE(testing_support::FileExists(out)) << c.message;
+  }
+}
+
+// Without --max-size a camera's photo is stored as large as the saver shows it on a
+// 3840x2160 monitor for the package's own shape and distance (a slideshow's nearer pages
+// take more than a cube's faces), the report says it was shrunk, and --show names its fit.
+TEST(TrivoluxPack, PhotosGetTheSaversLargestTextureAndTheirFit) {
+  ScratchFolder folder;
+  const std::string photo = folder.File("camera.jpg");
+  testing_support::WriteBytes(photo, packwriter::EncodeJpeg(picture_fixtures::Gradient(6000, 4000)));
+  struct Case {
+    std::vector<std::string> args;
+    scene::FacePlacement placement;
+    const char* fit;
+  };
+  const Case cases[] = {
+      {{"--picture", photo, "--no-picture", "--no-picture", "--no-picture", "--no-picture", "--no-picture"},
+       {package::kCube, 1, false, 0},
+       "fitted whole on a blurred copy of itself (fit blur)"},
+      {{"--shape", "slideshow", "--fit", "mat", "--picture", photo},
+       {package::kSlideshow, 0, false, 0},
+       "fitted whole on a mat (fit mat)"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = folder.File("photo.dat");
+    std::vector<std::string> args = {out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = RunTool(args);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("shrunk from 6000x4000"), std::string::npos) << run.output;
+    const Stream bytes = testing_support::ReadBytes(out);
+    package::PackageFile file(out.c_str());
+    const int edge = scene::ScreenTextureEdge(c.placement, 3840, 2160);
+    const packwriter::JpegHeader stored = packwriter::InspectJpeg(EntryBytes(bytes, file, 0));
+    EXPECT_EQ(stored.width, edge) << c.fit;
+    EXPECT_EQ(stored.height, edge) << c.fit;
+    const ToolRun shown = RunTool({"--show", out});
+    EXPECT_NE(shown.output.find(c.fit), std::string::npos) << shown.output;
   }
 }
 
