@@ -60,8 +60,8 @@ int FittingEm(HDC dc, const std::wstring& text, int emPixels, int width) {
 
 // The average of each `scale` x `scale` block of the canvas's coverage channel.
 TextCoverage Averaged(const std::uint8_t* canvas, PictureSize area, int scale) {
-  TextCoverage coverage{area.width, area.height, std::vector<std::uint8_t>(
-                                                      static_cast<std::size_t>(area.width) * area.height)};
+  TextCoverage coverage{area.width, area.height,
+                        std::vector<std::uint8_t>(static_cast<std::size_t>(area.width) * area.height)};
   const std::size_t canvasWidth = static_cast<std::size_t>(area.width) * scale;
   for (int y = 0; y < area.height; ++y) {
     for (int x = 0; x < area.width; ++x) {
@@ -111,13 +111,16 @@ TextCoverage RenderText(const std::wstring& text, PictureSize area, int emPixels
 }  // namespace
 
 CaptionText CaptionFor(const CaptionOptions& options, const DateTaken& taken, std::string_view name) {
-  const bool date = options.content == CaptionContent::kDate || options.content == CaptionContent::kDateAndName;
-  const bool named = options.content == CaptionContent::kName || options.content == CaptionContent::kDateAndName;
+  const bool date =
+      options.content == CaptionContent::kDate || options.content == CaptionContent::kDateAndName;
+  const bool named =
+      options.content == CaptionContent::kName || options.content == CaptionContent::kDateAndName;
   CaptionText caption;
   if (date && taken.date) caption.text = FormatDate(*taken.date, options.dateFormat);
   if (date && !taken.date)
     caption.note = (named ? "no date in the caption: " : "no date caption: ") + taken.whyNone;
-  if (named && !name.empty()) caption.text += (caption.text.empty() ? "" : kDateNameSeparator) + std::string(name);
+  if (named && !name.empty())
+    caption.text += (caption.text.empty() ? "" : kDateNameSeparator) + std::string(name);
   return caption;
 }
 

@@ -16,9 +16,9 @@
 namespace packwriter {
 
 struct CaptionPlacement {
-  PixelRect box;   // every pixel the caption may change, within the picture
-  PixelRect text;  // where the text may lie: the box less a margin left and right
-  int textHeight = 0;  // of the font's em, in pixels
+  PixelRect box;           // every pixel the caption may change, within the picture
+  PixelRect text;          // where the text may lie: the box less a margin left and right
+  int textHeight = 0;      // of the font's em, in pixels
   bool overPhoto = false;  // on the photo's lower edge, else in the fill below it
 };
 

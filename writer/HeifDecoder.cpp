@@ -126,7 +126,8 @@ Stream HeifExif(const Stream& bytes) {
   heif_item_id id = 0;
   if (heif_image_handle_get_list_of_metadata_block_IDs(primary, kExifItemType, &id, 1) != 1) return {};
   Stream item(heif_image_handle_get_metadata_size(primary, id));
-  if (item.size() < kTiffOffsetBytes || heif_image_handle_get_metadata(primary, id, item.data()).code != heif_error_Ok)
+  if (item.size() < kTiffOffsetBytes ||
+      heif_image_handle_get_metadata(primary, id, item.data()).code != heif_error_Ok)
     return {};
   // The item begins with the distance from its fifth byte to the TIFF structure.
   const std::size_t tiffAt = kTiffOffsetBytes + BigEndian32(item.data());

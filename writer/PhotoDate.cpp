@@ -7,9 +7,9 @@ namespace packwriter {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February", "March",     "April",
-                                                          "May",     "June",     "July",      "August",
-                                                          "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
 
 // "YYYY:MM:DD": where each part of the day stands in an EXIF date and what lies between.
 constexpr std::size_t kYearAt = 0, kMonthAt = 5, kDayAt = 8, kDayLength = 10;
