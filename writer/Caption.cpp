@@ -124,14 +124,14 @@ CaptionText CaptionFor(const CaptionOptions& options, const DateTaken& taken, st
   return caption;
 }
 
-std::optional<PixelRect> DrawCaption(RgbImage& picture, PixelRect photo, std::string_view text) {
+DrawnCaption DrawCaption(RgbImage& picture, PixelRect photo, std::string_view text) {
   const auto placement = PlaceCaption({picture.width, picture.height}, photo);
-  if (!placement) return std::nullopt;
+  if (!placement) return {std::nullopt, "too small for a caption"};
   const TextCoverage coverage =
       RenderText(WideFromUtf8(text), {placement->text.width, placement->text.height}, placement->textHeight);
-  if (coverage.alpha.empty()) return std::nullopt;
+  if (coverage.alpha.empty()) return {std::nullopt, "no caption: Windows could not draw its text"};
   LayCaption(picture, *placement, coverage, ChooseInk(picture, *placement));
-  return placement->box;
+  return {placement->box, {}};
 }
 
 }  // namespace packwriter

@@ -46,9 +46,13 @@ struct CaptionText {
 // The caption of a photo taken on `date` whose file is named `name` (without extension).
 CaptionText CaptionFor(const CaptionOptions& options, const DateTaken& date, std::string_view name);
 
-// Draws the caption `text` (UTF-8) onto `picture`, whose photo lies at `photo`: the box of
-// pixels it changed, or nothing when the photo is too small for a caption. A text too wide
-// for the photo is drawn smaller, down to a limit, and then cut short with an ellipsis.
-std::optional<PixelRect> DrawCaption(RgbImage& picture, PixelRect photo, std::string_view text);
+struct DrawnCaption {
+  std::optional<PixelRect> box;  // every pixel it may have changed
+  std::string whyNone;           // when it drew nothing, for a person
+};
+
+// Draws the caption `text` (UTF-8) onto `picture`, whose photo lies at `photo`. A text too
+// wide for the photo is drawn smaller, down to a limit, and then cut short with an ellipsis.
+DrawnCaption DrawCaption(RgbImage& picture, PixelRect photo, std::string_view text);
 
 }  // namespace packwriter

@@ -25,11 +25,11 @@ constexpr std::size_t kBrandBytes = 4;
 constexpr std::string_view kFileTypeBox = "ftyp";
 // Brands of HEIF still images and image sequences, of any codec (an AV1 one is then
 // refused by the decoder with its reason).
+constexpr std::array<std::string_view, 10> kHeifBrands = {"heic", "heix", "heim", "heis", "hevc",
+                                                          "hevx", "hevm", "hevs", "mif1", "msf1"};
 // The Exif item: the distance to its TIFF structure (four bytes, big-endian), then the block.
 constexpr char kExifItemType[] = "Exif";
 constexpr std::size_t kTiffOffsetBytes = 4;
-constexpr std::array<std::string_view, 10> kHeifBrands = {"heic", "heix", "heim", "heis", "hevc",
-                                                          "hevx", "hevm", "hevs", "mif1", "msf1"};
 
 std::uint32_t BigEndian32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |

@@ -1,7 +1,7 @@
 // What a JPEG stream's headers say, read without decoding its pixels: the frame's size,
-// its coding and colour, and the EXIF orientation and date a camera gave it. The package writer
-// decides from these what a picture needs before a package may hold it, and the package
-// viewer names each picture's kind with them.
+// its coding and colour, and the EXIF orientation and date a camera gave it. The package
+// writer decides from these what a picture needs before a package may hold it, and the
+// package viewer names each picture's kind with them.
 #pragma once
 
 #include <cstdint>

@@ -69,7 +69,8 @@ std::string Joined(std::string a, const std::string& b) {
 // it the photo fills.
 std::string WithCaption(RgbImage& image, PixelRect photo, const CaptionText& caption, std::string what) {
   if (caption.text.empty()) return what;
-  if (!DrawCaption(image, photo, caption.text)) return Joined(what, "too small for a caption");
+  const DrawnCaption drawn = DrawCaption(image, photo, caption.text);
+  if (!drawn.box) return Joined(what, drawn.whyNone);
   return Joined(what, "captioned with \"" + caption.text + "\"");
 }
 

@@ -140,7 +140,7 @@ TEST(Caption, OnABandItIsLegibleOnLightAndDarkPhotosAndChangesNothingElse) {
   for (const Colour photo : {kWhite, kBlack, kSky}) {
     const RgbImage before = Filled(640, 480, photo);
     RgbImage after = before;
-    const auto box = DrawCaption(after, {0, 0, 640, 480}, "14 July 2025");
+    const auto box = DrawCaption(after, {0, 0, 640, 480}, "14 July 2025").box;
     ASSERT_TRUE(box);
     EXPECT_EQ(*box, PlaceCaption({640, 480}, {0, 0, 640, 480})->box);
     EXPECT_EQ(ChangedOutside(before, after, *box), 0);
@@ -170,7 +170,7 @@ TEST(Caption, BelowThePhotoItsInkIsMeasuredAgainstTheFill) {
     RgbImage before = Filled(480, 480, c.fill);
     Fill(before, photo, kWhite);
     RgbImage after = before;
-    const auto box = DrawCaption(after, photo, "Lake Bled");
+    const auto box = DrawCaption(after, photo, "Lake Bled").box;
     ASSERT_TRUE(box) << c.name;
     EXPECT_GE(box->top, photo.bottom()) << c.name;
     EXPECT_EQ(ChangedOutside(before, after, *box), 0) << c.name;
@@ -181,7 +181,8 @@ TEST(Caption, BelowThePhotoItsInkIsMeasuredAgainstTheFill) {
     const std::uint8_t* ink = background;
     for (int y = box->top; y < box->bottom(); ++y)
       for (int x = box->left; x < box->right(); ++x)
-        if (std::abs(after.at(x, y)[1] - background[1]) > std::abs(ink[1] - background[1])) ink = after.at(x, y);
+        if (std::abs(after.at(x, y)[1] - background[1]) > std::abs(ink[1] - background[1]))
+          ink = after.at(x, y);
     ASSERT_NE(ink, background) << c.name << ": no text";
     EXPECT_EQ(ink[1] < background[1], c.darkText) << c.name;
   }
@@ -192,7 +193,7 @@ TEST(Caption, ALongNameIsShrunkAndCutShortInsideTheBox) {
   for (int k = 0; k < 12; ++k) longName += "Holiday in the mountains ";
   for (const std::string& text : {std::string("Lake Bled"), longName}) {
     RgbImage image = Filled(640, 480, kSky);
-    const auto box = DrawCaption(image, {0, 0, 640, 480}, text);
+    const auto box = DrawCaption(image, {0, 0, 640, 480}, text).box;
     ASSERT_TRUE(box);
     const auto [first, last] = InkedColumns(image, *box);
     EXPECT_GE(first, box->left + 10) << text.size() << " characters touch the left edge";
@@ -211,7 +212,7 @@ TEST(Caption, AccentedGreekAndCyrillicNamesDrawTheirOwnLetters) {
   std::vector<RgbImage> drawn;
   for (const char* text : texts) {
     RgbImage image = Filled(480, 480, kBlack);
-    const auto box = DrawCaption(image, {0, 0, 480, 480}, text);
+    const auto box = DrawCaption(image, {0, 0, 480, 480}, text).box;
     ASSERT_TRUE(box) << text;
     const auto [first, last] = InkedColumns(image, *box);
     EXPECT_LT(first, last) << text << ": nothing drawn";

@@ -266,6 +266,10 @@ TEST(PhotoDate, JpegHeicAndWebpPhotosAreCaptionedWithTheirDate) {
     ASSERT_FALSE(prepared.error) << c.name << ": " << *prepared.error;
     EXPECT_NE(prepared.what.find(c.said), std::string::npos) << c.name << ": " << prepared.what;
   }
+  const Stream thumbnail = WithExif(packwriter::EncodeJpeg(CornerMarkers(64, 48, kTopLeft, kTopRight)),
+                                    ExifBlock(1, {kJuly14, {}}, true));
+  EXPECT_NE(packwriter::PreparePicture(thumbnail, byDate).what.find("too small for a caption"),
+            std::string::npos);
   const auto unasked = packwriter::PreparePicture(WithExif(jpeg, ExifBlock(1, {kJuly14, {}}, false)), {});
   EXPECT_EQ(unasked.what.find("caption"), std::string::npos) << unasked.what;
 }
