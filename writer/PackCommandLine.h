@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "writer/Caption.h"
 #include "writer/PackageWriter.h"
 #include "writer/PictureFit.h"
 #include "writer/PictureGeometry.h"
@@ -35,6 +36,7 @@ struct PackCommand {
   std::optional<PictureSize> maxSize;  // --max-size WxH: larger pictures are shrunk to fit
   bool keepWhole = false;              // --max-size none: pictures keep their size
   FitOptions fit{.mode = FitMode::kBlur};
+  CaptionOptions caption;      // drawn into every picture taken from a file
   bool distanceGiven = false;  // --distance; else the shape's own default
   bool skipBad = false;        // leave unreadable pictures out instead of writing nothing
   bool recursive = false;      // --pictures takes the folders below DIR too

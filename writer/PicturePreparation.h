@@ -17,6 +17,8 @@
 //                                                       under crop cut losslessly where
 //                                                       its blocks allow
 //   larger than its size limit                          shrunk, keeping its aspect
+//   given a caption (its date taken, its name)          drawn into its pixels and
+//                                                       encoded, never kept losslessly
 //
 // Every file is read to its end here (decoded, or a JPEG's coefficients re-coded), so a
 // damaged file is refused here rather than shown as a missing picture by the saver.
@@ -25,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "writer/Caption.h"
 #include "writer/JpegHeader.h"
 #include "writer/PictureFit.h"
 #include "writer/PictureGeometry.h"
@@ -37,13 +40,15 @@ inline constexpr int kReencodeQuality = 95;
 struct PrepareOptions {
   SizeLimit limit;  // larger pictures are shrunk to fit
   FitOptions fit;   // kept in their own shape unless asked
+  CaptionOptions caption;
+  std::string name;  // of the picture's file without its extension, for a caption
 };
 
 struct PreparedPicture {
   std::optional<std::string> error;  // why the file cannot be packed; then nothing else is set
   Stream stream;
   PictureSize size;  // of the packed picture
-  std::string what;  // what was done to it, for a person
+  std::string what;  // what was done to it, for a person, and why a caption lacks its date
 };
 
 PreparedPicture PreparePicture(const Stream& file, const PrepareOptions& options);
