@@ -69,8 +69,8 @@ int MatMargin(int side) { return std::max(1, static_cast<int>(std::lround(side *
 // Margins of a share of the photo's side; a square cut down by the limit keeps the share.
 FitPlan MatPlan(PictureSize photo, const SizeLimit& limit) {
   const int side = std::max(photo.width, photo.height);
-  int edge = side + 2 * MatMargin(side);
   int margin = MatMargin(side);
+  int edge = side + 2 * margin;
   if (Limited(edge, limit) < edge) {
     edge = Limited(edge, limit);
     margin = std::max(1, static_cast<int>(std::lround(edge * kMatMarginShare / (1 + 2 * kMatMarginShare))));
@@ -92,7 +92,6 @@ FitPlan CropPlan(PictureSize photo, const SizeLimit& limit) {
 }
 
 RgbImage Cropped(const RgbImage& image, PixelRect part) {
-  if (part == Whole({image.width, image.height})) return image;
   RgbImage cropped(part.width, part.height);
   for (int y = 0; y < part.height; ++y)
     std::copy_n(image.at(part.left, part.top + y), static_cast<std::size_t>(part.width) * kChannels,
@@ -100,13 +99,16 @@ RgbImage Cropped(const RgbImage& image, PixelRect part) {
   return cropped;
 }
 
+// `part` of the picture at `size`; a photo of 24 MP is not copied on the way.
 RgbImage Scaled(const RgbImage& image, PixelRect part, PictureSize size) {
+  const PictureSize whole{image.width, image.height};
+  if (part == Whole(whole)) return size == whole ? image : Resample(image, size);
   RgbImage cropped = Cropped(image, part);
   if (PictureSize{cropped.width, cropped.height} == size) return cropped;
   return Resample(cropped, size);
 }
 
-// One box pass along rows (`step` 1) or columns, the picture's edge repeated beyond it.
+// One box pass along the rows or along the columns, the picture's edge repeated beyond it.
 void BoxPass(RgbImage& image, bool alongRows) {
   const int length = alongRows ? image.width : image.height;
   const int lines = alongRows ? image.height : image.width;
@@ -175,8 +177,9 @@ std::vector<Segment> HeaderSegments(const Stream& stream) {
   std::vector<Segment> segments;
   std::size_t at = 2;
   while (at + 2 + kSegmentLengthSize <= stream.size() && stream[at] == kMarkerPrefix) {
-    const Segment segment{stream[at + 1], at, at + 2 + BigEndian16(&stream[at + 2])};
-    if (segment.end > stream.size()) break;
+    const std::size_t length = BigEndian16(&stream[at + 2]);
+    const Segment segment{stream[at + 1], at, at + 2 + length};
+    if (length < kSegmentLengthSize || segment.end > stream.size()) break;
     segments.push_back(segment);
     if (segment.marker == package::kStartOfScan) return segments;
     at = segment.end;

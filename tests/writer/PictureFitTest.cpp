@@ -357,6 +357,13 @@ TEST(PictureFit, TheNoteRidesInTheStreamUnseenByTheSaver) {
     EXPECT_NEAR(RingAspect(shown), 1.0, 0.04) << name;
   }
   EXPECT_EQ(packwriter::FitNoteOf(file), std::nullopt) << "another writer's stream";
+  const std::string unknown = "TrivoluxPack fit: zoom";
+  Stream foreign = {0xFF, 0xD8, 0xFF, 0xFE, 0, static_cast<std::uint8_t>(2 + unknown.size())};
+  foreign.insert(foreign.end(), unknown.begin(), unknown.end());
+  foreign.insert(foreign.end(), file.begin() + 2, file.end());
+  EXPECT_EQ(packwriter::FitNoteOf(foreign), std::nullopt) << "a mode this writer does not know";
+  const Stream damaged = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x01, 'T', 'r'};
+  EXPECT_EQ(packwriter::FitNoteOf(damaged), std::nullopt) << "a segment shorter than its length field";
   const Stream square = packwriter::EncodeJpeg(RingPhoto(64, 64));
   EXPECT_EQ(PreparePicture(square, {{}, {.mode = FitMode::kBlur}}).stream, square)
       << "a square photo stays as it was";
