@@ -358,8 +358,9 @@ TEST(PictureFit, TheNoteRidesInTheStreamUnseenByTheSaver) {
   }
   EXPECT_EQ(packwriter::FitNoteOf(file), std::nullopt) << "another writer's stream";
   const std::string unknown = "TrivoluxPack fit: zoom";
-  Stream foreign = {0xFF, 0xD8, 0xFF, 0xFE, 0, static_cast<std::uint8_t>(2 + unknown.size())};
-  foreign.insert(foreign.end(), unknown.begin(), unknown.end());
+  const std::string head =
+      std::string("\xFF\xD8\xFF\xFE", 4) + '\0' + static_cast<char>(2 + unknown.size()) + unknown;
+  Stream foreign(head.begin(), head.end());
   foreign.insert(foreign.end(), file.begin() + 2, file.end());
   EXPECT_EQ(packwriter::FitNoteOf(foreign), std::nullopt) << "a mode this writer does not know";
   const Stream damaged = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x01, 'T', 'r'};
