@@ -31,6 +31,9 @@ constexpr int kBlurRadius = 2;
 constexpr int kBlurPasses = 3;
 constexpr double kBlurShade = 0.6;
 
+// The JPEG decoder's reduced scales, the smallest first.
+constexpr int kDecodeScaleDenominators[] = {8, 4, 2};
+
 constexpr std::uint8_t kCommentMarker = 0xFE;
 constexpr std::uint8_t kFirstAppMarker = 0xE0;  // APP0: the JFIF header, which stays first
 constexpr std::string_view kFitNotePrefix = "TrivoluxPack fit: ";
@@ -245,6 +248,15 @@ FitPlan PlanFit(PictureSize photo, FitMode mode, const SizeLimit& limit) {
       break;
   }
   return OwnShapePlan(photo, limit);
+}
+
+int DecodeScaleDenominator(const FitPlan& plan) {
+  for (const int denominator : kDecodeScaleDenominators) {
+    if (plan.source.width / denominator >= plan.photo.width &&
+        plan.source.height / denominator >= plan.photo.height)
+      return denominator;
+  }
+  return 1;
 }
 
 RgbImage FitPixels(const RgbImage& photo, const FitPlan& plan, const FitOptions& options) {

@@ -92,6 +92,11 @@ PictureSize SmallestSizeForTexture(PictureSize photo, std::int32_t textureEdge);
 // is at most `room`. The square stays centred within half a block.
 int BlockAlignedOffset(int offset, int block, int room);
 
+// The denominator of the smallest decoding scale (1/8, 1/4, 1/2 or 1/1, as the JPEG
+// decoder scales) at which the photo's shown part still has at least the pixels the plan
+// gives it: a 24 MP photo bound for a 2048 square decodes at half its size.
+int DecodeScaleDenominator(const FitPlan& plan);
+
 // The stored picture `plan` describes, from the upright photo's pixels. Scaling is
 // Lanczos-filtered; the blur is a small copy blurred three times by a box and enlarged.
 RgbImage FitPixels(const RgbImage& photo, const FitPlan& plan, const FitOptions& options);

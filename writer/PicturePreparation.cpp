@@ -70,10 +70,11 @@ std::string FitText(FitMode mode) {
   return std::string(fit.done) + " (--fit " + fit.name + ")";
 }
 
-// What fitting did to a photo of `photo`, for its line: shrunk, and onto what.
-std::string DescribeFit(const FitPlan& plan, FitMode asked, PictureSize photo) {
+// What fitting did to a photo of `photo` (which `reduced` decoded smaller), for its
+// line: shrunk, and onto what.
+std::string DescribeFit(const FitPlan& plan, FitMode asked, PictureSize photo, bool reduced) {
   std::string what;
-  if (plan.photo.width < plan.source.width || plan.photo.height < plan.source.height)
+  if (reduced || plan.photo.width < plan.source.width || plan.photo.height < plan.source.height)
     what = "shrunk from " + SizeText(photo);
   if (asked == FitMode::kCrop && plan.mode == FitMode::kBlur) what = Joined(what, "too thin to crop");
   if (plan.mode != FitMode::kStretch) what = Joined(what, FitText(plan.mode));
@@ -90,8 +91,9 @@ std::string WithCaption(RgbImage& image, PixelRect photo, const CaptionText& cap
 }
 
 // Decoded pixels, upright, fitted to their square and shrunk as the options ask,
-// captioned, encoded as JPEG.
-PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions& encoding,
+// captioned, encoded as JPEG. `photo` is the upright photo's own size, which the pixels
+// may have been decoded smaller than.
+PreparedPicture EncodePixels(RgbImage image, PictureSize photo, int orientation, const JpegOptions& encoding,
                              const PrepareOptions& options, const CaptionText& caption, std::string what) {
   if (orientation != kUpright) {
     image = Orient(image, orientation);
@@ -100,10 +102,8 @@ PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions&
   const PictureSize size{image.width, image.height};
   const FitPlan plan = PlanFit(size, options.fit.mode, options.limit);
   if (auto why = CheckSaverTakes(plan.stored)) return Refused(*why);
-  if (plan.mode != FitMode::kStretch || plan.stored != size) {
-    image = FitPixels(image, plan, options.fit);
-    what = Joined(what, DescribeFit(plan, options.fit.mode, size));
-  }
+  if (plan.mode != FitMode::kStretch || plan.stored != size) image = FitPixels(image, plan, options.fit);
+  what = Joined(what, DescribeFit(plan, options.fit.mode, photo, size != photo));
   what = WithCaption(image, plan.photo, caption, what);
   return Prepared(WithFitNote(EncodeJpeg(image, encoding), plan.mode), plan.stored,
                   Joined(what, "encoded as JPEG"));
@@ -174,18 +174,19 @@ PreparedPicture StoreJpeg(const Stream& file, const JpegHeader& header, const Ca
                           const PrepareOptions& options) {
   const std::string kind = DescribeJpeg(header);
   const bool showable = SaverShowsAsItIs(header);
+  const FitPlan plan = PlanFit(Upright(header), options.fit.mode, options.limit);
   if (showable && caption.text.empty()) {
-    if (auto kept = KeptBlocks(file, header, PlanFit(Upright(header), options.fit.mode, options.limit), kind))
-      return std::move(*kept);
+    if (auto kept = KeptBlocks(file, header, plan, kind)) return std::move(*kept);
   }
   if (auto why = CheckDecodable({header.width, header.height})) return Refused(*why);
   RgbImage image;
-  if (auto why = DecodeJpeg(file, image)) return Refused(*why);
+  if (auto why = DecodeJpeg(file, image, DecodeScaleDenominator(plan))) return Refused(*why);
   JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = header.chromaSubsampled};
   if (header.colourSpace == JpegColourSpace::kGrayscale) encoding.colour = JpegColour::kGrayscale;
   std::string what = kind;
   if (!showable) what = Joined(what, "converted to colour");
-  return EncodePixels(std::move(image), header.orientation, encoding, options, caption, what);
+  return EncodePixels(std::move(image), Upright(header), header.orientation, encoding, options, caption,
+                      what);
 }
 
 PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
@@ -241,7 +242,9 @@ PreparedPicture PrepareDecoded(const Stream& file, const DecodedKind& kind, cons
   if (auto why = kind.decode(file, image)) return Refused(std::string(kind.name) + ": " + *why);
   const JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = kind.photo};
   const CaptionText caption = CaptionFor(options.caption, DateTakenOf(file, kind, options), options.name);
-  return Noted(EncodePixels(std::move(image), kUpright, encoding, options, caption, kind.name), caption);
+  const PictureSize size{image.width, image.height};
+  return Noted(EncodePixels(std::move(image), size, kUpright, encoding, options, caption, kind.name),
+               caption);
 }
 
 }  // namespace

@@ -171,43 +171,51 @@ TEST(PictureFit, EveryShapeThroughEveryMode) {
 }
 
 // A photo that needs scaling is scaled to the edge the limit gives, with the photo's part
-// placed so that its aspect stays; the blurred fill is the photo's, darkened.
+// placed so that its aspect stays, and decoded no larger than that needs.
 TEST(PictureFit, PlansFollowTheLimit) {
   struct Case {
     PictureSize photo;
     FitMode mode;
     SizeLimit limit;
     FitPlan plan;
+    int decodeScale;  // the JPEG decoder's denominator that still gives the photo's part its pixels
   };
   const Case cases[] = {
       {{6000, 4000},
        FitMode::kBlur,
        {std::nullopt, 1024},
-       {FitMode::kBlur, {1024, 1024}, {0, 0, 6000, 4000}, {0, 170, 1024, 683}}},
+       {FitMode::kBlur, {1024, 1024}, {0, 0, 6000, 4000}, {0, 170, 1024, 683}},
+       4},
       {{4000, 6000},
        FitMode::kBlur,
        {PictureSize{1920, 1080}, std::nullopt},
-       {FitMode::kBlur, {1080, 1080}, {0, 0, 4000, 6000}, {180, 0, 720, 1080}}},
+       {FitMode::kBlur, {1080, 1080}, {0, 0, 4000, 6000}, {180, 0, 720, 1080}},
+       4},
       {{6000, 4000},
        FitMode::kMat,
        {std::nullopt, 1024},
-       {FitMode::kMat, {1024, 1024}, {0, 0, 6000, 4000}, {38, 196, 948, 632}}},
+       {FitMode::kMat, {1024, 1024}, {0, 0, 6000, 4000}, {38, 196, 948, 632}},
+       4},
       {{6000, 4000},
        FitMode::kCrop,
        {std::nullopt, 512},
-       {FitMode::kCrop, {512, 512}, {1000, 0, 4000, 4000}, {0, 0, 512, 512}}},
+       {FitMode::kCrop, {512, 512}, {1000, 0, 4000, 4000}, {0, 0, 512, 512}},
+       4},
       {{6000, 4000},
        FitMode::kStretch,
        {std::nullopt, 512},
-       {FitMode::kStretch, {615, 410}, {0, 0, 6000, 4000}, {0, 0, 615, 410}}},
+       {FitMode::kStretch, {615, 410}, {0, 0, 6000, 4000}, {0, 0, 615, 410}},
+       8},
       {{4000, 900},
        FitMode::kCrop,
        {},
-       {FitMode::kBlur, {4000, 4000}, {0, 0, 4000, 900}, {0, 1550, 4000, 900}}},
+       {FitMode::kBlur, {4000, 4000}, {0, 0, 4000, 900}, {0, 1550, 4000, 900}},
+       1},
       {{3000, 3000},
        FitMode::kMat,
        {std::nullopt, 1024},
-       {FitMode::kStretch, {1024, 1024}, {0, 0, 3000, 3000}, {0, 0, 1024, 1024}}},
+       {FitMode::kStretch, {1024, 1024}, {0, 0, 3000, 3000}, {0, 0, 1024, 1024}},
+       2},
   };
   for (const Case& c : cases) {
     const FitPlan plan = PlanFit(c.photo, c.mode, c.limit);
@@ -218,6 +226,7 @@ TEST(PictureFit, PlansFollowTheLimit) {
     EXPECT_EQ(plan.source, c.plan.source) << name;
     EXPECT_EQ(plan.photo, c.plan.photo) << name << ": " << plan.photo.left << "," << plan.photo.top << " "
                                         << plan.photo.width << "x" << plan.photo.height;
+    EXPECT_EQ(packwriter::DecodeScaleDenominator(plan), c.decodeScale) << name;
   }
 }
 
