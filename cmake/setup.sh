@@ -18,6 +18,8 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   xdotool x11-utils imagemagick nasm sox googletest python3 python3-pytest
   dpkg-dev libasound2
+  # What the authoring kit's compiler reads, watched by its test.
+  inotify-tools
   # The setup programs: NSIS makes them from installer/Saver.nsi. The kit's own NSIS is
   # built with SCons, as Debian builds it, and links Debian's MinGW zlib.
   nsis scons libz-mingw-w64-dev

@@ -1,13 +1,15 @@
 """The authoring kit as an author unzips it: the programs as built, the NSIS parts as
-cmake/setup.sh built them, the zip holding the very same files, and a compiler that runs
-under Wine from the kit's own folder and says when a script fails. That it makes setup
-programs which install and uninstall is shown by the setup cycle (test_setup_cycle.py)."""
+cmake/setup.sh built them and no more than making a setup program reads, the zip holding
+the very same files, and a compiler that runs under Wine from the kit's own folder and says
+when a script fails. That it makes setup programs which install and uninstall is shown by
+the setup cycle (test_setup_cycle.py)."""
 import os
+import subprocess
 import zipfile
 from pathlib import Path
 
 import winedesk
-from setupkit import KIT_MAKENSIS, ROOT, WORK
+from setupkit import KIT_MAKENSIS, ROOT, WORK, make_setup
 
 KIT = winedesk.OUT / "kit"
 NSIS = Path(os.environ["TRIVOLUX_NSIS"])
@@ -57,3 +59,22 @@ def test_the_kit_compiler_is_the_source_package_s_and_reports_a_failing_script()
     code, output = winedesk.run(KIT_MAKENSIS, "-V2", winedesk.windows_path(script), errors=True)
     assert code == 1, output
     assert 'Invalid command: "NoSuchCommand"' in output
+
+
+def test_making_a_setup_program_reads_every_nsis_file_of_the_kit():
+    # Under Wine the server opens a program's files, not the program: the file system tells.
+    nsis = KIT / "nsis"
+    WORK.mkdir(parents=True, exist_ok=True)
+    log = WORK / "opened.txt"
+    watcher = subprocess.Popen(["inotifywait", "-m", "-r", "-e", "open", "--format", "%w%f", "-o", str(log),
+                                str(nsis)], stderr=subprocess.PIPE, text=True)
+    try:
+        while "Watches established" not in watcher.stderr.readline():
+            assert watcher.poll() is None, "inotifywait did not start"
+        make_setup("Night Sky", makensis=KIT_MAKENSIS, tag="watched")
+    finally:
+        watcher.terminate()
+        watcher.wait()
+    opened = {str(Path(line).relative_to(nsis)) for line in log.read_text().splitlines()}
+    files = {str(path.relative_to(nsis)) for path in nsis.rglob("*") if path.is_file()}
+    assert files - opened == {"COPYING"}
