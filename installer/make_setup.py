@@ -7,10 +7,10 @@
                             [--makensis FILE]
 
 It reads the package itself, so it runs wherever Python and makensis do (on Linux without
-Wine; the authoring kit's Windows makensis.exe runs under Wine). Everything is checked before anything is written: a package the saver cannot
-read, a title that cannot be a file name, a song not named as the saver finds songs, or a
-missing file ends the command with a message and exit code 1, leaving no file behind
-(exit code 2: a bad command line).
+Wine; the authoring kit's Windows makensis.exe runs under Wine). Everything is checked
+before anything is written: a package the saver cannot read, a title that cannot be a file
+name, a song not named as the saver finds songs, or a missing file ends the command with a
+message and exit code 1, leaving no file behind (exit code 2: a bad command line).
 """
 import argparse
 import codecs
