@@ -49,7 +49,7 @@ def test_the_zip_holds_exactly_the_kit():
             assert archive.read(name) == files[name].read_bytes(), name
 
 
-def test_the_kit_compiler_is_the_source_package_s_and_reports_a_failing_script():
+def test_the_kit_compiler_names_its_source_package_and_reports_a_failing_script():
     # The marker's second line names the source package's version; makensis says its own.
     version = (NSIS / ".built").read_text().splitlines()[1].split(" ", 1)[1]
     code, output = winedesk.run(KIT_MAKENSIS, "-VERSION")
