@@ -7,6 +7,7 @@
 
 #include "package/JpegMarkers.h"
 #include "package/LittleEndian.h"
+#include "writer/LongPath.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -25,7 +26,7 @@ using package::kTemporaryMarker;
 class FileReader {
  public:
   explicit FileReader(const std::string& path)
-      : in_(std::filesystem::path(WideFromUtf8(path)), std::ios::binary) {
+      : in_(std::filesystem::path(FilePath(path)), std::ios::binary) {
     if (in_) {
       in_.seekg(0, std::ios::end);
       size_ = static_cast<std::uint64_t>(in_.tellg());

@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "package/ScopedWin.h"
+#include "writer/LongPath.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -41,7 +42,7 @@ int CompareNames(const std::string& a, const std::string& b) {
 FolderListing ListPictureFiles(const std::string& folder) {
   FolderListing listing;
   WIN32_FIND_DATAW found{};
-  const package::FileSearch search(FindFirstFileW(WideFromUtf8(folder + "\\*").c_str(), &found));
+  const package::FileSearch search(FindFirstFileW(FilePath(folder + "\\*").c_str(), &found));
   if (!search.found()) {
     listing.error = "cannot read the folder";
     return listing;

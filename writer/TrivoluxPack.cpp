@@ -18,6 +18,7 @@
 #include "writer/FolderWalk.h"
 #include "writer/FileIdentity.h"
 #include "writer/JpegEncoder.h"
+#include "writer/LongPath.h"
 #include "writer/PackCommandLine.h"
 #include "writer/PackageView.h"
 #include "writer/PackageWriter.h"
@@ -219,7 +220,7 @@ int ExtractPictures(const std::string& path, const std::string& folder) {
   packwriter::PackageView view;
   if (const auto why = packwriter::ReadPackageView(path, view))
     return ReportErrors({path + ": " + *why}, "nothing was extracted");
-  if (!CreateDirectoryW(packwriter::WideFromUtf8(folder).c_str(), nullptr) &&
+  if (!CreateDirectoryW(packwriter::FilePath(folder).c_str(), nullptr) &&
       GetLastError() != ERROR_ALREADY_EXISTS)
     return ReportErrors({folder + ": cannot create the folder"}, "nothing was extracted");
   const auto package = packwriter::IdentityOf(path);

@@ -414,6 +414,69 @@ TEST(TrivoluxPack, TakesAndPrintsNamesBeyondTheCodePage) {
   EXPECT_NE(shown.output.find("Package " + out), std::string::npos) << shown.output;
 }
 
+// Folders nested below `top` until the path is longer than MAX_PATH, made and removed by
+// their \\?\ names, which the file functions take at any length.
+class LongFolder {
+ public:
+  explicit LongFolder(const std::string& top) : path_(top) {
+    while (path_.size() <= MAX_PATH) {
+      path_ += "\\" + std::string(60, 'd');
+      EXPECT_TRUE(CreateDirectoryW(Long(path_).c_str(), nullptr)) << path_;
+      made_.push_back(path_);
+    }
+  }
+  ~LongFolder() {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) RemoveWithFiles(*folder);
+  }
+  LongFolder(const LongFolder&) = delete;
+  LongFolder& operator=(const LongFolder&) = delete;
+  const std::string& path() const { return path_; }
+  static std::wstring Long(const std::string& path) { return L"\\\\?\\" + packwriter::WideFromUtf8(path); }
+  static Stream Read(const std::string& path) {
+    const package::FileHandle file(
+        CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    Stream bytes(file.IsOpen() ? GetFileSize(file.get(), nullptr) : 0);
+    DWORD got = 0;
+    if (!bytes.empty()) ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    return bytes;
+  }
+
+ private:
+  // The folder's files and the folder; its subfolders went before it.
+  static void RemoveWithFiles(const std::string& folder) {
+    for (const std::string& sub : {folder + "\\pictures", folder}) {
+      WIN32_FIND_DATAW found{};
+      const package::FileSearch search(FindFirstFileW(Long(sub + "\\*").c_str(), &found));
+      while (search.found()) {
+        DeleteFileW(Long(sub + "\\" + packwriter::Utf8FromWide(found.cFileName)).c_str());
+        if (!FindNextFileW(search.get(), &found)) break;
+      }
+      RemoveDirectoryW(Long(sub).c_str());
+    }
+  }
+
+  std::string path_;
+  std::vector<std::string> made_;
+};
+
+// A package written, shown and extracted where the path is longer than MAX_PATH.
+TEST(TrivoluxPack, WorksInFoldersOfPathsLongerThanMaxPath) {
+  ScratchFolder folder;
+  const LongFolder deep(folder.path());
+  const std::string out = deep.path() + "\\saver.dat";
+  const ToolRun written = RunTool({out, "--demo-size", "16x16"});
+  ASSERT_EQ(written.exitCode, 0u) << written.output;
+  const ToolRun again = RunTool({out, "--title", "Again", "--demo-size", "16x16"});
+  ASSERT_EQ(again.exitCode, 0u) << "replacing it: " << again.output;
+  EXPECT_EQ(RunTool({"--show", out}).exitCode, 0u);
+
+  const std::string pictures = deep.path() + "\\pictures";
+  const ToolRun extracted = RunTool({"--extract", out, pictures});
+  ASSERT_EQ(extracted.exitCode, 0u) << extracted.output;
+  const Stream picture = LongFolder::Read(pictures + "\\picture-0005.jpg");
+  EXPECT_EQ(packwriter::InspectJpeg(picture).width, 16);
+}
+
 TEST(TrivoluxPack, TextsGoInTheChosenCodePageOrNotAtAll) {
   ScratchFolder folder;
   const std::string out = folder.File("saver.dat");
