@@ -17,6 +17,9 @@ enum class FileKind { kJpeg, kPng, kBmp, kGif, kTiff, kHeif, kWebp, kOther };
 // What the first bytes of a file say it is.
 FileKind KindOfFile(const Stream& bytes);
 
+// What a file of the kind kOther is not.
+inline constexpr char kNotAPicture[] = "not a JPEG, PNG, BMP, GIF, TIFF, HEIF or WebP picture";
+
 // Why the PNG, BMP, GIF or TIFF file `bytes` does not decode, or nothing with `image` filled.
 std::optional<std::string> DecodeWithImagingComponent(const Stream& bytes, RgbImage& image);
 

@@ -158,8 +158,7 @@ PreparedPicture PreparePicture(const Stream& file, const PrepareOptions& options
   const FileKind kind = KindOfFile(file);
   if (kind == FileKind::kJpeg) return PrepareJpeg(file, options);
   if (const DecodedKind* decoded = FindDecodedKind(kind)) return PrepareDecoded(file, *decoded, options);
-  return Refused(file.empty() ? "the file is empty"
-                              : "not a JPEG, PNG, BMP, GIF, TIFF, HEIF or WebP picture");
+  return Refused(file.empty() ? "the file is empty" : kNotAPicture);
 }
 
 }  // namespace packwriter

@@ -8,8 +8,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "writer/PackCommandLine.h"
 #include "writer/PackageView.h"
 #include "writer/PackageWriter.h"
+#include "writer/PictureFile.h"
 #include "writer/PictureFolder.h"
 #include "writer/PicturePreparation.h"
 #include "writer/ReplacingFile.h"
@@ -52,13 +51,6 @@ int ReportErrors(const std::vector<std::string>& errors, const char* outcome) {
   for (const auto& error : errors) Complain(error);
   Complain(outcome);
   return kBadInput;
-}
-
-bool ReadWholeFile(const std::string& path, Stream& bytes) {
-  std::ifstream in(std::filesystem::path(packwriter::WideFromUtf8(path)), std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 std::string SizeText(packwriter::PictureSize size) {
@@ -113,12 +105,12 @@ void AddStream(PackRun& run, const Stream& stream) {
 }
 
 void PackFile(PackRun& run, std::size_t k, const std::string& path) {
-  Stream file;
+  const packwriter::PictureFileBytes file = packwriter::ReadPictureFile(path);
   packwriter::PreparedPicture prepared;
-  if (!ReadWholeFile(path, file)) {
-    prepared.error = "cannot read the file";
+  if (file.error) {
+    prepared.error = file.error;
   } else {
-    prepared = packwriter::PreparePicture(file, {run.command.maxSize});
+    prepared = packwriter::PreparePicture(file.bytes, {run.command.maxSize});
   }
   if (prepared.error) {
     run.bad.push_back(path + ": " + *prepared.error);

@@ -111,6 +111,24 @@ ToolRun RunTool(const std::vector<std::string>& args) {
   return run;
 }
 
+// RunTool for a run that might never end: one still running after `milliseconds` is
+// ended, and its exit code is then STILL_ACTIVE.
+ToolRun RunToolWithin(const std::vector<std::string>& args, DWORD milliseconds) {
+  RunningTool tool = StartTool(args);
+  ToolRun run;
+  if (!tool.started) return run;
+  if (WaitForSingleObject(tool.process.h, milliseconds) == WAIT_TIMEOUT) {
+    TerminateProcess(tool.process.h, STILL_ACTIVE);
+    WaitForSingleObject(tool.process.h, 30000);
+  }
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(tool.output.h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    run.output.append(buffer, got);
+  GetExitCodeProcess(tool.process.h, &run.exitCode);
+  return run;
+}
+
 Stream EntryBytes(const Stream& file, package::PackageFile& reader, std::uint32_t entry) {
   const std::uint32_t at = reader.DirectoryPosition() + entry * package::kDirectoryEntrySize;
   std::uint32_t size = 0;
@@ -187,7 +205,7 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
   const Case cases[] = {
       {{"--shape", "panel", "--picture", folder.File("missing.jpg"), "--no-picture"},
        1,
-       "missing.jpg: cannot read the file"},
+       "missing.jpg: there is no such file"},
       {{"--picture", folder.File("missing.jpg")}, 1, "a cube has 6 faces"},
       {{"--shape", "panel", "--picture", cut, "--no-picture"},
        1,
@@ -212,6 +230,26 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << " <- " << run.output;
     EXPECT_FALSE(testing_support::FileExists(out)) << c.message;
   }
+}
+
+// A device or a pipe as a picture would wait for input that never comes (a serial port,
+// a pipe whose writer says nothing): each is refused before it is read.
+TEST(TrivoluxPack, DevicesAndPipesAreRefusedUnread) {
+  ScratchFolder folder;
+  const char kPipe[] = "\\\\.\\pipe\\trivolux-pack-test";
+  Handle silent;
+  silent.h = CreateNamedPipeA(kPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(silent.h, INVALID_HANDLE_VALUE);
+  const std::string out = folder.File("out.dat");
+  const std::vector<std::string> devices = {"COM1", "AUX", "COM1.jpg", folder.File("lpt1.png"), kPipe};
+  for (const std::string& device : devices) {
+    const ToolRun run = RunToolWithin({out, "--shape", "panel", "--picture", device, "--no-picture"}, 20000);
+    EXPECT_EQ(run.exitCode, 1u) << device << " <- " << run.output;
+    EXPECT_NE(run.output.find(device + ": cannot be taken: the name is a device's, not a file's on a disk"),
+              std::string::npos)
+        << run.output;
+  }
+  EXPECT_FALSE(testing_support::FileExists(out));
 }
 
 TEST(TrivoluxPack, HelpPrintsUsage) {
