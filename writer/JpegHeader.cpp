@@ -20,6 +20,9 @@ constexpr std::size_t kIfdEntrySize = 12;
 constexpr std::uint16_t kOrientationTag = 274;
 constexpr std::uint16_t kShortType = 3;
 constexpr unsigned kMaxMarkerLength = 0xFFFF;
+constexpr unsigned kLeastSequentialBits = 2;
+constexpr unsigned kLeastProgressiveBits = 1;
+constexpr unsigned kBitsPerByte = 8;
 
 // Reads the TIFF block's integers in the byte order its first two bytes name.
 class TiffReader {
@@ -105,6 +108,15 @@ bool RestartsEveryMcuRow(const jpeg_decompress_struct& cinfo) {
   return cinfo.restart_interval == mcusPerRow;
 }
 
+std::uint64_t LeastCodedBytes(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.arith_code) return 0;
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+  const unsigned bitsPerBlock = cinfo.progressive_mode ? kLeastProgressiveBits : kLeastSequentialBits;
+  return (blocks * bitsPerBlock + kBitsPerByte - 1) / kBitsPerByte;
+}
+
 }  // namespace
 
 bool LooksLikeJpeg(const Stream& bytes) {
@@ -156,8 +168,16 @@ JpegHeader InspectJpeg(const Stream& stream) {
   header.chromaSubsampled = SubsamplesChroma(cinfo);
   header.orientation = OrientationOfMarkers(cinfo);
   header.restartsEveryMcuRow = RestartsEveryMcuRow(cinfo);
+  header.leastCodedBytes = LeastCodedBytes(cinfo);
   jpeg_destroy_decompress(&cinfo);
   return header;
+}
+
+std::optional<std::string> CheckHoldsEveryBlock(const JpegHeader& header, std::size_t size) {
+  if (size >= header.leastCodedBytes) return std::nullopt;
+  return "the file is " + std::to_string(size) + " bytes, fewer than the coded blocks of its " +
+         std::to_string(header.width) + "x" + std::to_string(header.height) + " pixels take (at least " +
+         std::to_string(header.leastCodedBytes) + "): a damaged or cut-off file";
 }
 
 std::string DescribeJpeg(const JpegHeader& header) {

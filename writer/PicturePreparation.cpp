@@ -96,6 +96,7 @@ PreparedPicture KeptLosslessly(const Stream& stream, PictureSize size, std::stri
 PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
   const JpegHeader header = InspectJpeg(file);
   if (!header.readable) return Refused("not a readable JPEG file (" + header.failure + ")");
+  if (auto why = CheckHoldsEveryBlock(header, file.size())) return Refused(*why);
   const std::string kind = DescribeJpeg(header);
   const bool showable = SaverShowsAsItIs(header);
   const bool tooLarge = TooLarge(Upright(header), options);

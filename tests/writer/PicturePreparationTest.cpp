@@ -316,21 +316,31 @@ TEST(PreparePicture, AJpegCutShortAndClosedWithAnEndMarkerIsDamaged) {
   EXPECT_NE(taken.stream, stray);
 }
 
+// `jpeg` with its frame header saying `width` x `height`.
+Stream Claiming(Stream jpeg, int width, int height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC9)) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
+}
+
 TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
   const Stream jpeg = EncodeJpeg(picture_fixtures::Gradient(256, 256));
   const Stream png = PngBytes(CornerMarkers(16, 16, kTopLeft, kTopRight));
   const Stream elsewhere = EncodeJpeg(picture_fixtures::Gradient(256, 256), {.restartEveryRow = false});
   const Stream lying = WithExifOrientation(elsewhere, 6, false);
   const auto firstHalf = [](const Stream& s) { return Stream(s.begin(), s.begin() + s.size() / 2); };
-  // A frame header that claims 20000 x 20000 pixels, which nothing decodes in memory.
-  Stream huge = jpeg;
-  for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
-    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
-      huge[i + 5] = huge[i + 7] = 20000 >> 8;
-      huge[i + 6] = huge[i + 8] = 20000 & 0xFF;
-      break;
-    }
-  }
+  // Frame headers that claim more pixels than their few bytes can code (arithmetic coding
+  // has no least size a block, so only the size limits can refuse that one).
+  const Stream huge =
+      Claiming(EncodeJpeg(picture_fixtures::Gradient(256, 256), {.arithmetic = true}), 20000, 20000);
+  const Stream tiny = Claiming(EncodeJpeg(picture_fixtures::Gradient(16, 16)), 30000, 4097);
   struct Case {
     const char* name;
     Stream file;
@@ -342,6 +352,7 @@ TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
       {"more than the saver decodes", huge, "20000x20000 is more than the saver decodes"},
       {"too large to shrink", huge, "20000x20000 is too large to decode here", {PictureSize{1000, 1000}}},
       {"text", {'h', 'e', 'l', 'l', 'o'}, "not a JPEG, PNG, BMP, GIF, TIFF, HEIF or WebP picture"},
+      {"2 KB claiming 30000x4097", tiny, "fewer than the coded blocks of its 30000x4097 pixels take"},
       {"cut-off JPEG", firstHalf(jpeg), "ends before the picture does"},
       {"cut-off JPEG to be re-coded", firstHalf(elsewhere), "ends before the picture does"},
       {"cut-off photo lying on its side", firstHalf(lying), "ends before the picture does"},
