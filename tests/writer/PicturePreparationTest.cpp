@@ -316,20 +316,6 @@ TEST(PreparePicture, AJpegCutShortAndClosedWithAnEndMarkerIsDamaged) {
   EXPECT_NE(taken.stream, stray);
 }
 
-// `jpeg` with its frame header saying `width` x `height`.
-Stream Claiming(Stream jpeg, int width, int height) {
-  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC9)) {
-      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
-      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
-      break;
-    }
-  }
-  return jpeg;
-}
-
 TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
   const Stream jpeg = EncodeJpeg(picture_fixtures::Gradient(256, 256));
   const Stream png = PngBytes(CornerMarkers(16, 16, kTopLeft, kTopRight));

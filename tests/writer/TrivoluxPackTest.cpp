@@ -1,6 +1,7 @@
 // Runs the real TrivoluxPack.exe as a user would and reads what it wrote with the
 // saver's own package reader.
 #include <windows.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ using Stream = std::vector<std::uint8_t>;
 
 struct ToolRun {
   DWORD exitCode = 0;
-  std::string output;  // stdout and stderr together
+  std::string output;       // stdout and stderr together
+  std::size_t peakMiB = 0;  // the most memory the process held at once (RunToolWithin only)
 };
 
 std::string ToolPath() {
@@ -111,15 +113,25 @@ ToolRun RunTool(const std::vector<std::string>& args) {
   return run;
 }
 
-// RunTool for a run that might never end: one still running after `milliseconds` is
-// ended, and its exit code is then STILL_ACTIVE.
+constexpr DWORD kMemoryPollMs = 1;
+
+// RunTool for a run that might never end, watching its memory: one still running after
+// `milliseconds` is ended, and its exit code is then STILL_ACTIVE.
 ToolRun RunToolWithin(const std::vector<std::string>& args, DWORD milliseconds) {
   RunningTool tool = StartTool(args);
   ToolRun run;
   if (!tool.started) return run;
-  if (WaitForSingleObject(tool.process.h, milliseconds) == WAIT_TIMEOUT) {
+  // Under Wine a process that has ended tells no more of its memory: its high-water mark
+  // is read while it runs, the last reading before its end standing for the whole run.
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(tool.process.h, kMemoryPollMs) == WAIT_TIMEOUT) {
+    PROCESS_MEMORY_COUNTERS memory{sizeof memory};
+    if (GetProcessMemoryInfo(tool.process.h, &memory, sizeof memory))
+      run.peakMiB = std::max(run.peakMiB, memory.PeakWorkingSetSize >> 20);
+    if (GetTickCount() - start < milliseconds) continue;
     TerminateProcess(tool.process.h, STILL_ACTIVE);
     WaitForSingleObject(tool.process.h, 30000);
+    break;
   }
   char buffer[4096];
   DWORD got = 0;
@@ -250,6 +262,74 @@ TEST(TrivoluxPack, DevicesAndPipesAreRefusedUnread) {
         << run.output;
   }
   EXPECT_FALSE(testing_support::FileExists(out));
+}
+
+// An animated WebP of one frame, the 64x48 lossless picture that the build made, on a
+// canvas of `width` x `height` pixels: the canvas takes nothing in the file.
+Stream AnimationOnCanvas(int width, int height) {
+  const Stream still = photo_fixtures::MadePictureFile("lossless-alpha.webp");
+  const Stream frame(still.begin() + 12, still.end());  // its VP8L chunk
+  const auto u24 = [](Stream& to, std::uint32_t value) {
+    for (int k = 0; k < 3; ++k) to.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+  };
+  const auto chunk = [](Stream& to, const char* fourCc, const Stream& body) {
+    to.insert(to.end(), fourCc, fourCc + 4);
+    for (int k = 0; k < 4; ++k) to.push_back(static_cast<std::uint8_t>(body.size() >> (8 * k)));
+    to.insert(to.end(), body.begin(), body.end());
+  };
+  Stream canvas = {0x12, 0, 0, 0};  // animation and alpha
+  u24(canvas, width - 1);
+  u24(canvas, height - 1);
+  Stream placed = {0, 0, 0, 0, 0, 0};  // at the top left corner
+  u24(placed, 64 - 1);
+  u24(placed, 48 - 1);
+  u24(placed, 100);  // milliseconds
+  placed.push_back(0);
+  placed.insert(placed.end(), frame.begin(), frame.end());
+  Stream body = {'W', 'E', 'B', 'P'};
+  chunk(body, "VP8X", canvas);
+  chunk(body, "ANIM", {0, 0, 0, 0, 0, 0});
+  chunk(body, "ANMF", placed);
+  Stream file;
+  chunk(file, "RIFF", body);
+  return file;
+}
+
+// Small files that claim large pictures, and a file larger than any picture: each is
+// taken in memory near its picture's own size, or refused before any buffer of it is made.
+TEST(TrivoluxPack, HostileFilesTakeNoMoreMemoryThanTheirPictures) {
+  ScratchFolder folder;
+  const Stream claiming =
+      photo_fixtures::Claiming(packwriter::EncodeJpeg(picture_fixtures::Gradient(16, 16)), 30000, 4097);
+  testing_support::WriteBytes(folder.File("claiming.jpg"), claiming);
+  testing_support::WriteBytes(folder.File("canvas.webp"), AnimationOnCanvas(6000, 6000));
+  {
+    const package::FileHandle huge(CreateFileA(folder.File("huge.jpg").c_str(), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end{};
+    end.QuadPart = 4ll << 30;  // nothing written: it reads as zeros and takes no room
+    ASSERT_TRUE(SetFilePointerEx(huge.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(huge.get()));
+  }
+  const struct {
+    const char* name;
+    DWORD exitCode;
+    const char* says;
+    std::size_t mostMiB;
+  } cases[] = {
+      // Its RGB picture takes 103 MiB; the animation decoder's two canvases took 275 more.
+      {"canvas.webp", 0, "canvas.webp: 6000x6000", 200},
+      {"claiming.jpg", 1, "fewer than the coded blocks of its 30000x4097 pixels take", 100},
+      {"huge.jpg", 1, "the file is 4294967296 bytes; no picture the writer takes is larger", 100},
+  };
+  const std::string out = folder.File("out.dat");
+  for (const auto& c : cases) {
+    const ToolRun run =
+        RunToolWithin({out, "--shape", "panel", "--picture", folder.File(c.name), "--no-picture"}, 120000);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << " <- " << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << " <- " << run.output;
+    EXPECT_LT(run.peakMiB, c.mostMiB) << c.name;
+    DeleteFileA(out.c_str());
+  }
 }
 
 TEST(TrivoluxPack, HelpPrintsUsage) {
