@@ -8,6 +8,7 @@
 #include "package/JpegMarkers.h"
 #include "package/LittleEndian.h"
 #include "writer/LongPath.h"
+#include "writer/PictureFile.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -183,8 +184,11 @@ std::size_t JpegStreamLength(const Stream& bytes) {
 }
 
 std::optional<std::string> ReadPackageView(const std::string& path, PackageView& view) {
+  if (NamesADevice(path)) return kNamesADevice;
   FileReader file(path);
-  if (!file.IsOpen()) return "cannot read the file";
+  if (!file.IsOpen())
+    return GetFileAttributesW(FilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES ? "there is no such file"
+                                                                                 : "cannot read the file";
   view = {};
   view.fileSize = file.size();
   const std::uint64_t fixedEnd = package::kTitleOffset + 2 * package::kCountedTextLengthSize;

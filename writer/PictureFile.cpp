@@ -55,7 +55,6 @@ bool IsNumberedDevice(std::string_view stem) {
 
 PictureFileBytes Refused(std::string why) { return {std::move(why), {}}; }
 
-constexpr char kNamesADevice[] = "the name is a device's, not a file's on a disk";
 constexpr char kNotADiskFile[] = "it is a device or a pipe, not a file on a disk";
 
 std::string CannotRead(DWORD error) {

@@ -23,6 +23,7 @@ inline constexpr std::uint64_t kMaxPictureFileBytes = kMaxDecodedPixels * 4 + (s
 // CONIN$ or CONOUT$, in any case, with or without an extension and trailing spaces; or
 // it names the device namespace (\\.\).
 bool NamesADevice(std::string_view path);
+inline constexpr char kNamesADevice[] = "the name is a device's, not a file's on a disk";
 
 struct PictureFileBytes {
   std::optional<std::string> error;  // why the file is not read; then `bytes` is empty

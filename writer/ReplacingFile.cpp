@@ -77,6 +77,13 @@ bool IsTempFileName(std::wstring_view name) {
 
 }  // namespace
 
+std::optional<std::string> MissingFolderOf(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const DWORD attributes = GetFileAttributesW(FilePath(folder).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  return folder;
+}
+
 std::string SystemErrorText(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(

@@ -222,14 +222,15 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
       {{"--shape", "panel", "--picture", cut, "--no-picture"},
        1,
        "cut.jpg: the file ends before the picture does"},
-      {{"--pictures", folder.File("no such folder")}, 1, "no such folder: cannot read the folder"},
-      {{"--pause", "256"}, 1, "pauseSeconds 256 is outside 0..255"},
-      {{"--banner", std::string(2049, 'b')}, 1, "bannerText is 2049 bytes long"},
+      {{"--pictures", folder.File("no such folder")}, 1, "no such folder: there is no such folder"},
+      {{"--pictures", cut}, 1, "cut.jpg: it is a file, not a folder"},
+      {{"--pause", "600"}, 2, "--pause: 600 is outside 0..255"},
+      {{"--banner", std::string(2049, 'b')}, 1, "--banner is 2049 bytes long; a package holds at most 2048"},
       {tooMany, 1, "1025 pictures"},
-      {{"--clones", "3"}, 1, "cloneCount 3 is outside 0..2"},
+      {{"--clones", "3"}, 2, "--clones: 3 is outside 0..2"},
       {{"--title", std::string(101, 't')},
        1,
-       "title is 101 bytes long; a saver's title, which names its files, holds at most 100"},
+       "--title is 101 bytes long; a saver's title, which names its files, holds at most 100"},
       {{"--clones", "x"}, 2, "--clones: 'x' is not a whole number"},
       {{"--wobble"}, 2, "unknown option --wobble"},
   };
@@ -242,6 +243,25 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << " <- " << run.output;
     EXPECT_FALSE(testing_support::FileExists(out)) << c.message;
   }
+
+  const std::string nowhere = folder.File("no such folder\\out.dat");
+  const ToolRun lost = RunTool({nowhere, "--demo-size", "8x8"});
+  EXPECT_EQ(lost.exitCode, 1u);
+  EXPECT_NE(lost.output.find(nowhere + ": there is no folder " + folder.File("no such folder")),
+            std::string::npos)
+      << lost.output;
+  const ToolRun unread = RunTool({"--show", out});
+  EXPECT_NE(unread.output.find(out + ": there is no such file"), std::string::npos) << unread.output;
+  const ToolRun device = RunToolWithin({"COM1", "--demo-size", "8x8"}, 20000);
+  EXPECT_NE(device.output.find("COM1: the name is a device's"), std::string::npos) << device.output;
+
+  const ToolRun one = RunTool({out, "--shape", "slideshow", "--demo-pictures", "1", "--demo-size", "8x8"});
+  EXPECT_NE(one.output.find("with 1 picture, "), std::string::npos) << one.output;
+  const ToolRun extractedNowhere = RunTool({"--extract", out, folder.File("no such folder\\pictures")});
+  EXPECT_NE(
+      extractedNowhere.output.find("there is no folder " + folder.File("no such folder") + " to make it in"),
+      std::string::npos)
+      << extractedNowhere.output;
 }
 
 // A device or a pipe as a picture would wait for input that never comes (a serial port,
