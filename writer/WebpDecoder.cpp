@@ -22,9 +22,7 @@ constexpr std::size_t kFormAt = 8;
 constexpr std::size_t kFourCc = 4;
 constexpr int kRgbBytes = 3;
 
-struct DemuxDeleter {
-  void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
-};
+constexpr char kExifChunk[] = "EXIF";
 
 // A frame as the demuxer points at it, released with it.
 struct FrameIterator : WebPIterator {
@@ -32,6 +30,10 @@ struct FrameIterator : WebPIterator {
   ~FrameIterator() { WebPDemuxReleaseIterator(this); }
   FrameIterator(const FrameIterator&) = delete;
   FrameIterator& operator=(const FrameIterator&) = delete;
+};
+
+struct DemuxDeleter {
+  void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
 
 std::string Damaged(const char* what) { return std::string("the file does not decode (") + what + ")"; }
@@ -89,6 +91,18 @@ std::optional<std::string> DecodeWebp(const Stream& bytes, RgbImage& image) {
                            static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT))};
   image = OnCanvas(std::move(pixels), frame.x_offset, frame.y_offset, canvas);
   return std::nullopt;
+}
+
+Stream WebpExif(const Stream& bytes) {
+  const WebPData data{bytes.data(), bytes.size()};
+  const std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&data));
+  if (!demuxer) return {};
+  WebPChunkIterator chunk;
+  Stream exif;
+  if (WebPDemuxGetChunk(demuxer.get(), kExifChunk, 1, &chunk))
+    exif.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return exif;
 }
 
 }  // namespace packwriter
