@@ -169,6 +169,13 @@ bool LooksLikeHeif(const Stream& bytes) {
   return false;
 }
 
+std::optional<PictureSize> HeifSize(const Stream& bytes) {
+  PrimaryImage file;
+  if (OpenPrimaryImage(bytes, file)) return std::nullopt;
+  return PictureSize{heif_image_handle_get_width(file.handle.get()),
+                     heif_image_handle_get_height(file.handle.get())};
+}
+
 std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
   PrimaryImage file;
   if (auto why = OpenPrimaryImage(bytes, file)) return why;

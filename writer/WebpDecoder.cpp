@@ -73,6 +73,12 @@ bool LooksLikeWebp(const Stream& bytes) {
          std::memcmp(&bytes[kFormAt], kWebpForm, kFourCc) == 0;
 }
 
+std::optional<PictureSize> WebpSize(const Stream& bytes) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) return std::nullopt;
+  return PictureSize{features.width, features.height};
+}
+
 std::optional<std::string> DecodeWebp(const Stream& bytes, RgbImage& image) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)

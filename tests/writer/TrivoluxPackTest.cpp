@@ -323,6 +323,7 @@ TEST(TrivoluxPack, HostileFilesTakeNoMoreMemoryThanTheirPictures) {
       photo_fixtures::Claiming(packwriter::EncodeJpeg(picture_fixtures::Gradient(16, 16)), 30000, 4097);
   testing_support::WriteBytes(folder.File("claiming.jpg"), claiming);
   testing_support::WriteBytes(folder.File("canvas.webp"), AnimationOnCanvas(6000, 6000));
+  testing_support::WriteBytes(folder.File("too-large.webp"), AnimationOnCanvas(16383, 16383));
   {
     const package::FileHandle huge(CreateFileA(folder.File("huge.jpg").c_str(), GENERIC_WRITE, 0, nullptr,
                                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -338,6 +339,8 @@ TEST(TrivoluxPack, HostileFilesTakeNoMoreMemoryThanTheirPictures) {
   } cases[] = {
       // Its RGB picture takes 103 MiB; the animation decoder's two canvases took 275 more.
       {"canvas.webp", 0, "canvas.webp: 6000x6000", 200},
+      // Its RGB picture would take 768 MiB, more than the saver takes: refused unmade.
+      {"too-large.webp", 1, "16383x16383 is more than the saver decodes", 100},
       {"claiming.jpg", 1, "fewer than the coded blocks of its 30000x4097 pixels take", 100},
       {"huge.jpg", 1, "the file is 4294967296 bytes; no picture the writer takes is larger", 100},
   };
