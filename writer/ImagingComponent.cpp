@@ -110,9 +110,8 @@ std::optional<std::string> DecodeWithImagingComponent(const Stream& bytes, RgbIm
   if (auto why = OpenFirstFrame(bytes, opened)) return why;
   const ComPtr<IWICImagingFactory>& factory = opened.factory;
   const ComPtr<IWICBitmapFrameDecode>& frame = opened.frame;
-  HRESULT hr = S_OK;
   ComPtr<IWICFormatConverter> converter;
-  hr = factory->CreateFormatConverter(&converter);
+  HRESULT hr = factory->CreateFormatConverter(&converter);
   if (SUCCEEDED(hr))
     hr = converter->Initialize(frame.Get(), kPixelFormat, WICBitmapDitherTypeNone, nullptr, 0.0,
                                WICBitmapPaletteTypeCustom);

@@ -80,11 +80,10 @@ std::optional<PictureSize> WebpSize(const Stream& bytes) {
 }
 
 std::optional<std::string> DecodeWebp(const Stream& bytes, RgbImage& image) {
-  WebPBitstreamFeatures features;
-  if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
-    return Damaged("its header does not read");
+  const auto size = WebpSize(bytes);
+  if (!size) return Damaged("its header does not read");
   // The canvas's size, before any pixel is decoded.
-  if (auto why = CheckDecodable({features.width, features.height})) return why;
+  if (auto why = CheckDecodable(*size)) return why;
 
   const WebPData data{bytes.data(), bytes.size()};
   const std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&data));
