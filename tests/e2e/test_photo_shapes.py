@@ -123,3 +123,67 @@ def test_the_pages_at_rest_show_every_circle_round(saver, mode):
                     f"slideshow-{mode}-{'-'.join(pair)}-{width}x{height}")
         halves = [(0, 0, width // 2, height), (width // 2, 0, width - width // 2, height)]
         check(circle_aspects(shot, halves), mode)
+
+
+def dated_photo(path, colours, date):
+    """A 4:3 photo in a gradient of `colours`, with the EXIF date taken `date`
+    ("YYYY:MM:DD HH:MM:SS"), or none."""
+    subprocess.run(["convert", "-size", "1200x900", f"gradient:{colours}", "-quality", "95", str(path)],
+                   check=True)
+    if date:
+        subprocess.run(["exiftool", "-q", "-overwrite_original", f"-EXIF:DateTimeOriginal={date}", str(path)],
+                       check=True)
+    return path
+
+
+def luminances(shot, x, y, w, h):
+    raw = subprocess.run(["convert", str(shot), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "gray",
+                          "-depth", "8", "gray:-"], check=True, stdout=subprocess.PIPE).stdout
+    return sorted(raw)
+
+
+def contrast(values):
+    """The contrast ratio of the brightest to the darkest few pixels of a strip, as a
+    person reads text on its ground."""
+    def relative(v):
+        c = v / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    ink, ground = values[int(0.99 * (len(values) - 1))], values[int(0.05 * (len(values) - 1))]
+    return (relative(ink) + 0.05) / (relative(ground) + 0.05)
+
+
+def page_boxes(shot):
+    """The two pages' (left, top, right, bottom): the lit book's halves."""
+    width, height = screen_size()
+    book = winedesk.lit_box(shot, 0, 0, width, height, threshold=8)
+    assert book, "no book on the screen"
+    left, top, right, bottom = book
+    middle = (left + right) // 2
+    return (left, top, middle, bottom), (middle, top, right, bottom)
+
+
+def caption_strip(shot, page):
+    """The luminances of a page's lowest seventh, where a caption goes, kept clear of the
+    page's slanting sides."""
+    left, top, right, bottom = page
+    inset, height = (right - left) // 30, (bottom - top) // 7
+    return luminances(shot, left + inset, bottom - height, right - left - 2 * inset, height - 2)
+
+
+def test_the_date_taken_shows_legibly_on_light_and_dark_photos_and_none_without_one(saver):
+    light = dated_photo(saver.folder / "light.jpg", "#ffffff-#c8dcff", "2025:07:14 09:30:00")
+    dark = dated_photo(saver.folder / "dark.jpg", "#101028-#000000", "2024:12:31 23:59:00")
+    undated = dated_photo(saver.folder / "undated.jpg", "#406080-#204060", None)
+    width, height = screen_size()
+    pages = None
+    for pair in ((light, dark), (undated, undated)):
+        shot = show(saver, ["--shape", "slideshow", "--keep-order", "--pause", "60", "--caption", "date",
+                            *picture_options(list(pair) * 4)], f"caption-{pair[0].stem}-{width}x{height}")
+        # The light page shows the whole book; the dark one's lowest rows may be black.
+        pages = pages or page_boxes(shot)
+        for number, page in enumerate(pages):
+            seen = contrast(caption_strip(shot, page))
+            if pair[0] is undated:
+                assert seen < 2, f"a photo without a date taken shows a caption on page {number} ({seen:.1f})"
+            else:
+                assert seen >= 4.5, f"the caption on page {number} is not legible ({seen:.1f})"
