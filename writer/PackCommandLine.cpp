@@ -396,7 +396,8 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
   }
   if (command.codePage == 0) command.codePage = GetACP();
   command.setup.codePage = command.codePage;
-  if (!firstSetupOption.empty() && !command.makeSetup && command.action != PackAction::kHelp) {
+  // --from without --setup is named below, as what it lacks.
+  if (!firstSetupOption.empty() && !command.makeSetup && command.action == PackAction::kWrite) {
     parsed.error = std::string(firstSetupOption) + " is for a setup program: --setup DIR names its folder";
     return parsed;
   }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +10,12 @@
 #include "package/ScopedWin.h"
 #include "writer/ChildProcess.h"
 #include "writer/FileIdentity.h"
+#include "writer/JpegDecoder.h"
 #include "writer/PackageView.h"
 #include "writer/PackageWriter.h"
 #include "writer/ReplacingFile.h"
 #include "writer/SaverNames.h"
+#include "writer/SidePicture.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -113,6 +116,20 @@ std::optional<std::string> WhySaverCannotShow(const std::string& path, PackageVi
     if (const auto why = CheckJpegStream(stream)) return "picture " + std::to_string(k) + ": " + *why;
   }
   if (!anyPicture) return "it holds no picture";
+  return std::nullopt;
+}
+
+// The side picture of the welcome and finish pages, from the package's first picture.
+std::optional<std::string> WriteSidePicture(const std::string& package, const PackageView& view,
+                                            const std::string& target) {
+  const auto first = std::find_if(view.directory.begin(), view.directory.end(),
+                                  [](const DirectoryEntry& entry) { return entry.offset != 0; });
+  RgbImage photo;
+  if (const auto why = DecodeJpeg(ReadPictureStream(package, view, *first), photo))
+    return "its first picture does not decode (" + *why + ")";
+  const std::vector<std::uint8_t> bmp = BmpFile(SidePicture(photo));
+  std::string failure;
+  if (!WriteWholeFile(target, bmp.data(), bmp.size(), failure)) return failure;
   return std::nullopt;
 }
 
@@ -254,6 +271,8 @@ std::vector<std::string> SetupMaker::Make(const std::string& package, const std:
   SetupTexts texts;
   texts.codePage = request_.codePage;
   if (const auto why = WhyNoSetupTitle(view, request_.codePage, texts.title))
+    return {"the package " + shownAs + ": " + *why};
+  if (const auto why = WriteSidePicture(staged, view, staging_->File(StagedNames::kSidePicture)))
     return {"the package " + shownAs + ": " + *why};
   texts.description = Utf8FromCodePage(view.description, request_.codePage);
   texts.publisher = request_.publisher.value_or(texts.title);

@@ -135,8 +135,11 @@ std::string SetupDefines(const SetupTexts& texts) {
   std::string out(kByteOrderMark);
   for (const auto& [name, value] : values) out += Define(name, NsisText(value));
   const std::pair<std::string_view, std::string_view> files[] = {
-      {"SAVER_PROGRAM", StagedNames::kSaver},           {"SAVER_PACKAGE", StagedNames::kPackage},
-      {"SAVER_UNINSTALLER", StagedNames::kUninstaller}, {"SAVER_ICON", StagedNames::kIcon},
+      {"SAVER_PROGRAM", StagedNames::kSaver},
+      {"SAVER_PACKAGE", StagedNames::kPackage},
+      {"SAVER_UNINSTALLER", StagedNames::kUninstaller},
+      {"SAVER_ICON", StagedNames::kIcon},
+      {"SAVER_SIDE_PICTURE", StagedNames::kSidePicture},
       {"SETUP_OUTFILE", StagedNames::kSetup},
   };
   for (const auto& [name, file] : files) out += Define(name, file);

@@ -19,6 +19,7 @@ struct StagedNames {
   static constexpr char kSaver[] = "saver";
   static constexpr char kUninstaller[] = "uninstaller";
   static constexpr char kIcon[] = "icon";
+  static constexpr char kSidePicture[] = "side.bmp";
   static constexpr char kScript[] = "Saver.nsi";
   static constexpr char kDefines[] = "saver.nsh";
   static constexpr char kSetup[] = "setup.exe";
