@@ -223,3 +223,28 @@ def test_writes_the_package_and_its_setup_program_in_one_run_and_leaves_no_stagi
     assert "Holiday Setup.exe" in output
     assert sorted(winedesk.temp_folder().iterdir()) == before
 
+
+
+@pytest.fixture
+def small_disk():
+    """A folder of the prefix on a disk of 256 KiB, less than a setup program takes;
+    unmounted afterwards."""
+    folder = winedesk.fresh_dir(WORK / "small-disk")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", str(folder)],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        pytest.skip("mounting a small disk needs root")
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", str(folder)], check=True)
+
+
+def test_a_full_disk_leaves_no_part_of_a_setup_program_and_the_earlier_one_whole(work, small_disk):
+    earlier = small_disk / "Night Sky Setup.exe"
+    earlier.write_bytes(b"the setup program made last week")
+    code, _, errors, _ = setup_from(work, package(), out=small_disk)
+    assert code == 1
+    assert errors.count("Disk full") == 1, errors  # Wine's words for ERROR_DISK_FULL
+    assert "no setup program was written" in errors, errors
+    assert [p.name for p in small_disk.iterdir()] == [earlier.name]
+    assert earlier.read_bytes() == b"the setup program made last week"
