@@ -18,11 +18,11 @@ WORK = winedesk.DRIVE_C / "installer-e2e"
 CUBE = ("--shape", "cube", "--demo-pictures", "6", "--spin", "1,2,1")
 
 
-def pack(*args, timeout=180):
-    """The kit's TrivoluxPack.exe run to its end: its exit code, standard output and
-    standard error."""
+def pack(*args, kit=KIT, timeout=180):
+    """The TrivoluxPack.exe of the authoring kit (or of another folder laid out as one) run
+    to its end: its exit code, standard output and standard error."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        code = subprocess.run(["wine", str(KIT / "TrivoluxPack.exe"), *map(str, args)], stdout=out, stderr=err,
+        code = subprocess.run(["wine", str(kit / "TrivoluxPack.exe"), *map(str, args)], stdout=out, stderr=err,
                               timeout=timeout).returncode
         out.seek(0)
         err.seek(0)

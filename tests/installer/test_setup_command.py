@@ -2,13 +2,14 @@
 named after the package's title, or a clear refusal that writes nothing. Packages for
 --from are laid out here byte by byte around real JPEG streams, so that each shows the
 one fault it is about."""
+import shutil
 import struct
 import subprocess
 
 import pytest
 
 import winedesk
-from setupkit import WORK, pack, tone
+from setupkit import KIT, WORK, pack, tone
 
 SETUP_WORK = WORK / "command"
 
@@ -169,6 +170,22 @@ def test_refuses_more_songs_than_the_saver_numbers(work):
     assert list(out.iterdir()) == []
 
 
+def test_a_failing_compiler_is_reported_with_its_words_and_nothing_is_written(work):
+    """A kit whose nsis\\makensis.exe is another console program: TrivoluxPack.exe itself,
+    which refuses makensis's options with exit code 2."""
+    kit = work / "kit"
+    (kit / "nsis").mkdir(parents=True)
+    for name in ("TrivoluxPack.exe", "Trivolux.scr", "SaverIcon.ico", "Volusweep.exe"):
+        shutil.copy(KIT / name, kit / name)
+    shutil.copy(KIT / "TrivoluxPack.exe", kit / "nsis" / "makensis.exe")
+    source, out = work / "saver.dat", work / "out"
+    source.write_bytes(package())
+    code, _, errors = pack("--from", winedesk.windows_path(source), "--setup", winedesk.windows_path(out), kit=kit)
+    assert code == 1
+    assert "makensis failed (exit code 2):\nTrivoluxPack: unknown option -V2" in errors, errors
+    assert not out.exists()
+
+
 def test_refuses_without_the_programs_it_installs(work):
     empty = work / "empty"
     empty.mkdir()
@@ -229,14 +246,11 @@ def test_writes_the_package_and_its_setup_program_in_one_run_and_leaves_no_stagi
 def small_disk():
     """A folder of the prefix on a disk of 256 KiB, less than a setup program takes;
     unmounted afterwards."""
-    folder = winedesk.fresh_dir(WORK / "small-disk")
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", str(folder)],
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        pytest.skip("mounting a small disk needs root")
-    try:
+    folder = WORK / "small-disk"
+    with winedesk.small_disk(folder, "256k") as mounted:
+        if not mounted:
+            pytest.skip("mounting a small disk needs root")
         yield folder
-    finally:
-        subprocess.run(["umount", str(folder)], check=True)
 
 
 def test_a_full_disk_leaves_no_part_of_a_setup_program_and_the_earlier_one_whole(work, small_disk):
