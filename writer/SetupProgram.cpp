@@ -87,10 +87,11 @@ bool CopyWhole(const std::string& from, const std::string& to, std::string& fail
   return false;
 }
 
-// The folder and the ones above it that are missing.
+// The folder and the ones above it that are missing. The prefixes that name no folder
+// ("C:", "\\\\server") or one that exists are refused by Windows, and that is all.
 bool MakeFolders(const std::string& folder) {
   const std::wstring wide = WideFromUtf8(folder);
-  for (std::size_t at = wide.find_first_of(L"\\/", 3); at != std::wstring::npos;
+  for (std::size_t at = wide.find_first_of(L"\\/", 1); at != std::wstring::npos;
        at = wide.find_first_of(L"\\/", at + 1)) {
     CreateDirectoryW(wide.substr(0, at).c_str(), nullptr);
   }
@@ -258,60 +259,80 @@ std::vector<std::string> SetupMaker::Prepare() {
 
 std::string SetupMaker::StagedPackagePath() const { return staging_->File(StagedNames::kPackage); }
 
-std::vector<std::string> SetupMaker::Make(const std::string& package, const std::string& shownAs,
-                                          std::string& made) {
+std::optional<std::string> SetupMaker::ReadPackage(const std::string& package, const std::string& shownAs,
+                                                   SetupTexts& texts) {
   std::string failure;
   const std::string staged = StagedPackagePath();
-  if (package != staged && !IsFile(package)) return {"the package " + shownAs + " is missing"};
+  if (package != staged && !IsFile(package)) return "the package " + shownAs + " is missing";
   // The package goes in as the bytes that are checked, whatever its file holds later.
-  if (package != staged && !CopyWhole(package, staged, failure)) return {failure};
+  if (package != staged && !CopyWhole(package, staged, failure)) return failure;
   PackageView view;
   if (const auto why = WhySaverCannotShow(staged, view))
-    return {"the package " + shownAs + " cannot be read by the saver: " + *why};
-  SetupTexts texts;
+    return "the package " + shownAs + " cannot be read by the saver: " + *why;
   texts.codePage = request_.codePage;
   if (const auto why = WhyNoSetupTitle(view, request_.codePage, texts.title))
-    return {"the package " + shownAs + ": " + *why};
+    return "the package " + shownAs + ": " + *why;
   if (const auto why = WriteSidePicture(staged, view, staging_->File(StagedNames::kSidePicture)))
-    return {"the package " + shownAs + ": " + *why};
+    return "the package " + shownAs + ": " + *why;
   texts.description = Utf8FromCodePage(view.description, request_.codePage);
   texts.publisher = request_.publisher.value_or(texts.title);
   texts.version = request_.version;
+  return std::nullopt;
+}
 
+std::optional<std::string> SetupMaker::StageParts(SetupTexts& texts) {
+  std::string failure;
   const std::pair<const std::string*, const char*> programs[] = {{&saver_, StagedNames::kSaver},
                                                                  {&icon_, StagedNames::kIcon},
                                                                  {&uninstaller_, StagedNames::kUninstaller}};
   for (const auto& [from, name] : programs) {
-    if (!CopyWhole(*from, staging_->File(name), failure)) return {failure};
+    if (!CopyWhole(*from, staging_->File(name), failure)) return failure;
   }
   for (std::size_t k = 0; k < songs_.size(); ++k) {
-    if (!CopyWhole(songs_[k].path, staging_->File(StagedSongName(k).c_str()), failure)) return {failure};
+    if (!CopyWhole(songs_[k].path, staging_->File(StagedSongName(k).c_str()), failure)) return failure;
     texts.songNames.push_back(SongFileName(k, request_.shuffleSongs, songs_[k].kind));
   }
   const HRSRC found = FindResourceW(nullptr, kScriptResource, reinterpret_cast<LPCWSTR>(RT_RCDATA));
   const HGLOBAL script = found ? LoadResource(nullptr, found) : nullptr;
-  if (!script) return {"TrivoluxPack.exe holds no setup script: " + LastError()};
+  if (!script) return "TrivoluxPack.exe holds no setup script: " + LastError();
   const std::string defines = SetupDefines(texts);
   if (!WriteWholeFile(staging_->File(StagedNames::kScript), LockResource(script),
                       SizeofResource(nullptr, found), failure) ||
       !WriteWholeFile(staging_->File(StagedNames::kDefines), defines.data(), defines.size(), failure))
-    return {failure};
+    return failure;
+  return std::nullopt;
+}
 
+std::optional<std::string> SetupMaker::Compile() const {
   const ProgramRun run = RunProgram(
       {WideFromUtf8(makensis_), kMakensisVerbosity, L"-DSETUP_DEFINES=" + WideFromUtf8(StagedNames::kDefines),
        WideFromUtf8(StagedNames::kScript)},
       staging_->wide());
-  if (!run.started) return {"cannot start " + makensis_ + ": " + run.failure};
-  const std::string built = staging_->File(StagedNames::kSetup);
-  if (run.exitCode != 0 || !IsFile(built))
-    return {"makensis failed (exit code " + std::to_string(run.exitCode) + "):\n" + run.output};
+  if (!run.started) return "cannot start " + makensis_ + ": " + run.failure;
+  if (run.exitCode != 0 || !IsFile(staging_->File(StagedNames::kSetup)))
+    return "makensis failed (exit code " + std::to_string(run.exitCode) + "):\n" + run.output;
+  return std::nullopt;
+}
 
+std::optional<std::string> SetupMaker::Deliver(const std::string& title, std::string& made) const {
   // The setup folder is made only now: a refusal leaves nothing behind.
   if (!MakeFolders(request_.folder))
-    return {"cannot make the setup folder " + request_.folder + ": " + LastError()};
-  const std::string target = request_.folder + "\\" + texts.title + kSetupSuffix;
-  if (!CopyWhole(built, target, failure)) return {failure};
+    return "cannot make the setup folder " + request_.folder + ": " + LastError();
+  const std::string target = request_.folder + "\\" + title + kSetupSuffix;
+  std::string failure;
+  if (!CopyWhole(staging_->File(StagedNames::kSetup), target, failure)) return failure;
   made = target;
+  return std::nullopt;
+}
+
+std::vector<std::string> SetupMaker::Make(const std::string& package, const std::string& shownAs,
+                                          std::string& made) {
+  SetupTexts texts;
+  auto failure = ReadPackage(package, shownAs, texts);
+  if (!failure) failure = StageParts(texts);
+  if (!failure) failure = Compile();
+  if (!failure) failure = Deliver(texts.title, made);
+  if (failure) return {*failure};
   return {};
 }
 

@@ -61,6 +61,12 @@ class SetupMaker {
   };
 
   std::vector<std::string> ReadSongs(const std::vector<std::string>& paths);
+  // The steps of Make, each the reason it failed or nothing.
+  std::optional<std::string> ReadPackage(const std::string& package, const std::string& shownAs,
+                                         SetupTexts& texts);
+  std::optional<std::string> StageParts(SetupTexts& texts);
+  std::optional<std::string> Compile() const;
+  std::optional<std::string> Deliver(const std::string& title, std::string& made) const;
 
   SetupRequest request_;
   std::string saver_, icon_, uninstaller_, makensis_;
