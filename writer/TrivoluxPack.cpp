@@ -1,9 +1,9 @@
 // TrivoluxPack.exe: writes a saver package from settings, texts and picture files, for
 // anyone who wants a saver without the authoring tool (and for the demo and the tests),
 // and with --setup the saver's setup program; shows what any package holds and extracts
-// its pictures. A package is written only when
-// every picture could be taken (or --skip-bad leaves the others out), and only ever
-// replaces an existing package, whole; never one of its own pictures or any other file.
+// its pictures. A package is written only when every picture could be taken (or
+// --skip-bad leaves the others out), and only ever replaces an existing package, whole;
+// never one of its own pictures or any other file.
 // Names are taken and printed as Windows holds them (UTF-16), whatever the code page.
 // Run it with --help for the options.
 #include <windows.h>
@@ -239,11 +239,11 @@ int WritePackage(packwriter::PackCommand command) {
   for (const auto& why : run.bad) Complain("left out " + why);
   errors = writer.Finish();
   if (!errors.empty()) return ReportErrors(errors, "nothing was written");
-  std::string summary = std::string(kToolName) + ": wrote " + command.outputPath + " with " +
-                        std::to_string(run.pictures) + " pictures, " + std::to_string(writer.Size()) +
-                        " bytes";
+  const std::string written = keepsPackage ? "wrote " + command.outputPath + " with " : "packed ";
+  std::string summary = std::string(kToolName) + ": " + written + std::to_string(run.pictures) +
+                        " pictures, " + std::to_string(writer.Size()) + " bytes";
   if (run.leftOut > 0) summary += "; " + std::to_string(run.leftOut) + " left out";
-  if (keepsPackage) Say(summary);
+  Say(summary);
   if (!setup) return kDone;
   return MakeSetup(*setup, command.outputPath, keepsPackage ? command.outputPath : "written for it");
 }
