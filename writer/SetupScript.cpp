@@ -19,11 +19,18 @@ constexpr int kMaxVersionPart = std::numeric_limits<std::uint16_t>::max();
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr unsigned char kFirstPrintable = 0x20;
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// UTF-8: a byte of 10xxxxxx continues a character; ASCII is below 0x80.
+constexpr unsigned char kContinuationMask = 0xC0;
+constexpr unsigned char kContinuationMark = 0x80;
+constexpr unsigned char kFirstBeyondAscii = 0x80;
+
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & kContinuationMask) == kContinuationMark;
+}
 
 bool IsAscii(std::string_view text) {
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (static_cast<unsigned char>(c) >= kFirstBeyondAscii) return false;
   }
   return true;
 }

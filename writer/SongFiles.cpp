@@ -14,6 +14,7 @@ constexpr std::string_view kId3 = "ID3";
 
 // An MPEG audio frame header: 11 bits of frame sync, then version (2 bits), layer (2),
 // protection (1); bit rate index (4), sample rate index (2), ...
+constexpr std::size_t kFrameBytesRead = 3;  // of the four: what the checks below look at
 constexpr std::uint8_t kSync = 0xFF;
 constexpr std::uint8_t kSyncHigh = 0xE0;
 constexpr int kVersionShift = 3;
@@ -48,7 +49,7 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, std::size_t at, std::str
 }
 
 bool IsMpegAudioFrame(const std::vector<std::uint8_t>& head) {
-  if (head.size() < 3 || head[0] != kSync || (head[1] & kSyncHigh) != kSyncHigh) return false;
+  if (head.size() < kFrameBytesRead || head[0] != kSync || (head[1] & kSyncHigh) != kSyncHigh) return false;
   const std::uint8_t version = (head[1] >> kVersionShift) & kTwoBits;
   const std::uint8_t layer = (head[1] >> kLayerShift) & kTwoBits;
   const std::uint8_t bitRate = head[2] >> kBitRateShift;
