@@ -18,6 +18,8 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   xdotool x11-utils imagemagick nasm sox googletest python3 python3-pytest
   dpkg-dev libasound2
+  # What the authoring kit's compiler reads, watched by its test.
+  inotify-tools
   # The setup programs: NSIS makes them from installer/Saver.nsi. The kit's own NSIS is
   # built with SCons, as Debian builds it, and links Debian's MinGW zlib.
   nsis scons libz-mingw-w64-dev
@@ -28,6 +30,15 @@ packages=(
   # The package writer's HEIC and WebP test pictures, made by real encoders.
   libheif-examples webp
 )
+
+# Runs a step with its output in LOG, shown only when the step fails.
+#   quietly LOG COMMAND...
+quietly() {
+  local log=$1
+  shift
+  mkdir -p "$(dirname "$log")"
+  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "setup: failed; the whole output is in $log" >&2; return 1; }
+}
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -42,10 +53,11 @@ install_packages() {
   local missing
   missing=$(missing_packages)
   [ -z "$missing" ] && return
-  echo "setup: installing $(echo $missing | tr '\n' ' ')"
-  as_root apt-get update -q
+  echo "setup: installing from Debian's archive: $(echo $missing | tr '\n' ' ')"
+  quietly "$deps/apt-update.log" as_root apt-get update -q
   # shellcheck disable=SC2086
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+  quietly "$deps/apt-install.log" \
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 }
 
 # apt-get source needs a deb-src entry; derive one from the configured binary sources.
@@ -62,7 +74,7 @@ ensure_source_entry() {
   if [ -f /etc/apt/sources.list ]; then
     sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | as_root tee -a /etc/apt/sources.list.d/trivolux-deb-src.list >/dev/null
   fi
-  as_root apt-get update -q
+  quietly "$deps/apt-update.log" as_root apt-get update -q
 }
 
 # Debian's source package PACKAGE unpacked into $deps/src/PACKAGE. The newest version
@@ -101,9 +113,10 @@ build_library() {
   ensure_source_entry
   rm -rf "$deps/$name-build" "$prefix"
   fetch_source "$package"
+  # -Wno-dev: the policy warnings of these projects' own CMake files are for their authors.
   cmake -S "$deps/src/$package" -B "$deps/$name-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" --log-level=WARNING "${options[@]}" "$@" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$prefix" --log-level=WARNING -Wno-dev "${options[@]}" "$@" >/dev/null
   cmake --build "$deps/$name-build" >/dev/null
   cmake --install "$deps/$name-build" >/dev/null
   echo "${options[*]}" >"$marker"
@@ -170,14 +183,6 @@ nsis_options=(
   SKIPSTUBS=bzip2 SKIPDOC=COPYING "SKIPPLUGINS=$(skip_list nsis_plugins "${nsis_all_plugins[@]}")"
   "SKIPUTILS=$(skip_list nsis_utils "${nsis_all_utils[@]}")"
 )
-
-# Runs a build step with its output in LOG, shown only when the step fails.
-#   quietly LOG COMMAND...
-quietly() {
-  local log=$1
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "setup: failed; the whole output is in $log" >&2; return 1; }
-}
 
 build_nsis() {
   local prefix=$deps/nsis work=$deps/nsis-build source=$deps/src/nsis

@@ -3,11 +3,14 @@ made by the authoring kit's TrivoluxPack.exe --setup, songs made by sox, and wha
 installation leaves in the prefix, read back as a user's tools would (files, `regedit /e`)."""
 import subprocess
 import tempfile
+from pathlib import Path
 
 import winedesk
 from winedesk import wait_until
 
+ROOT = Path(__file__).resolve().parents[2]
 KIT = winedesk.OUT / "kit"
+KIT_MAKENSIS = KIT / "nsis" / "makensis.exe"
 ANSI = "cp1252"
 UNINSTALL_ROOT = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 SETTINGS_ROOT = r"HKEY_CURRENT_USER\Software\Marrowind\Made with Lumivox"

@@ -37,7 +37,11 @@ TRANSPOSED = 5
 
 
 def run(*args):
-    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+    # What the tools say (img2webp names each file it writes) is shown only when one fails.
+    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        sys.stderr.write(done.stderr.decode(errors="replace"))
+        raise subprocess.CalledProcessError(done.returncode, args)
 
 
 def corner_box(corner, width, height):
