@@ -447,9 +447,11 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
       return parsed;
     case PackAction::kShow:
       if (!command.outputPath.empty()) parsed.error = "--show takes no output file: " + command.outputPath;
+      if (command.makeSetup) parsed.error = "--show makes no setup program: --setup goes with --from";
       return parsed;
     case PackAction::kExtract:
       if (command.outputPath.empty()) parsed.error = "--extract needs a folder for the pictures";
+      if (command.makeSetup) parsed.error = "--extract makes no setup program: --setup goes with --from";
       return parsed;
     case PackAction::kSetupFrom:
       if (!command.makeSetup) {

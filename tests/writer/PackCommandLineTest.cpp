@@ -207,6 +207,8 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--song", "a.mp3"}, "--song is for a setup program: --setup DIR names its folder"},
       {{"o.dat", "--shuffle-songs"}, "--shuffle-songs is for a setup program"},
       {{"--from", "a.dat"}, "--from needs --setup DIR"},
+      {{"--show", "a.dat", "--setup", "out"}, "--show makes no setup program: --setup goes with --from"},
+      {{"--extract", "a.dat", "pictures", "--setup", "out"}, "--extract makes no setup program"},
       {{"--from", "a.dat", "--setup", "out", "o.dat"}, "--from takes no output file: o.dat"},
       {{"--from", "a.dat", "--setup", "out", "--title", "New"}, "--from takes the package as it is: --title"},
       {{"--setup", "out", "--version", "1"}, "--version: '1' is not MAJOR.MINOR, each 0..65535"},
