@@ -2,7 +2,8 @@
 // engine with its icon and the uninstaller, through installer/Saver.nsi (carried in
 // TrivoluxPack.exe as a resource) and the NSIS compiler of the authoring kit,
 // nsis\makensis.exe beside TrivoluxPack.exe. Everything is checked before anything is
-// written: Prepare before the package is written, Make before the setup program is made.
+// written: Prepare checks all but the package, before the package is written; Make checks
+// the package before it makes the setup program from it.
 // The files are staged under plain names in a folder of their own in the temporary
 // folder, where makensis runs; the setup program reaches its folder whole or not at all.
 #pragma once
