@@ -39,7 +39,7 @@ struct NamedCountedText {
 // In file order: the description follows the title.
 constexpr NamedCountedText kCountedTexts[] = {
     {"title", &Package::title, kMaxTitleLength, "a saver's title, which names its files,"},
-    {"description", &Package::description, kMaxCountedText, "a counted text"},
+    {"description", &Package::description, kMaxCountedText, "a package"},
 };
 constexpr const NamedCountedText& kTitleText = kCountedTexts[0];
 
@@ -213,6 +213,23 @@ std::vector<std::uint8_t> ComposeHead(const Package& pkg, const std::vector<Dire
 
 }  // namespace
 
+SettingRange RangeOf(int SceneSettings::*value) {
+  for (const auto& setting : kByteSettings) {
+    if (setting.value == value) return {setting.min, setting.max};
+  }
+  return {};
+}
+
+TextLimit LimitOf(std::string Package::*text) {
+  for (const auto& fixed : kFixedTexts) {
+    if (fixed.text == text) return {fixed.field.size, "a package"};
+  }
+  for (const auto& counted : kCountedTexts) {
+    if (counted.text == text) return {counted.maxLength, counted.whatHoldsIt};
+  }
+  return {};
+}
+
 const char* NameOfShape(int shape) {
   for (const auto& known : kShapeNames) {
     if (known.shape == shape) return known.name;
@@ -237,7 +254,7 @@ std::optional<std::string> CheckJpegStream(const std::vector<std::uint8_t>& stre
   return std::nullopt;
 }
 
-std::optional<std::string> TitleTooLong(const std::string& title) { return TooLong(kCountedTexts[0], title); }
+std::optional<std::string> TitleTooLong(const std::string& title) { return TooLong(kTitleText, title); }
 
 std::vector<std::string> CheckPackageHead(const Package& pkg, std::size_t entryCount) {
   std::vector<std::string> errors;
