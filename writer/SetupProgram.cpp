@@ -11,6 +11,7 @@
 #include "writer/ChildProcess.h"
 #include "writer/FileIdentity.h"
 #include "writer/JpegDecoder.h"
+#include "writer/LongPath.h"
 #include "writer/PackageView.h"
 #include "writer/PackageWriter.h"
 #include "writer/ReplacingFile.h"
@@ -51,8 +52,8 @@ bool IsFile(const std::string& path) {
 std::string LastError() { return SystemErrorText(GetLastError()); }
 
 bool ReadHead(const std::string& path, std::vector<std::uint8_t>& head) {
-  const package::FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const package::FileHandle file(CreateFileW(FilePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsOpen()) return false;
   head.assign(kSongHeadSize, 0);
   DWORD read = 0;
@@ -71,7 +72,7 @@ bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size
 
 // `from` copied to `to` through a ReplacingFile: `to` is the whole copy or as it was.
 bool CopyWhole(const std::string& from, const std::string& to, std::string& failure) {
-  std::ifstream in(std::filesystem::path(WideFromUtf8(from)), std::ios::binary);
+  std::ifstream in(std::filesystem::path(FilePath(from)), std::ios::binary);
   ReplacingFile file(to);
   std::vector<char> chunk(kCopyChunk);
   std::uint64_t at = 0;
@@ -90,12 +91,11 @@ bool CopyWhole(const std::string& from, const std::string& to, std::string& fail
 // The folder and the ones above it that are missing. The prefixes that name no folder
 // ("C:", "\\\\server") or one that exists are refused by Windows, and that is all.
 bool MakeFolders(const std::string& folder) {
-  const std::wstring wide = WideFromUtf8(folder);
-  for (std::size_t at = wide.find_first_of(L"\\/", 1); at != std::wstring::npos;
-       at = wide.find_first_of(L"\\/", at + 1)) {
-    CreateDirectoryW(wide.substr(0, at).c_str(), nullptr);
+  for (std::size_t at = folder.find_first_of("\\/", 1); at != std::string::npos;
+       at = folder.find_first_of("\\/", at + 1)) {
+    CreateDirectoryW(FilePath(folder.substr(0, at)).c_str(), nullptr);
   }
-  return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return CreateDirectoryW(FilePath(folder).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 std::string ByteText(unsigned char byte) {

@@ -199,7 +199,7 @@ std::vector<std::string> CheckTitle(const packwriter::PackCommand& command) {
 
 void SayMade(const std::string& setup) {
   Say(std::string(kToolName) + ": wrote " + setup + ", " +
-      std::to_string(std::filesystem::file_size(packwriter::WideFromUtf8(setup))) + " bytes");
+      std::to_string(std::filesystem::file_size(packwriter::FilePath(setup))) + " bytes");
 }
 
 // Everything but the package is checked before the package is written.
