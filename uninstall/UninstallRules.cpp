@@ -61,6 +61,13 @@ std::string QuotedForBatch(std::string_view path) {
   return quoted;
 }
 
+// The file system reads "Night Sky.scr:x" as the stream "x" of "Night Sky.scr", and a
+// name ending in ":" as a device: only a drive letter's colon is part of a file's path.
+bool HoldsColonAfterDrive(std::string_view path, LeadByteTest isLeadByte) {
+  const std::string_view afterDrive = IsDrivePath(path) ? path.substr(2) : path;
+  return FindFirstCharacter(afterDrive, ':', isLeadByte) != std::string_view::npos;
+}
+
 bool EndsInCharacter(std::string_view text, char wanted, LeadByteTest isLeadByte) {
   return !text.empty() && FindLastCharacter(text, wanted, isLeadByte) == text.size() - 1;
 }
@@ -104,6 +111,7 @@ std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest
   if (backslash == std::string_view::npos) return std::nullopt;
   if (!IsFullPath(token.substr(0, backslash + 1), isLeadByte)) return std::nullopt;
   if (FindFirstCharacter(token, '/', isLeadByte) != std::string_view::npos) return std::nullopt;
+  if (HoldsColonAfterDrive(token, isLeadByte)) return std::nullopt;
   const std::string_view fileName = token.substr(backslash + 1);
   if (EndsInCharacter(fileName, ' ', isLeadByte) || EndsInCharacter(fileName, '.', isLeadByte)) {
     return std::nullopt;

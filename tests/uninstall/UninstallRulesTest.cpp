@@ -62,6 +62,11 @@ TEST(SaverFile, NameAndScreenSaverRuleOfTheFirstToken) {
       {"C:\\Savers\\Night Sky.scr\\..", NoLeadBytes, std::nullopt},
       {"C:\\Savers/Night Sky.scr", NoLeadBytes, std::nullopt},
       {"C:/Savers\\Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\Night Sky.scr:x", NoLeadBytes, std::nullopt},  // a stream of the saver file
+      {"C:\\Savers\\Night Sky.scr::$DATA", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\Night:Sky.scr", NoLeadBytes, std::nullopt},
+      {"C:\\Savers:x\\Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"\\\\server\\share\\Night Sky.scr:x", NoLeadBytes, std::nullopt},
       {"\xef\xbb\xbf"
        "C:\\Savers\\Night Sky.scr",
        NoLeadBytes, std::nullopt},  // a byte-order mark

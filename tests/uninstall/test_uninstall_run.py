@@ -295,15 +295,17 @@ def test_unusable_log_shows_not_removed_and_changes_nothing(installed, first, li
 
 # The saver's first line as the log may hold it, from the setup program's own form:
 # whether the uninstaller takes it. Windows reads the refused ones as another file than
-# their text names (a trailing space or dot dropped, "/" for "\\"), or as a file relative
-# to wherever the uninstaller was started: the file deleted and the keys named after the
-# text would be different programs'.
+# their text names (a trailing space or dot dropped, "/" for "\\", a stream of the file
+# after a ":"), or as a file relative to wherever the uninstaller was started: the file
+# deleted and the keys named after the text would be different programs'.
 FIRST_LINES = {
     "plain": (lambda line, saver: line, True),
     "trailing-space": (lambda line, saver: line + b" ", False),
     "trailing-dot": (lambda line, saver: line + b".", False),
     "forward-slash": (lambda line, saver: b"/".join(line.rsplit(b"\\", 1)), False),
     "byte-order-mark": (lambda line, saver: b"\xef\xbb\xbf" + line, False),
+    # The extension would read ".scr:x", and the keys those of "Night SkyP".
+    "stream-suffix": (lambda line, saver: line + b":x", False),
     "relative": (lambda line, saver: str(saver.saver.relative_to(saver.root)).replace("/", "\\").encode(ANSI),
                  False),
 }
