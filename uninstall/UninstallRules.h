@@ -1,7 +1,7 @@
 // The uninstaller's pure rules, free of Win32 so that tables can test them:
 //   - the run mode that the command-line arguments ask for,
 //   - the tokens of the installation log (runs of control characters separate them) and
-//     which of them may be deleted,
+//     which of the files they name a setup program of the saver could have put there,
 //   - the saver file named by the log's first token and the two registry key paths
 //     derived from its name,
 //   - the folder of a path and the text of the self-removal script.
@@ -51,12 +51,32 @@ struct SaverFile {
 };
 
 // Nothing when the token is no full path to a file ("C:\..." or "\\server\share\..."),
-// holds a "/" or a ":" other than its drive letter's (a stream or a device), its file name ends in a space or a "." or holds no "." (a dot of a folder
-// is no extension), or the name before that "." is empty (an empty name would make the
-// key paths those of the parent keys). The file system drops a trailing space or dot and
+// holds a "/" or a ":" other than its drive letter's (a stream or a device), its file name ends in a space or
+// a "." or holds no "." (a dot of a folder is no extension), or the name before that "." is empty (an empty
+// name would make the key paths those of the parent keys). The file system drops a trailing space or dot and
 // reads "/" as "\", so with any of them the file deleted and the name the keys are made
 // of would part: another program's keys could go while ours stay.
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte);
+
+// Where a setup program of the saver puts files, each a full path in its long form
+// ("C:\Program Files\Night Sky", no "." or ".." segment, no "\" at the end).
+struct SaverPlaces {
+  std::string saverFile;                  // the log's first token
+  std::string uninstallerFolder;          // the uninstaller's own folder
+  std::optional<std::string> dataFolder;  // the "InstallLocation" of the uninstall entry
+};
+
+// True when a setup program of the saver could have put the file `path` (a full path as
+// GetFullPathName gives it) there: the saver file itself; a file beside it named as the
+// saver with another extension (its package); a file in or below the uninstaller's
+// folder or the data folder. Case does not count. A drive or a share root never counts
+// as such a folder, and a path with a ":" past its drive letter (a stream, a device) or
+// ending in "\" (a folder) never names such a file.
+bool IsPlaceOfSaver(std::string_view path, const SaverPlaces& places, LeadByteTest isLeadByte);
+
+// `path` with its single-byte ASCII letters in lower case, as the file system compares
+// names; a double-byte character, whose trail byte may look like a letter, stays as it is.
+std::string CaseFolded(std::string_view path, LeadByteTest isLeadByte);
 
 inline constexpr std::string_view kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr std::string_view kMakerRoot = "Software\\Marrowind";

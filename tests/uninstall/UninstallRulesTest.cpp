@@ -131,6 +131,67 @@ TEST(IsFullPath, OnlyDriveAndNetworkPathsAreFull) {
   for (const Case& c : cases) EXPECT_EQ(uninstall::IsFullPath(c.token, c.leadBytes), c.full) << c.token;
 }
 
+TEST(IsPlaceOfSaver, OnlyTheSaverItsPackageAndWhatLiesInItsFolders) {
+  const uninstall::SaverPlaces places{"C:\\Windows\\System32\\Night Sky.scr", "C:\\Program Files\\Night Sky",
+                                      "D:\\Saver Data\\Night Sky"};
+  struct Case {
+    const char* path;
+    bool ours;
+  };
+  const Case cases[] = {
+      {"C:\\Windows\\System32\\Night Sky.scr", true},
+      {"c:\\WINDOWS\\system32\\NIGHT SKY.SCR", true},
+      {"C:\\Windows\\System32\\Night Sky.dat", true},
+      {"C:\\Windows\\System32\\night sky.x", true},
+      {"C:\\Program Files\\Night Sky\\juk00001.wav", true},
+      {"C:\\PROGRAM FILES\\NIGHT SKY\\Docs\\Read Me.txt", true},
+      {"D:\\Saver Data\\Night Sky\\Night Sky.dat", true},
+      {"D:\\saver data\\night sky\\Songs\\juk00002.mid", true},
+      {"C:\\Windows\\System32\\kernel32.dll", false},
+      {"C:\\Windows\\System32\\Night Sky", false},  // no extension: not the package
+      {"C:\\Windows\\System32\\Night Sky.x.dat", false},
+      {"C:\\Windows\\System32\\Other\\Night Sky.dat", false},
+      {"C:\\Windows\\Night Sky.dat", false},
+      {"C:\\Users\\Ann\\Documents\\thesis.docx", false},
+      {"C:\\Program Files\\Night Sky", false},  // the folder itself
+      {"C:\\Program Files\\Night Sky\\", false},
+      {"C:\\Program Files\\Night Sky\\Docs\\", false},
+      {"C:\\Program Files\\Night Sky Extra\\x.dat", false},
+      {"C:\\Program Files\\Night Sk\\x.dat", false},
+      {"C:\\Program Files\\x.dat", false},
+      {"C:\\", false},
+      {"C:\\Windows", false},
+      {"D:\\Saver Data\\x.txt", false},
+      {"C:\\Program Files\\Night Sky\\juk00001.wav:x", false},  // a stream
+      {"C:\\Windows\\System32\\Night Sky.scr:x", false},
+      {"C:\\Windows\\System32\\Night Sky.dll::$DATA", false},
+      {"Night Sky.scr", false},
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(uninstall::IsPlaceOfSaver(c.path, places, NoLeadBytes), c.ours) << c.path;
+
+  // An uninstaller or a data folder in the root of a drive or a share would make every
+  // file there the saver's.
+  for (const char* root : {"C:", "C:\\", "\\\\server\\share", "\\\\server\\share\\"}) {
+    const uninstall::SaverPlaces atRoot{"C:\\Savers\\Night Sky.scr", root, root};
+    for (const char* path : {"C:\\Windows\\System32\\kernel32.dll", "\\\\server\\share\\x.dat"}) {
+      EXPECT_FALSE(uninstall::IsPlaceOfSaver(path, atRoot, NoLeadBytes)) << root << " " << path;
+    }
+  }
+  const uninstall::SaverPlaces onShare{"\\\\server\\share\\Night Sky.scr", "\\\\server\\share\\Night Sky",
+                                       std::nullopt};
+  EXPECT_TRUE(uninstall::IsPlaceOfSaver("\\\\SERVER\\share\\Night Sky\\x.dat", onShare, NoLeadBytes));
+  EXPECT_TRUE(uninstall::IsPlaceOfSaver("\\\\server\\share\\Night Sky.dat", onShare, NoLeadBytes));
+  EXPECT_FALSE(uninstall::IsPlaceOfSaver("\\\\server\\share\\x.dat", onShare, NoLeadBytes));
+
+  // The trail byte of a double-byte character looks like a letter ("A" 0x41, "a" 0x61)
+  // but is no letter: the two names are different folders.
+  const uninstall::SaverPlaces japanese{"C:\\S\\x.scr", "C:\\\x95\x41", std::nullopt};
+  EXPECT_TRUE(uninstall::IsPlaceOfSaver("C:\\\x95\x41\\x.dat", japanese, JapaneseLeadBytes));
+  EXPECT_FALSE(uninstall::IsPlaceOfSaver("C:\\\x95\x61\\x.dat", japanese, JapaneseLeadBytes));
+}
+
 TEST(FolderOfPath, CutsAtTheLastBackslashThatIsACharacter) {
   struct Case {
     const char* path;
