@@ -204,6 +204,13 @@ std::string EscapeForBatch(std::string_view path) {
   return escaped;
 }
 
+std::optional<std::wstring> FirstPlainFolder(std::span<const std::optional<std::wstring>> candidates) {
+  for (const auto& folder : candidates) {
+    if (folder && folder->find_first_of(kCommandLineSpecials) == std::wstring::npos) return folder;
+  }
+  return std::nullopt;
+}
+
 // Delayed expansion, when the user's settings turn it on, would read a "!" of a path as
 // part of a variable name; the counter stays local to the script.
 std::string SelfRemovalScript(std::string_view uninstallerPath, std::string_view uninstallerFolder,

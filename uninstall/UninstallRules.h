@@ -4,13 +4,14 @@
 //     which of the files they name a setup program of the saver could have put there,
 //   - the saver file named by the log's first token and the two registry key paths
 //     derived from its name,
-//   - the folder of a path and the text of the self-removal script.
+//   - the folder of a path, the folder the self-removal script may lie in and its text.
 // Text is 8-bit in a code page that may hold double-byte characters, whose trail byte
 // can be a "\"; the rules that search a path take the code page's lead-byte test.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,15 @@ inline constexpr char kCurrentSaverValue[] = "SCRNSAVE.EXE";
 // The command interpreter expands "%" in a batch file, so a path is written with each
 // "%" doubled: "C:\100%\x" would otherwise name another file, or none.
 std::string EscapeForBatch(std::string_view path);
+
+// The characters the command interpreter gives a meaning to on the command line that
+// starts the script, even inside quotes ("%" expands a variable there, "!" may): a
+// folder whose path holds one could start another script than the one written.
+inline constexpr std::wstring_view kCommandLineSpecials = L"%!^&|<>()\"";
+
+// The first of the candidate folders for the script (each may be missing) whose path
+// holds none of kCommandLineSpecials; nothing when none does.
+std::optional<std::wstring> FirstPlainFolder(std::span<const std::optional<std::wstring>> candidates);
 
 // Makes the uninstaller's file writable and deletes it as soon as it can be deleted,
 // trying `tries` times about a second apart, then removes its folder (when empty) and

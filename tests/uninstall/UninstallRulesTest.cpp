@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +208,31 @@ TEST(FolderOfPath, CutsAtTheLastBackslashThatIsACharacter) {
       {"C:\\\x95\x5c", NoLeadBytes, "C:\\\x95"},
   };
   for (const Case& c : cases) EXPECT_EQ(uninstall::FolderOfPath(c.path, c.leadBytes), c.folder) << c.path;
+}
+
+TEST(ScriptFolder, TheFirstCandidateTheCommandInterpreterReadsAsItIs) {
+  using Folder = std::optional<std::wstring>;
+  const Folder temp = L"C:\\Users\\Ann\\AppData\\Local\\Temp\\";
+  const Folder windows = L"C:\\Windows\\";
+  struct Case {
+    Folder temp, shortTemp, system, chosen;
+  };
+  std::vector<Case> cases = {
+      {temp, temp, windows, temp},
+      {L"C:\\Temp\\Night Sky's temp\\", std::nullopt, windows, L"C:\\Temp\\Night Sky's temp\\"},
+      {L"C:\\t\\Temporary Files (x)\\", L"C:\\t\\TEMPOR~1\\", windows, L"C:\\t\\TEMPOR~1\\"},
+      {std::nullopt, std::nullopt, windows, windows},
+      {L"C:\\t\\%OS%x\\", std::nullopt, std::nullopt, std::nullopt},
+      {L"C:\\t\\%OS%x\\", L"C:\\t\\%OS%x\\", L"C:\\Win(x)\\", std::nullopt},
+  };
+  for (const wchar_t special : uninstall::kCommandLineSpecials) {
+    const std::wstring folder = std::wstring(L"C:\\t\\a") + special + L"b\\";
+    cases.push_back({folder, folder, windows, windows});
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Folder candidates[] = {cases[i].temp, cases[i].shortTemp, cases[i].system};
+    EXPECT_EQ(uninstall::FirstPlainFolder(candidates), cases[i].chosen) << "case " << i;
+  }
 }
 
 TEST(SelfRemovalScript, TriesABoundedNumberOfTimesThenRemovesFolderAndItself) {
