@@ -1,7 +1,9 @@
 """The self-removal script takes the uninstaller and its folder after the uninstaller has
 exited, whatever characters the path holds, and never another program's file; it gives
 up on a file it cannot delete. It is a new file of the uninstaller's own, in the
-account's temporary folder: no other run's script and no file someone else made."""
+account's temporary folder (or, where the command interpreter would read that folder's
+path otherwise, its short form or the Windows folder): no other run's script and no file
+someone else made."""
 import os
 import time
 
