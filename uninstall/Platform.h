@@ -1,6 +1,7 @@
 // What the uninstaller takes from the platform beyond single calls: the path of its own
-// file in the forms it uses, the full long form of a path, which file a path names, the lead-byte tests of
-// the ANSI and OEM code pages, and a scoped file handle.
+// file in the forms it uses, the full long form of a path and where the file system
+// resolves it, which file a path names, the lead-byte tests of the ANSI and OEM code
+// pages, and a scoped file handle.
 #pragma once
 
 #include <windows.h>

@@ -52,11 +52,12 @@ struct SaverFile {
 };
 
 // Nothing when the token is no full path to a file ("C:\..." or "\\server\share\..."),
-// holds a "/" or a ":" other than its drive letter's (a stream or a device), its file name ends in a space or
-// a "." or holds no "." (a dot of a folder is no extension), or the name before that "." is empty (an empty
-// name would make the key paths those of the parent keys). The file system drops a trailing space or dot and
-// reads "/" as "\", so with any of them the file deleted and the name the keys are made
-// of would part: another program's keys could go while ours stay.
+// holds a "/" or a ":" other than its drive letter's (a stream or a device), its file
+// name ends in a space or a "." or holds no "." (a dot of a folder is no extension), or
+// the name before that "." is empty (an empty name would make the key paths those of the
+// parent keys). The file system drops a trailing space or dot, reads "/" as "\" and a
+// ":" as the start of a stream, so with any of them the file deleted and the name the
+// keys are made of would part: another program's keys could go while ours stay.
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte);
 
 // Where a setup program of the saver puts files, each a full path in its long form
