@@ -13,11 +13,11 @@
 
 namespace uninstall {
 
-// Where a setup program of the saver put its files, spelled as the file system spells
-// them: the saver file the log's first token names, the uninstaller's folder, and the
-// folder that the "InstallLocation" value of the uninstall entry at `entryPath` names
-// (when it is one), as the saver finds its data there. A place that cannot be spelled
-// exactly in the ANSI code page stays empty and matches no file.
+// Where a setup program of the saver put its files, in their full long forms: the saver
+// file the log's first token names, the uninstaller's folder, and the folder that the
+// "InstallLocation" value of the uninstall entry at `entryPath` names (when it is one),
+// as the saver finds its data there. A place that cannot be spelled exactly in the ANSI
+// code page stays empty and matches no file.
 SaverPlaces PlacesOfSaver(const std::string& saverPath, const std::string& uninstallerFolder,
                           const std::string& entryPath);
 

@@ -90,7 +90,11 @@ std::optional<std::string> LongFullPath(const std::string& path) {
   const DWORD length = GetFullPathNameW(wide->c_str(), MAX_PATH, full, nullptr);
   if (length == 0 || length >= MAX_PATH) return std::nullopt;
   const std::wstring fullPath(full, length);
-  const auto ansi = ExactlyInCodePage(ConvertedPath(GetLongPathNameW, fullPath).value_or(fullPath), CP_ACP);
+  // Looking for the long form reads every folder of the path (under Wine some 1 ms): only
+  // a path that exists has one.
+  const bool exists = GetFileAttributesW(fullPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const auto longPath = exists ? ConvertedPath(GetLongPathNameW, fullPath) : std::nullopt;
+  const auto ansi = ExactlyInCodePage(longPath.value_or(fullPath), CP_ACP);
   if (!ansi || ansi->size() >= MAX_PATH) return std::nullopt;
   return ansi;
 }

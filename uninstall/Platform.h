@@ -24,9 +24,9 @@ std::optional<std::string> ExactlyInCodePage(std::wstring_view text, UINT codePa
 std::optional<std::wstring> ShortFormOf(const std::wstring& path);
 
 // `path` (ANSI) made full, ".." segments resolved, and in its long form where it exists,
-// in the ANSI code page: the file system's own spelling of the file it names. Nothing
-// when that spelling is not exactly representable in the code page (a look-alike would
-// name another file) or does not fit in 259 characters.
+// in the ANSI code page (its case may be the text's or the file system's). Nothing when
+// that form is not exactly representable in the code page (a look-alike would name
+// another file) or does not fit in 259 characters.
 std::optional<std::string> LongFullPath(const std::string& path);
 
 // Where the file system says `path` (ANSI) leads, in the form LongFullPath gives: every

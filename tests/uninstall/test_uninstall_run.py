@@ -353,11 +353,13 @@ def foreign(saver, relative, content=None):
 
 
 def system_and_user_files(saver):
+    """Stand-ins below the case's root: the prefix's own system files serve every test."""
     kernel = foreign(saver, "windows/system32/kernel32.dll")
     beside = foreign(saver, "windows/kernel32.dll")  # beside the saver, but not named as it
     thesis = foreign(saver, "users/Ann/Documents/thesis.docx")
     read_only = foreign(saver, "ro.txt")
     read_only.chmod(0o444)
+    # The text starts in our folder; the file is the one beside the saver.
     up_and_out = winedesk.windows_path(saver.folder) + r"\..\..\windows\kernel32.dll"
     return ([kernel, thesis, read_only, up_and_out, saver.bystander, thesis],
             [kernel, thesis, read_only, beside, saver.bystander], [], False)
@@ -427,8 +429,7 @@ def test_only_the_savers_listed_files_go_and_the_others_are_named(installed, cas
               and p != saver.saver}
     run = saver.start("/S")
     if named:
-        assert answer("Files left alone", "Return") == left_alone_text(
-            [winedesk.windows_path(p) if not isinstance(p, str) else p for p in named])
+        assert answer("Files left alone", "Return") == left_alone_text(named)
     if folder_left:
         assert answer("Not all files deleted", "Return") == leftover_text(saver)
     assert winedesk.wait_exit(run) == 0
