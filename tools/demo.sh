@@ -13,6 +13,10 @@ out=$1
 mode=${2:-saver}
 shape=${3:-cube}
 picture_size=${4:-}
+# Said here in the words of ./dev demo: the writer would name its --demo-size option.
+if [ -n "$picture_size" ] && ! [[ "$picture_size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]]; then
+  echo "demo: '$picture_size' is not a picture size WxH, such as 6000x4000" >&2; exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(dirname "$out")
 source "$root/cmake/test-env.sh"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/SceneRules.h"
+
 namespace {
 
 using packwriter::ParsePackCommandLine;
@@ -26,10 +28,47 @@ TEST(PackCommandLine, DefaultsMakeASpinningCubeOfDemoPictures) {
             }()),
             std::vector<std::string>{});
 
+  EXPECT_EQ(c.package.settings.distanceIndex, 1);
+  EXPECT_EQ(c.fit.mode, packwriter::FitMode::kBlur);
+  EXPECT_EQ(c.fit.mat, packwriter::kDefaultMatColour);
+
   const auto slideshow = ParsePackCommandLine({"--shape", "slideshow", "s.dat"}).command;
   EXPECT_EQ(slideshow.pictures.size(), 8u);
   EXPECT_EQ(slideshow.package.settings.turnStep, -5);
   EXPECT_EQ(slideshow.package.settings.pauseSeconds, 3);
+  EXPECT_EQ(slideshow.package.settings.distanceIndex, 0) << "the nearest: the book as wide as the screen";
+  EXPECT_EQ(ParsePackCommandLine({"--distance", "2", "--shape", "slideshow", "s.dat"})
+                .command.package.settings.distanceIndex,
+            2);
+}
+
+// The default limit is the saver's largest texture for the package's own placement on a
+// 3840x2160 monitor; --max-size gives a box, or none at all.
+TEST(PackCommandLine, SizeLimitFollowsThePackage) {
+  struct Case {
+    std::vector<std::string> args;
+    packwriter::SizeLimit limit;
+  };
+  const auto edge = [](int shape, int distance, bool orbit, int clones) {
+    return scene::ScreenTextureEdge(
+        {static_cast<std::uint8_t>(shape), distance, orbit, static_cast<std::uint8_t>(clones)}, 3840, 2160);
+  };
+  const Case cases[] = {
+      {{"o.dat"}, {std::nullopt, edge(package::kCube, 1, false, 0)}},
+      {{"o.dat", "--clones", "2", "--distance", "3"}, {std::nullopt, edge(package::kCube, 3, false, 2)}},
+      {{"o.dat", "--shape", "pyramid", "--orbit"}, {std::nullopt, edge(package::kPyramid, 1, true, 0)}},
+      {{"o.dat", "--shape", "slideshow"}, {std::nullopt, edge(package::kSlideshow, 0, false, 0)}},
+      {{"o.dat", "--max-size", "1920x1080"}, {packwriter::PictureSize{1920, 1080}, std::nullopt}},
+      {{"o.dat", "--max-size", "none"}, {}},
+      {{"o.dat", "--max-size", "none", "--max-size", "800x600"},
+       {packwriter::PictureSize{800, 600}, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParsePackCommandLine(c.args);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(packwriter::SizeLimitOf(parsed.command), c.limit) << c.args.back();
+  }
+  EXPECT_NE(edge(package::kSlideshow, 0, false, 0), edge(package::kCube, 1, false, 0));
 }
 
 TEST(PackCommandLine, OptionsSetTheirFields) {
@@ -78,6 +117,10 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
                                             "C:\\Photos",
                                             "--max-size",
                                             "1920x1080",
+                                            "--fit",
+                                            "crop",
+                                            "--mat-colour",
+                                            "a0B1c2",
                                             "--caption",
                                             "date,name",
                                             "--date-format",
@@ -118,6 +161,8 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(c.demoWidth, 640);
   EXPECT_EQ(c.demoHeight, 400);
   EXPECT_EQ(c.maxSize, (packwriter::PictureSize{1920, 1080}));
+  EXPECT_EQ(c.fit.mode, packwriter::FitMode::kCrop);
+  EXPECT_EQ(c.fit.mat, (packwriter::Colour{0xA0, 0xB1, 0xC2}));
   EXPECT_EQ(c.caption, (packwriter::CaptionOptions{packwriter::CaptionContent::kDateAndName,
                                                    packwriter::DateFormat::kIso}));
   EXPECT_TRUE(c.skipBad);
@@ -165,12 +210,23 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--spin", "1,2,3,4"}, "--spin: '1,2,3,4' is not X,Y,Z"},
       {{"o.dat", "--fkey", "13=http://x"}, "--fkey: '13=http://x' is not N=URL"},
       {{"o.dat", "--fkey", "http://x"}, "is not N=URL"},
+      {{"o.dat", "--pause", "600"}, "--pause: 600 is outside 0..255"},
+      {{"o.dat", "--clones", "3"}, "--clones: 3 is outside 0..2"},
+      {{"o.dat", "--turn-step", "-129"}, "--turn-step: -129 is outside -128..127"},
+      {{"o.dat", "--spin", "1,200,3"}, "--spin: 200 is outside -128..127"},
       {{"o.dat", "--demo-pictures", "1025"}, "--demo-pictures: 1025 is outside 1..1024"},
       {{"o.dat", "--demo-pictures", "0"}, "outside 1..1024"},
       {{"o.dat", "--demo-size", "0x5"}, "--demo-size: '0x5' is not WxH"},
       {{"o.dat", "--demo-size", "64"}, "is not WxH"},
       {{"o.dat", "--max-size", "0x1080"}, "--max-size: '0x1080' is not WxH with sides from 1 to 65500"},
       {{"o.dat", "--max-size", "1920"}, "is not WxH"},
+      {{"o.dat", "--max-size", "None"}, "--max-size: 'None' is not WxH with sides from 1 to 65500, nor none"},
+      {{"o.dat", "--fit", "fill"}, "--fit: 'fill' is none of blur, mat, crop, stretch"},
+      {{"o.dat", "--fit"}, "--fit needs a value"},
+      {{"o.dat", "--mat-colour", "#F2ECE0"}, "--mat-colour: '#F2ECE0' is not RRGGBB, six hexadecimal digits"},
+      {{"o.dat", "--mat-colour", "F2ECE"}, "is not RRGGBB"},
+      {{"o.dat", "--mat-colour", "F2ECE0F"}, "is not RRGGBB"},
+      {{"o.dat", "--mat-colour", "G2ECE0"}, "is not RRGGBB"},
       {{"--show", "a.dat", "b.dat"}, "--show takes no output file: b.dat"},
       {{"--extract", "a.dat"}, "--extract needs a folder for the pictures"},
       {{"o.dat", "--codepage", "utf8"}, "--codepage: 'utf8' is not a whole number"},
@@ -212,6 +268,19 @@ TEST(PackCommandLine, TextsAreStoredInTheirCodePageExactly) {
           "--banner: \"\xD0\x9F\" (U+041F) does not fit the ANSI code page 1252 (--codepage)",
           "--fkey 12: \"\xF0\x9F\x98\x80\" (U+1F600) does not fit the ANSI code page 1252 (--codepage)"}));
   EXPECT_EQ(western.package.title, "Caf\xC3\xA9") << "nothing is stored while any text does not fit";
+
+  // A length counts in the code page's bytes: 100 of "é" are 200 in UTF-8 and fit.
+  std::string accents;
+  for (int k = 0; k < 100; ++k) accents += "\xC3\xA9";
+  auto fits = ParsePackCommandLine({"o.dat", "--codepage", "1252", "--title", accents}).command;
+  EXPECT_EQ(StoreTextsInCodePage(fits), std::vector<std::string>{});
+  auto tooLong = ParsePackCommandLine({"o.dat", "--codepage", "1252", "--title", accents + "!", "--fkey",
+                                       "3=" + std::string(257, 'u')})
+                     .command;
+  EXPECT_EQ(StoreTextsInCodePage(tooLong),
+            (std::vector<std::string>{
+                "--title is 101 bytes long; a saver's title, which names its files, holds at most 100",
+                "--fkey 3 is 257 bytes long; a package holds at most 256"}));
 }
 
 }  // namespace
