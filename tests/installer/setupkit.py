@@ -18,6 +18,7 @@ DESKTOP = r"HKEY_CURRENT_USER\Control Panel\Desktop"
 SYSTEM = winedesk.DRIVE_C / "windows" / "system32"
 PROGRAM_FILES = winedesk.DRIVE_C / "Program Files"
 WORK = winedesk.DRIVE_C / "installer-e2e"
+SHOTS = winedesk.OUT / "e2e-shots"
 CUBE = ("--shape", "cube", "--demo-pictures", "6", "--spin", "1,2,1")
 
 
@@ -146,3 +147,36 @@ def registry_values(key):
 def x_name_pattern(text):
     """`text` as an exact match for xdotool's regular expressions."""
     return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
+
+
+def run_saver_full_screen(command, shot):
+    """Starts the saver as the desktop's choice names it, its songs playing (with the null
+    sound device they end at once, one after another); returns a screenshot of the screen. The
+    saver must end cleanly on a mouse move."""
+    saver = winedesk.start(command, "/s", cwd=winedesk.DRIVE_C)
+    try:
+        assert winedesk.find_windows("Screen Saver", timeout=60), "no saver window"
+        assert saver.poll() is None, "the saver ended: it did not find its package"
+        winedesk.xdotool("sleep", "3")
+        winedesk.screenshot(shot)
+        winedesk.xdotool("mousemove", "10", "10", "sleep", "0.5", "mousemove", "300", "300")
+        assert winedesk.wait_exit(saver) == 0, "the saver did not end cleanly on a mouse move"
+    finally:
+        winedesk.stop(saver)
+    return shot
+
+
+def configure_sound_off(installation):
+    dialog = winedesk.start(installation.saver, "/c", cwd=winedesk.DRIVE_C)
+    try:
+        windows = winedesk.find_windows(x_name_pattern(f"{installation.title} Screen Saver"))
+        assert windows, "the dialog does not show the saver's title"
+        winedesk.xdotool("sleep", "1")
+        winedesk.screenshot(SHOTS / f"installed-dialog-{installation.title}.png")
+        winedesk.xdotool("windowfocus", "--sync", windows[0])
+        winedesk.xdotool("key", "--window", windows[0], "alt+e")
+        winedesk.xdotool("key", "--window", windows[0], "Return")
+        assert winedesk.wait_exit(dialog) is not None
+    finally:
+        winedesk.stop(dialog)
+    return registry_values(installation.settings).get("Sound")

@@ -6,10 +6,9 @@ from pathlib import PureWindowsPath
 import pytest
 
 import winedesk
-from setupkit import (DESKTOP, WORK, Installation, export_registry, install_silently, installed_songs,
-                      make_setup, registry_values, x_name_pattern)
+from setupkit import (DESKTOP, SHOTS, WORK, Installation, configure_sound_off, export_registry, install_silently,
+                      installed_songs, make_setup, registry_values, run_saver_full_screen)
 
-SHOTS = winedesk.OUT / "e2e-shots"
 # Any names: the setup program names them as the saver finds songs, the extension by kind.
 SONGS = ("Morning tone.wav", "evening tone.mp3")
 INSTALLED_SONGS = installed_songs(["wav", "mp3"])
@@ -30,39 +29,6 @@ def registry_lines():
             lines.add(f"[{key}]")
             lines.update(f"[{key}] {value}" for value in values)
     return lines
-
-
-def run_saver_full_screen(command, shot):
-    """Starts the saver as the desktop's choice names it, its songs playing (with the null
-    sound device they end at once, one after another); returns a screenshot of the screen. The
-    saver must end cleanly on a mouse move."""
-    saver = winedesk.start(command, "/s", cwd=winedesk.DRIVE_C)
-    try:
-        assert winedesk.find_windows("Screen Saver", timeout=60), "no saver window"
-        assert saver.poll() is None, "the saver ended: it did not find its package"
-        winedesk.xdotool("sleep", "3")
-        winedesk.screenshot(shot)
-        winedesk.xdotool("mousemove", "10", "10", "sleep", "0.5", "mousemove", "300", "300")
-        assert winedesk.wait_exit(saver) == 0, "the saver did not end cleanly on a mouse move"
-    finally:
-        winedesk.stop(saver)
-    return shot
-
-
-def configure_sound_off(installation):
-    dialog = winedesk.start(installation.saver, "/c", cwd=winedesk.DRIVE_C)
-    try:
-        windows = winedesk.find_windows(x_name_pattern(f"{installation.title} Screen Saver"))
-        assert windows, "the dialog does not show the saver's title"
-        winedesk.xdotool("sleep", "1")
-        winedesk.screenshot(SHOTS / f"installed-dialog-{installation.title}.png")
-        winedesk.xdotool("windowfocus", "--sync", windows[0])
-        winedesk.xdotool("key", "--window", windows[0], "alt+e")
-        winedesk.xdotool("key", "--window", windows[0], "Return")
-        assert winedesk.wait_exit(dialog) is not None
-    finally:
-        winedesk.stop(dialog)
-    return registry_values(installation.settings).get("Sound")
 
 
 @pytest.mark.parametrize("title", ["Night Sky", "Nuits d'été"])
