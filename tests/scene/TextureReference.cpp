@@ -274,11 +274,13 @@ std::vector<ReferenceCase> MeasureReferenceCases() {
       const auto reference = DrawPoses(render, pictures, kind, limit, true);
       const auto formerFrames = DrawPoses(render, pictures, kind, former, false);
       const auto nowFrames = DrawPoses(render, pictures, kind, now, false);
+      const auto halfFrames = DrawPoses(render, pictures, kind, now / 2, false);
       for (std::size_t p = 0; p < kind.poses.size(); ++p) {
         cases.push_back({std::string(kind.name) + ", " + kind.poses[p].name, screen.width, screen.height,
                          package::TextureEdge(kPictureSize, kPictureSize, former),
                          package::TextureEdge(kPictureSize, kPictureSize, now),
-                         Compare(formerFrames[p], reference[p]), Compare(nowFrames[p], reference[p])});
+                         Compare(formerFrames[p], reference[p]), Compare(nowFrames[p], reference[p]),
+                         Compare(halfFrames[p], reference[p])});
       }
     }
   }

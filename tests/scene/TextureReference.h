@@ -27,6 +27,9 @@ struct ReferenceCase {
   int width = 0, height = 0;
   std::int32_t formerEdge = 0, edge = 0;  // of the face textures drawn
   Difference former, now;                 // each frame against the reference
+  // For comparison, the frame with textures of half the new edge: the power of two below
+  // the largest face, which nearest sampling magnifies there.
+  Difference halfEdge;
 };
 
 // The frame benchmark's cube with two clones at several spin and orbit positions, and
