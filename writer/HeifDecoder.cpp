@@ -27,6 +27,9 @@ constexpr std::string_view kFileTypeBox = "ftyp";
 // refused by the decoder with its reason).
 constexpr std::array<std::string_view, 10> kHeifBrands = {"heic", "heix", "heim", "heis", "hevc",
                                                           "hevx", "hevm", "hevs", "mif1", "msf1"};
+// The Exif item: the distance to its TIFF structure (four bytes, big-endian), then the block.
+constexpr char kExifItemType[] = "Exif";
+constexpr std::size_t kTiffOffsetBytes = 4;
 
 std::uint32_t BigEndian32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
@@ -40,7 +43,7 @@ bool IsHeifBrand(const std::uint8_t* brand) {
 
 struct HeifDeleter {
   void operator()(heif_context* context) const { heif_context_free(context); }
-  void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
   void operator()(const heif_image* image) const { heif_image_release(image); }
   void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
@@ -51,6 +54,26 @@ std::string Undecodable(const char* why) { return std::string("the file does not
 
 std::string Failed(const heif_error& error) {
   return Undecodable(error.message ? error.message : "unknown error");
+}
+
+// A HEIF file read from memory, and its primary image: the file's bytes must outlive it.
+struct PrimaryImage {
+  HeifOwner<heif_context> context;
+  HeifOwner<heif_image_handle> handle;
+};
+
+std::optional<std::string> OpenPrimaryImage(const Stream& bytes, PrimaryImage& file) {
+  if (bytes.size() > INT_MAX) return std::string("the file is too large");
+  file.context.reset(heif_context_alloc());
+  if (!file.context) return std::string("the HEIF decoder does not start");
+  heif_error error =
+      heif_context_read_from_memory_without_copy(file.context.get(), bytes.data(), bytes.size(), nullptr);
+  if (error.code != heif_error_Ok) return Failed(error);
+  heif_image_handle* primary = nullptr;
+  error = heif_context_get_primary_image_handle(file.context.get(), &primary);
+  file.handle.reset(primary);
+  if (error.code != heif_error_Ok) return Failed(error);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -69,16 +92,9 @@ bool LooksLikeHeif(const Stream& bytes) {
 }
 
 std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
-  if (bytes.size() > INT_MAX) return std::string("the file is too large");
-  const HeifOwner<heif_context> context(heif_context_alloc());
-  if (!context) return std::string("the HEIF decoder does not start");
-  heif_error error =
-      heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr);
-  if (error.code != heif_error_Ok) return Failed(error);
-  heif_image_handle* primary = nullptr;
-  error = heif_context_get_primary_image_handle(context.get(), &primary);
-  const HeifOwner<const heif_image_handle> handle(primary);
-  if (error.code != heif_error_Ok) return Failed(error);
+  PrimaryImage file;
+  if (auto why = OpenPrimaryImage(bytes, file)) return why;
+  heif_image_handle* const primary = file.handle.get();
   // The size with the rotation applied, before any pixel is decoded.
   const PictureSize size{heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)};
   if (size.width <= 0 || size.height <= 0) return Undecodable("its image has no size");
@@ -88,7 +104,7 @@ std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
   options->ignore_transformations = 0;
   options->convert_hdr_to_8bit = 1;
   heif_image* decoded = nullptr;
-  error =
+  const heif_error error =
       heif_decode_image(primary, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
   const HeifOwner<const heif_image> pixels(decoded);
   if (error.code != heif_error_Ok) return Failed(error);
@@ -101,6 +117,22 @@ std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
   image = LaidOverBlack(rows, width, height, static_cast<std::size_t>(stride),
                         heif_image_handle_is_premultiplied_alpha(primary) != 0);
   return std::nullopt;
+}
+
+Stream HeifExif(const Stream& bytes) {
+  PrimaryImage file;
+  if (OpenPrimaryImage(bytes, file)) return {};
+  heif_image_handle* const primary = file.handle.get();
+  heif_item_id id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(primary, kExifItemType, &id, 1) != 1) return {};
+  Stream item(heif_image_handle_get_metadata_size(primary, id));
+  if (item.size() < kTiffOffsetBytes ||
+      heif_image_handle_get_metadata(primary, id, item.data()).code != heif_error_Ok)
+    return {};
+  // The item begins with the distance from its fifth byte to the TIFF structure.
+  const std::size_t tiffAt = kTiffOffsetBytes + BigEndian32(item.data());
+  if (tiffAt > item.size()) return {};
+  return Stream(item.begin() + static_cast<std::ptrdiff_t>(tiffAt), item.end());
 }
 
 }  // namespace packwriter

@@ -21,4 +21,8 @@ bool LooksLikeHeif(const Stream& bytes);
 // Why the HEIF file `bytes` does not decode, or nothing with `image` filled.
 std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image);
 
+// The EXIF block of the primary image's Exif item, from its TIFF structure on; empty when
+// the file has none or does not read.
+Stream HeifExif(const Stream& bytes);
+
 }  // namespace packwriter

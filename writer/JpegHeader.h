@@ -1,23 +1,20 @@
 // What a JPEG stream's headers say, read without decoding its pixels: the frame's size,
-// its coding and colour, and the EXIF orientation a camera gave it. The package writer
-// decides from these what a picture needs before a package may hold it, and the package
-// viewer names each picture's kind with them.
+// its coding and colour, and the EXIF orientation and date a camera gave it. The package
+// writer decides from these what a picture needs before a package may hold it, and the
+// package viewer names each picture's kind with them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "writer/Exif.h"
+
 namespace packwriter {
 
 using Stream = std::vector<std::uint8_t>;
 
 enum class JpegColourSpace { kYCbCr, kRgb, kGrayscale, kCmyk, kYcck, kOther };
-
-// EXIF orientation: how the stored rows must be turned to stand upright. 1 is upright;
-// 2..8 are the mirrorings and quarter turns of the EXIF tag 274.
-inline constexpr int kUpright = 1;
-inline constexpr int kLastOrientation = 8;
 
 struct JpegHeader {
   bool readable = false;
@@ -31,16 +28,13 @@ struct JpegHeader {
   int precision = 0;              // bits per sample
   bool chromaSubsampled = false;  // the colour components have fewer samples than the brightness
   int orientation = kUpright;     // from the EXIF block; upright without one
+  DateTaken dateTaken{std::nullopt, kNoExifDate};  // from the EXIF block
   // One Huffman-coded scan of every component with a restart marker announced after each
   // row of MCUs: a stream that can be decoded in horizontal slices.
   bool restartsEveryMcuRow = false;
 };
 
 JpegHeader InspectJpeg(const Stream& stream);
-
-// The orientation tag of an APP1 marker's payload ("Exif\0\0" and a TIFF block), or
-// upright when the payload holds none or an invalid one.
-int ExifOrientation(const std::uint8_t* payload, std::size_t size);
 
 // Whether the bytes begin like a JPEG stream (its start-of-image marker).
 bool LooksLikeJpeg(const Stream& bytes);

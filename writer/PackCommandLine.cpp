@@ -53,6 +53,13 @@ const char kPackUsage[] =
     "  --demo-pictures N   N generated pictures showing their directory index\n"
     "  --demo-size WxH     size of the generated pictures (default 512x512)\n"
     "  --max-size WxH      shrink larger pictures to fit, keeping their aspect (default: none)\n"
+    "  --caption none|date|name|date,name\n"
+    "                      a caption drawn into each photo (default none): the date it was\n"
+    "                      taken, from its EXIF block (JPEG, HEIC, WebP: DateTimeOriginal, else\n"
+    "                      DateTimeDigitized; none without one), and the file's name without\n"
+    "                      its extension; a captioned photo is encoded again at quality 95\n"
+    "  --date-format F     how the date is written: long (14 July 2025, the default), long-us\n"
+    "                      (July 14, 2025), iso (2025-07-14), dd.mm.yyyy, dd/mm/yyyy, mm/dd/yyyy\n"
     "  --skip-bad          leave out pictures that cannot be read (a face stays empty)\n"
     "                      instead of writing nothing\n"
     "Without picture options the package gets demo pictures: one per face, 8 for a slideshow.\n"
@@ -126,14 +133,32 @@ std::string DoesNotFit(std::string_view option, const std::string& character, un
          ") does not fit the ANSI code page " + std::to_string(codePage) + " (--codepage)";
 }
 
-std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
-  for (const auto& known : kShapeNames) {
-    if (std::string_view(known.name) == value) {
-      command.package.settings.shape = known.shape;
-      return {};
-    }
+// The entry of `table` named `name`, or null.
+template <typename Entry, std::size_t N>
+const Entry* FindNamed(const Entry (&table)[N], std::string_view name) {
+  for (const Entry& entry : table) {
+    if (std::string_view(entry.name) == name) return &entry;
   }
-  return std::string(option) + ": '" + std::string(value) + "' is none of slideshow, panel, pyramid, cube";
+  return nullptr;
+}
+
+// The names of a table, for a message: "none, date, name, date,name".
+template <typename Entry, std::size_t N>
+std::string NamesOf(const Entry (&table)[N]) {
+  std::string names;
+  for (const Entry& entry : table) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+  return names;
+}
+
+std::string NoneOf(std::string_view option, std::string_view value, const std::string& names) {
+  return std::string(option) + ": '" + std::string(value) + "' is none of " + names;
+}
+
+std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
+  const ShapeName* known = FindNamed(kShapeNames, value);
+  if (!known) return NoneOf(option, value, NamesOf(kShapeNames));
+  command.package.settings.shape = known->shape;
+  return {};
 }
 
 std::string SetFunctionKeyLink(PackCommand& command, std::string_view option, std::string_view value) {
@@ -205,6 +230,20 @@ std::string SetMaxSize(PackCommand& command, std::string_view option, std::strin
   return {};
 }
 
+std::string SetCaption(PackCommand& command, std::string_view option, std::string_view value) {
+  const CaptionContentName* known = FindNamed(kCaptionContents, value);
+  if (!known) return NoneOf(option, value, NamesOf(kCaptionContents));
+  command.caption.content = known->content;
+  return {};
+}
+
+std::string SetDateFormat(PackCommand& command, std::string_view option, std::string_view value) {
+  const DateFormatName* known = FindNamed(kDateFormats, value);
+  if (!known) return NoneOf(option, value, NamesOf(kDateFormats));
+  command.caption.dateFormat = known->format;
+  return {};
+}
+
 std::string AddFolder(PackCommand& command, std::string_view, std::string_view value) {
   command.pictures.push_back({PictureSource::Kind::kFolder, std::string(value)});
   return {};
@@ -232,6 +271,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--demo-size", SetDemoSize},
     {"--pictures", AddFolder},
     {"--max-size", SetMaxSize},
+    {"--caption", SetCaption},
+    {"--date-format", SetDateFormat},
     {"--codepage", SetCodePage},
     {"--show", ReadPackage<PackAction::kShow>},
     {"--extract", ReadPackage<PackAction::kExtract>},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "writer/Caption.h"
 #include "writer/PackageWriter.h"
 #include "writer/PictureGeometry.h"
 
@@ -32,6 +33,7 @@ struct PackCommand {
   int demoWidth = 512;
   int demoHeight = 512;
   std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
+  CaptionOptions caption;              // drawn into every picture taken from a file
   bool skipBad = false;                // leave unreadable pictures out instead of writing nothing
   bool recursive = false;              // --pictures takes the folders below DIR too
   unsigned codePage = 0;               // of the package's texts: --codepage, else the machine's ANSI one

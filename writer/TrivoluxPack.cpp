@@ -86,6 +86,11 @@ std::vector<PictureSource> ExpandFolders(const std::vector<PictureSource>& sourc
   return expanded;
 }
 
+// A caption's name for the picture file at `path`: its name without the extension.
+std::string NameOfFile(const std::string& path) {
+  return packwriter::Utf8FromWide(std::filesystem::path(packwriter::WideFromUtf8(path)).stem().wstring());
+}
+
 struct PackRun {
   const packwriter::PackCommand& command;
   packwriter::PackageFileWriter& writer;
@@ -117,7 +122,7 @@ void PackFile(PackRun& run, std::size_t k, const std::string& path) {
   if (!ReadWholeFile(path, file)) {
     prepared.error = "cannot read the file";
   } else {
-    prepared = packwriter::PreparePicture(file, {run.command.maxSize});
+    prepared = packwriter::PreparePicture(file, {run.command.maxSize, run.command.caption, NameOfFile(path)});
   }
   if (prepared.error) {
     run.bad.push_back(path + ": " + *prepared.error);

@@ -19,8 +19,14 @@ constexpr char kWebpForm[] = "WEBP";
 constexpr std::size_t kFormAt = 8;
 constexpr std::size_t kFourCc = 4;
 
+constexpr char kExifChunk[] = "EXIF";
+
 struct AnimDecoderDeleter {
   void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+struct DemuxDeleter {
+  void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
 
 std::string Damaged(const char* what) { return std::string("the file does not decode (") + what + ")"; }
@@ -58,6 +64,18 @@ std::optional<std::string> DecodeWebp(const Stream& bytes, RgbImage& image) {
   const int width = static_cast<int>(info.canvas_width), height = static_cast<int>(info.canvas_height);
   image = LaidOverBlack(canvas, width, height, static_cast<std::size_t>(width) * kRgbaBytes, false);
   return std::nullopt;
+}
+
+Stream WebpExif(const Stream& bytes) {
+  const WebPData data{bytes.data(), bytes.size()};
+  const std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&data));
+  if (!demuxer) return {};
+  WebPChunkIterator chunk;
+  Stream exif;
+  if (WebPDemuxGetChunk(demuxer.get(), kExifChunk, 1, &chunk))
+    exif.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return exif;
 }
 
 }  // namespace packwriter

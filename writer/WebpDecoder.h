@@ -16,4 +16,7 @@ bool LooksLikeWebp(const Stream& bytes);
 // Why the WebP file `bytes` does not decode, or nothing with `image` filled.
 std::optional<std::string> DecodeWebp(const Stream& bytes, RgbImage& image);
 
+// The payload of the file's EXIF chunk; empty when it has none or does not read.
+Stream WebpExif(const Stream& bytes);
+
 }  // namespace packwriter

@@ -78,6 +78,10 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
                                             "C:\\Photos",
                                             "--max-size",
                                             "1920x1080",
+                                            "--caption",
+                                            "date,name",
+                                            "--date-format",
+                                            "iso",
                                             "--skip-bad",
                                             "p.dat"});
   ASSERT_EQ(parsed.error, "");
@@ -114,6 +118,8 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(c.demoWidth, 640);
   EXPECT_EQ(c.demoHeight, 400);
   EXPECT_EQ(c.maxSize, (packwriter::PictureSize{1920, 1080}));
+  EXPECT_EQ(c.caption, (packwriter::CaptionOptions{packwriter::CaptionContent::kDateAndName,
+                                                   packwriter::DateFormat::kIso}));
   EXPECT_TRUE(c.skipBad);
   EXPECT_EQ(c.action, packwriter::PackAction::kWrite);
 }
@@ -137,6 +143,8 @@ TEST(PackCommandLine, ShowAndExtractReadAPackage) {
   EXPECT_EQ(extract.command.packagePath, "a.dat");
   EXPECT_EQ(extract.command.outputPath, "out");
   EXPECT_EQ(ParsePackCommandLine({"o.dat"}).command.maxSize, std::nullopt) << "no shrinking unless asked";
+  EXPECT_EQ(ParsePackCommandLine({"o.dat"}).command.caption, packwriter::CaptionOptions{})
+      << "no caption unless asked";
 }
 
 TEST(PackCommandLine, BadCommandLinesAreNamed) {
@@ -168,6 +176,11 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--codepage", "utf8"}, "--codepage: 'utf8' is not a whole number"},
       {{"o.dat", "--codepage", "1200"}, "--codepage: 1200 is no 8-bit code page this Windows knows"},
       {{"o.dat", "--codepage", "0"}, "--codepage: 0 is no 8-bit code page"},
+      {{"o.dat", "--caption", "sometimes"}, "--caption: 'sometimes' is none of none, date, name, date,name"},
+      {{"o.dat", "--caption", "name,date"}, "--caption: 'name,date' is none of"},
+      {{"o.dat", "--date-format", "dd-mm-yyyy"},
+       "--date-format: 'dd-mm-yyyy' is none of long, long-us, iso, dd.mm.yyyy, dd/mm/yyyy, mm/dd/yyyy"},
+      {{"o.dat", "--date-format"}, "--date-format needs a value"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParsePackCommandLine(c.args);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the package writer's picture files of other formats with real encoders, at build
-time: HEIC with heif-enc, WebP with cwebp and img2webp, TIFF and GIF with ImageMagick.
+time: HEIC with heif-enc, WebP with cwebp and img2webp, TIFF and GIF with ImageMagick, EXIF
+dates with exiftool.
 
     make_picture_files.py OUT_DIR
 
@@ -9,6 +10,9 @@ Every picture shows the upright test picture of the orientation tests (PhotoFixt
 with alpha have its right half transparent; files of several frames or pages hold it first
 and the markers swapped after it; turned.heic and mirrored.heic store it turned and say so
 twice, in irot/imir boxes and in an EXIF orientation.
+dated.heic and digitized.webp are 320 x 240 photos of one colour whose EXIF blocks (written
+by exiftool) give the date taken: DateTimeOriginal 2025:07:14 in big-endian EXIF, and only
+DateTimeDigitized 2024:02:29 in little-endian EXIF.
 OUT_DIR/tree is a folder tree for --recursive with a link in its deepest folder that
 points back up to the top.
 """
@@ -104,6 +108,20 @@ def make_frame_files(out, scratch, upright):
     run("convert", "-delay", "50", upright, swapped, os.path.join(out, "frames.gif"))
 
 
+def make_dated_files(out, scratch):
+    dated = os.path.join(scratch, "dated.jpg")
+    run("convert", "-size", "320x240", "xc:rgb(200,220,240)", dated)
+    run("exiftool", "-q", "-overwrite_original", "-ExifByteOrder=MM", "-EXIF:DateTimeOriginal=2025:07:14 09:30:00",
+        dated)
+    run("heif-enc", "-q", "90", dated, "-o", os.path.join(out, "dated.heic"))
+    digitized = os.path.join(scratch, "digitized.jpg")
+    run("convert", "-size", "320x240", "xc:rgb(40,30,20)", digitized)
+    # exiftool's EXIF name of DateTimeDigitized.
+    run("exiftool", "-q", "-overwrite_original", "-ExifByteOrder=II", "-EXIF:CreateDate=2024:02:29 18:00:00",
+        digitized)
+    run("cwebp", "-quiet", "-metadata", "exif", digitized, "-o", os.path.join(out, "digitized.webp"))
+
+
 def make_tree(out):
     """tree/2.jpg, tree/10.jpg, tree/9/1.jpg, tree/9/deeper/1.jpg and tree/10/1.jpg, of widths
     10 to 14 in the order --recursive takes them, a file that is no picture, and
@@ -126,6 +144,7 @@ def main():
         upright, half = make_heif_files(out, scratch)
         make_webp_files(out, half)
         make_frame_files(out, scratch, upright)
+        make_dated_files(out, scratch)
     make_tree(out)
 
 
