@@ -111,19 +111,25 @@ double LargestOver(const std::array<SearchAxis, N>& axes, const Size& size) {
   for (auto [value, at] : best) {
     Point step{};
     for (std::size_t k = 0; k < N; ++k) step[k] = axes[k].step;
-    for (std::size_t k = 0; k < N;) {
-      bool moved = false;
-      for (const double sign : {1.0, -1.0}) {
-        Point tried = at;
-        tried[k] += sign * step[k];
-        const double triedValue = size(tried);
-        if (triedValue > value) {
-          std::tie(value, at, moved) = std::tuple(triedValue, tried, true);
-          break;
+    // Each parameter in turn takes a step either way while that grows the size, and
+    // halves its step when neither does, until every step is below the finest.
+    for (bool climbing = true; climbing;) {
+      climbing = false;
+      for (std::size_t k = 0; k < N; ++k) {
+        if (step[k] < kFinestStep) continue;
+        climbing = true;
+        bool moved = false;
+        for (const double sign : {1.0, -1.0}) {
+          Point tried = at;
+          tried[k] += sign * step[k];
+          const double triedValue = size(tried);
+          if (triedValue > value) {
+            std::tie(value, at, moved) = std::tuple(triedValue, tried, true);
+            break;
+          }
         }
+        if (!moved) step[k] /= 2;
       }
-      if (!moved) step[k] /= 2;
-      if (step[k] < kFinestStep) ++k;
     }
     largest = std::max(largest, value);
   }
@@ -154,7 +160,10 @@ std::span<const Face* const> DistinctFaces(std::uint8_t shape) {
 // circle the scene draws is the orbit's size about the scene's centre, in a plane that
 // holds the line of sight (the main shape's orbit, clone 1's) or across it (clone 2's);
 // what the tilt turns about that line changes no face's size, so one circle through the
-// nearest point covers them all: clone 2's circle meets it at its widest.
+// nearest point covers them all: clone 2's circle meets it at its widest. A still main
+// shape beside circling clones sits at the scene's centre, as far from the eye as that
+// widest point: that far away a face shows largest turned square-on to the eye, and it
+// shows as large square-on at the widest point, so the circle covers the centre too.
 Vec3 OnCircle(double distance, double angle) {
   return {kOrbitRadius * std::sin(angle), 0, -distance + kOrbitRadius * std::cos(angle)};
 }

@@ -6,8 +6,30 @@
 // (tests/scene/TextureReference.h). Baseline: the former edge's frames. Target: no case
 // farther from the reference than before. For comparison, textures of half the new edge.
 #include <cstdio>
+#include <vector>
 
+#include "scene/SceneRules.h"
+#include "tests/bench/BenchClock.h"
 #include "tests/scene/TextureReference.h"
+
+namespace {
+
+constexpr int kCalls = 21;
+
+// What choosing the edge costs the scene's creation (and the package writer): the median
+// of single calls.
+double CallMs(const scene::FacePlacement& placement) {
+  std::vector<double> times;
+  for (int k = 0; k < kCalls; ++k) {
+    const double start = bench::NowMs();
+    volatile std::int32_t edge = scene::ScreenTextureEdge(placement, 3840, 2160);
+    (void)edge;
+    times.push_back(bench::NowMs() - start);
+  }
+  return bench::Median(times);
+}
+
+}  // namespace
 
 int main() {
   const auto cases = texture_reference::MeasureReferenceCases();
@@ -30,5 +52,10 @@ int main() {
     met = met && c.now.meanError <= c.former.meanError;
   }
   std::printf("target no case farther from the reference than before: %s\n", met ? "met" : "MISSED");
+  std::printf(
+      "ScreenTextureEdge at 3840x2160, median of %d calls: cube with two clones %.2f ms, still pyramid "
+      "%.2f ms, pages %.3f ms\n",
+      kCalls, CallMs({package::kCube, 0, true, 2}), CallMs({package::kPyramid, 1, false, 0}),
+      CallMs({package::kSlideshow, 0, false, 0, 10}));
   return 0;
 }
