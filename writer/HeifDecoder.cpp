@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "writer/PictureGeometry.h"
 #include "writer/RgbaPixels.h"
@@ -50,10 +51,87 @@ struct HeifDeleter {
 template <typename T>
 using HeifOwner = std::unique_ptr<T, HeifDeleter>;
 
-std::string Undecodable(const char* why) { return std::string("the file does not decode (") + why + ")"; }
+std::string Undecodable(const std::string& why) { return "the file does not decode (" + why + ")"; }
 
 std::string Failed(const heif_error& error) {
   return Undecodable(error.message ? error.message : "unknown error");
+}
+
+// The most coded bytes an HEVC image can need a pixel: its samples stored as they are
+// (PCM blocks, or lossless coding) take at most 6 bytes at 16 bits in 4:4:4; 8 leaves room
+// for the slices' headers and the entropy coder's worst case. The boxes around them,
+// the parameter sets and a grid's tiles beyond the picture's edge take what the second
+// bound leaves.
+constexpr std::uint64_t kMaxCodedBytesPerPixel = 8;
+constexpr std::uint64_t kContainerBytes = 64 * 1024;
+
+std::uint64_t PixelsOf(const heif_image_handle* image) {
+  return std::uint64_t(std::max(0, heif_image_handle_get_width(image))) *
+         std::uint64_t(std::max(0, heif_image_handle_get_height(image)));
+}
+
+using RelatedIds = int (*)(const heif_image_handle*, heif_item_id*, int);
+using RelatedHandle = heif_error (*)(const heif_image_handle*, heif_item_id, heif_image_handle**);
+
+int AuxiliaryIds(const heif_image_handle* image, heif_item_id* ids, int count) {
+  return heif_image_handle_get_list_of_auxiliary_image_IDs(image, 0, ids, count);
+}
+
+// The pixels of the images that hang off `image`: its thumbnails, or its alpha and depth
+// images and any other auxiliary one.
+std::uint64_t PixelsOfRelated(const heif_image_handle* image, int count, RelatedIds list, RelatedHandle get) {
+  std::vector<heif_item_id> ids(static_cast<std::size_t>(std::max(0, count)));
+  ids.resize(static_cast<std::size_t>(list(image, ids.data(), static_cast<int>(ids.size()))));
+  std::uint64_t pixels = 0;
+  for (const heif_item_id id : ids) {
+    heif_image_handle* related = nullptr;
+    if (get(image, id, &related).code == heif_error_Ok) pixels += PixelsOf(related);
+    if (related) heif_image_handle_release(related);
+  }
+  return pixels;
+}
+
+// What the metadata of `image` holds: EXIF, XMP and other blocks, and its colour profile.
+std::uint64_t MetadataBytesOf(const heif_image_handle* image) {
+  std::vector<heif_item_id> ids(
+      static_cast<std::size_t>(heif_image_handle_get_number_of_metadata_blocks(image, nullptr)));
+  ids.resize(static_cast<std::size_t>(heif_image_handle_get_list_of_metadata_block_IDs(
+      image, nullptr, ids.data(), static_cast<int>(ids.size()))));
+  std::uint64_t bytes = heif_image_handle_get_raw_color_profile_size(image);
+  for (const heif_item_id id : ids) bytes += heif_image_handle_get_metadata_size(image, id);
+  return bytes;
+}
+
+// The bytes that every image of the file, its thumbnails and auxiliary images included,
+// and their metadata can need at most.
+std::uint64_t MostBytesNeeded(heif_context* context) {
+  std::vector<heif_item_id> ids(
+      static_cast<std::size_t>(heif_context_get_number_of_top_level_images(context)));
+  ids.resize(static_cast<std::size_t>(
+      heif_context_get_list_of_top_level_image_IDs(context, ids.data(), static_cast<int>(ids.size()))));
+  std::uint64_t pixels = 0, metadata = 0;
+  for (const heif_item_id id : ids) {
+    heif_image_handle* image = nullptr;
+    if (heif_context_get_image_handle(context, id, &image).code != heif_error_Ok) continue;
+    pixels += PixelsOf(image) +
+              PixelsOfRelated(image, heif_image_handle_get_number_of_thumbnails(image),
+                              heif_image_handle_get_list_of_thumbnail_IDs, heif_image_handle_get_thumbnail) +
+              PixelsOfRelated(image, heif_image_handle_get_number_of_auxiliary_images(image, 0), AuxiliaryIds,
+                              heif_image_handle_get_auxiliary_image_handle);
+    metadata += MetadataBytesOf(image);
+    heif_image_handle_release(image);
+  }
+  return pixels * kMaxCodedBytesPerPixel + metadata + kContainerBytes;
+}
+
+// The HEVC decoder's time grows with the square of a coded unit's size when the unit is
+// full of emulation prevention bytes, minutes for a few megabytes: a file far larger
+// than its pictures can need is refused before any of it is decoded.
+std::optional<std::string> CheckCodedSize(heif_context* context, std::size_t fileBytes) {
+  const std::uint64_t most = MostBytesNeeded(context);
+  if (fileBytes <= most) return std::nullopt;
+  return Undecodable("it is " + std::to_string(fileBytes) + " bytes, more than its pictures can need (" +
+                     std::to_string(most) + "): a damaged file");
 }
 
 // A HEIF file read from memory, and its primary image: the file's bytes must outlive it.
@@ -91,6 +169,13 @@ bool LooksLikeHeif(const Stream& bytes) {
   return false;
 }
 
+std::optional<PictureSize> HeifSize(const Stream& bytes) {
+  PrimaryImage file;
+  if (OpenPrimaryImage(bytes, file)) return std::nullopt;
+  return PictureSize{heif_image_handle_get_width(file.handle.get()),
+                     heif_image_handle_get_height(file.handle.get())};
+}
+
 std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
   PrimaryImage file;
   if (auto why = OpenPrimaryImage(bytes, file)) return why;
@@ -99,6 +184,7 @@ std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image) {
   const PictureSize size{heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)};
   if (size.width <= 0 || size.height <= 0) return Undecodable("its image has no size");
   if (auto why = CheckDecodable(size)) return why;
+  if (auto why = CheckCodedSize(file.context.get(), bytes.size())) return why;
 
   const HeifOwner<heif_decoding_options> options(heif_decoding_options_alloc());
   options->ignore_transformations = 0;

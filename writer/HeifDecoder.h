@@ -11,12 +11,17 @@
 
 #include "writer/JpegEncoder.h"
 #include "writer/JpegHeader.h"
+#include "writer/PictureGeometry.h"
 
 namespace packwriter {
 
 // Whether the bytes begin like a HEIF file: an ISO media file whose brands name a HEIF
 // image (heic, heix, mif1 and the like).
 bool LooksLikeHeif(const Stream& bytes);
+
+// The primary image's size with its rotation applied, read without decoding a pixel;
+// nothing when the file does not read (decoding then says why).
+std::optional<PictureSize> HeifSize(const Stream& bytes);
 
 // Why the HEIF file `bytes` does not decode, or nothing with `image` filled.
 std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image);

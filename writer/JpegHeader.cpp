@@ -13,6 +13,9 @@ namespace packwriter {
 namespace {
 
 constexpr unsigned kMaxMarkerLength = 0xFFFF;
+constexpr unsigned kLeastSequentialBits = 2;
+constexpr unsigned kLeastProgressiveBits = 1;
+constexpr unsigned kBitsPerByte = 8;
 
 JpegColourSpace ColourSpaceOf(J_COLOR_SPACE space) {
   switch (space) {
@@ -75,6 +78,15 @@ bool RestartsEveryMcuRow(const jpeg_decompress_struct& cinfo) {
   return cinfo.restart_interval == mcusPerRow;
 }
 
+std::uint64_t LeastCodedBytes(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.arith_code) return 0;
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+  const unsigned bitsPerBlock = cinfo.progressive_mode ? kLeastProgressiveBits : kLeastSequentialBits;
+  return (blocks * bitsPerBlock + kBitsPerByte - 1) / kBitsPerByte;
+}
+
 }  // namespace
 
 bool LooksLikeJpeg(const Stream& bytes) {
@@ -110,8 +122,16 @@ JpegHeader InspectJpeg(const Stream& stream) {
   header.orientation = exif.orientation;
   header.dateTaken = exif.dateTaken;
   header.restartsEveryMcuRow = RestartsEveryMcuRow(cinfo);
+  header.leastCodedBytes = LeastCodedBytes(cinfo);
   jpeg_destroy_decompress(&cinfo);
   return header;
+}
+
+std::optional<std::string> CheckHoldsEveryBlock(const JpegHeader& header, std::size_t size) {
+  if (size >= header.leastCodedBytes) return std::nullopt;
+  return "the file is " + std::to_string(size) + " bytes, fewer than the coded blocks of its " +
+         std::to_string(header.width) + "x" + std::to_string(header.height) + " pixels take (at least " +
+         std::to_string(header.leastCodedBytes) + "): a damaged or cut-off file";
 }
 
 std::string DescribeJpeg(const JpegHeader& header) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,19 @@ struct JpegHeader {
   // One Huffman-coded scan of every component with a restart marker announced after each
   // row of MCUs: a stream that can be decoded in horizontal slices.
   bool restartsEveryMcuRow = false;
+  // The fewest bytes that can hold the coded blocks of every component, without any
+  // header: a Huffman code takes at least a bit, and a sequential scan codes at least
+  // two for each block (its DC difference and the end of its AC coefficients), a
+  // progressive one its DC difference. 0 for arithmetic coding, which has no such floor.
+  std::uint64_t leastCodedBytes = 0;
 };
 
 JpegHeader InspectJpeg(const Stream& stream);
+
+// Why a stream of `size` bytes cannot hold the picture its header describes (it was cut
+// short, or the header lies), or nothing: checked before any buffer of the picture's size
+// is made.
+std::optional<std::string> CheckHoldsEveryBlock(const JpegHeader& header, std::size_t size);
 
 // Whether the bytes begin like a JPEG stream (its start-of-image marker).
 bool LooksLikeJpeg(const Stream& bytes);

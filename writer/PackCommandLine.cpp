@@ -98,10 +98,25 @@ struct FlagOption {
   FlagApplier apply;
 };
 
+std::string Outside(std::string_view option, std::string_view value, int min, int max) {
+  return std::string(option) + ": " + std::string(value) + " is outside " + std::to_string(min) + ".." +
+         std::to_string(max);
+}
+
+// A scene setting from the text `value`, within what a package holds of it.
+std::string SetSetting(PackCommand& command, int SceneSettings::*field, std::string_view option,
+                       std::string_view value) {
+  int number = 0;
+  if (!ParseInt(value, number)) return NotANumber(option, value);
+  const SettingRange range = RangeOf(field);
+  if (number < range.min || number > range.max) return Outside(option, value, range.min, range.max);
+  command.package.settings.*field = number;
+  return {};
+}
+
 template <int SceneSettings::*field>
 std::string SetNumber(PackCommand& command, std::string_view option, std::string_view value) {
-  if (!ParseInt(value, command.package.settings.*field)) return NotANumber(option, value);
-  return {};
+  return SetSetting(command, field, option, value);
 }
 
 struct TextOption {
@@ -173,15 +188,16 @@ std::string SetFunctionKeyLink(PackCommand& command, std::string_view option, st
 }
 
 std::string SetSpin(PackCommand& command, std::string_view option, std::string_view value) {
-  auto& settings = command.package.settings;
-  int* const steps[] = {&settings.spinStepX, &settings.spinStepY, &settings.spinStepZ};
+  constexpr int SceneSettings::*kSteps[] = {&SceneSettings::spinStepX, &SceneSettings::spinStepY,
+                                            &SceneSettings::spinStepZ};
   std::string_view rest = value;
-  for (std::size_t axis = 0; axis < std::size(steps); ++axis) {
-    const bool last = axis + 1 == std::size(steps);
+  for (std::size_t axis = 0; axis < std::size(kSteps); ++axis) {
+    const bool last = axis + 1 == std::size(kSteps);
     const auto comma = rest.find(',');
-    if (last != (comma == std::string_view::npos) || !ParseInt(rest.substr(0, comma), *steps[axis])) {
+    if (last != (comma == std::string_view::npos))
       return std::string(option) + ": '" + std::string(value) + "' is not X,Y,Z in whole degrees";
-    }
+    if (auto error = SetSetting(command, kSteps[axis], option, rest.substr(0, comma)); !error.empty())
+      return error;
     if (!last) rest.remove_prefix(comma + 1);
   }
   return {};
@@ -195,10 +211,8 @@ std::string AddPicture(PackCommand& command, std::string_view, std::string_view 
 std::string AddDemoPictures(PackCommand& command, std::string_view option, std::string_view value) {
   int count = 0;
   if (!ParseInt(value, count)) return NotANumber(option, value);
-  if (count < 1 || count > package::kMaxSlideshowImages) {
-    return std::string(option) + ": " + std::string(value) + " is outside 1.." +
-           std::to_string(package::kMaxSlideshowImages);
-  }
+  if (count < 1 || count > package::kMaxSlideshowImages)
+    return Outside(option, value, 1, package::kMaxSlideshowImages);
   command.pictures.insert(command.pictures.end(), count, PictureSource{PictureSource::Kind::kDemo, {}});
   return {};
 }
@@ -383,17 +397,25 @@ std::vector<std::string> StoreTextsInCodePage(PackCommand& command) {
   };
   std::vector<Stored> stored;
   std::vector<std::string> errors;
-  const auto store = [&](std::string_view option, std::string& text) {
+  // Its length counts in the code page's bytes, which is what the package holds.
+  const auto store = [&](std::string_view option, std::string& text, TextLimit limit) {
     CodePageText converted = ToCodePage(text, command.codePage);
     if (converted.unfit) {
       errors.push_back(DoesNotFit(option, *converted.unfit, command.codePage));
+    } else if (converted.bytes.size() > limit.maxBytes) {
+      errors.push_back(std::string(option) + " is " + std::to_string(converted.bytes.size()) +
+                       " bytes long; " + limit.whatHoldsIt + " holds at most " +
+                       std::to_string(limit.maxBytes));
     } else {
       stored.push_back({&text, std::move(converted.bytes)});
     }
   };
-  for (const auto& option : kTextOptions) store(option.name, command.package.*option.text);
-  for (int k = 0; k < package::kFunctionKeyCount; ++k)
-    store("--fkey " + std::to_string(k + 1), command.package.functionKeyLinks[k]);
+  for (const auto& option : kTextOptions)
+    store(option.name, command.package.*option.text, LimitOf(option.text));
+  for (int k = 0; k < package::kFunctionKeyCount; ++k) {
+    const TextLimit link{package::FunctionKeyLinkField(package::kFirstFunctionKey + k).size, "a package"};
+    store("--fkey " + std::to_string(k + 1), command.package.functionKeyLinks[k], link);
+  }
   if (errors.empty()) {
     for (auto& text : stored) *text.text = std::move(text.bytes);
   }

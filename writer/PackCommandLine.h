@@ -45,12 +45,14 @@ struct ParsedPackCommand {
 };
 
 // `args` without the program name. Without any picture option the package gets demo
-// pictures: one per face, or eight for a slideshow.
+// pictures: one per face, or eight for a slideshow. A number outside what a package
+// holds for its setting is an error of the option that gave it.
 ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args);
 
 // The package's texts, given in UTF-8, in `command.codePage`: the errors name the option
 // of each text that the code page cannot hold exactly and its first character that
-// does not fit. Texts stay as they were when there is any.
+// does not fit, or that is longer there than a package holds. Texts stay as they were
+// when there is any.
 std::vector<std::string> StoreTextsInCodePage(PackCommand& command);
 
 extern const char kPackUsage[];

@@ -40,6 +40,12 @@ std::optional<std::string> CheckSaverTakes(PictureSize size) {
          " is more than the saver decodes; --max-size shrinks it";
 }
 
+// Without a size to shrink to, a picture larger than the saver takes is refused before
+// any buffer of its size is made.
+std::optional<std::string> CheckTakenUnshrunk(PictureSize size, const PrepareOptions& options) {
+  return options.maxSize ? std::nullopt : CheckSaverTakes(size);
+}
+
 bool SaverShowsAsItIs(const JpegHeader& header) {
   switch (header.colourSpace) {
     case JpegColourSpace::kYCbCr:
@@ -125,6 +131,7 @@ PreparedPicture StoreJpeg(const Stream& file, const JpegHeader& header, const Ca
     if (auto turned = TransformLosslessly(file, header.orientation))
       return KeptLosslessly(*turned, Upright(header), kind + ", turned upright losslessly");
   }
+  if (auto why = CheckTakenUnshrunk(Upright(header), options)) return Refused(*why);
   if (auto why = CheckDecodable({header.width, header.height})) return Refused(*why);
   RgbImage image;
   if (auto why = DecodeJpeg(file, image)) return Refused(*why);
@@ -138,12 +145,14 @@ PreparedPicture StoreJpeg(const Stream& file, const JpegHeader& header, const Ca
 PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
   const JpegHeader header = InspectJpeg(file);
   if (!header.readable) return Refused("not a readable JPEG file (" + header.failure + ")");
+  if (auto why = CheckHoldsEveryBlock(header, file.size())) return Refused(*why);
   const CaptionText caption = CaptionFor(options.caption, header.dateTaken, options.name);
   return Noted(StoreJpeg(file, header, caption, options), caption);
 }
 
 using PixelDecoder = std::optional<std::string> (*)(const Stream&, RgbImage&);
 using ExifFinder = Stream (*)(const Stream&);
+using SizeReader = std::optional<PictureSize> (*)(const Stream&);
 
 // How each kind of file other than JPEG is decoded, and whether its pictures are photos:
 // drawings and screenshots keep their sharp colour edges, a phone's photo has half the
@@ -155,15 +164,16 @@ struct DecodedKind {
   PixelDecoder decode;
   bool photo;
   ExifFinder findExif;
+  SizeReader size;  // from the header, before any pixel is decoded
 };
 
 constexpr DecodedKind kDecodedKinds[] = {
-    {FileKind::kPng, "PNG", DecodeWithImagingComponent, false, nullptr},
-    {FileKind::kBmp, "BMP", DecodeWithImagingComponent, false, nullptr},
-    {FileKind::kGif, "GIF", DecodeWithImagingComponent, false, nullptr},
-    {FileKind::kTiff, "TIFF", DecodeWithImagingComponent, false, nullptr},
-    {FileKind::kHeif, "HEIF", DecodeHeif, true, HeifExif},
-    {FileKind::kWebp, "WebP", DecodeWebp, false, WebpExif},
+    {FileKind::kPng, "PNG", DecodeWithImagingComponent, false, nullptr, ImagingComponentSize},
+    {FileKind::kBmp, "BMP", DecodeWithImagingComponent, false, nullptr, ImagingComponentSize},
+    {FileKind::kGif, "GIF", DecodeWithImagingComponent, false, nullptr, ImagingComponentSize},
+    {FileKind::kTiff, "TIFF", DecodeWithImagingComponent, false, nullptr, ImagingComponentSize},
+    {FileKind::kHeif, "HEIF", DecodeHeif, true, HeifExif, HeifSize},
+    {FileKind::kWebp, "WebP", DecodeWebp, false, WebpExif, WebpSize},
 };
 
 const DecodedKind* FindDecodedKind(FileKind kind) {
@@ -184,6 +194,9 @@ DateTaken DateTakenOf(const Stream& file, const DecodedKind& kind, const Prepare
 
 // Decoded pixels come upright: HEIF applies its own rotation, the others have none.
 PreparedPicture PrepareDecoded(const Stream& file, const DecodedKind& kind, const PrepareOptions& options) {
+  if (const auto size = kind.size(file)) {
+    if (auto why = CheckTakenUnshrunk(*size, options)) return Refused(*why);
+  }
   RgbImage image;
   if (auto why = kind.decode(file, image)) return Refused(std::string(kind.name) + ": " + *why);
   const JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = kind.photo};
@@ -197,8 +210,7 @@ PreparedPicture PreparePicture(const Stream& file, const PrepareOptions& options
   const FileKind kind = KindOfFile(file);
   if (kind == FileKind::kJpeg) return PrepareJpeg(file, options);
   if (const DecodedKind* decoded = FindDecodedKind(kind)) return PrepareDecoded(file, *decoded, options);
-  return Refused(file.empty() ? "the file is empty"
-                              : "not a JPEG, PNG, BMP, GIF, TIFF, HEIF or WebP picture");
+  return Refused(file.empty() ? "the file is empty" : kNotAPicture);
 }
 
 }  // namespace packwriter

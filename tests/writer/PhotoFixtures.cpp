@@ -216,6 +216,19 @@ Stream MadePictureFile(std::string_view name) {
   return testing_support::ReadBytes(MadePictureFolder() + "\\" + std::string(name));
 }
 
+Stream Claiming(Stream jpeg, int width, int height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC9)) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
+}
+
 Stream CutShort(const Stream& file) { return Stream(file.begin(), file.begin() + file.size() / 2); }
 
 Stream Flipped(Stream file, std::string_view part, std::size_t count) {

@@ -89,6 +89,8 @@ Stream MadePictureFile(std::string_view name);
 // Damaged copies: the first half of `file`, and `file` with `count` bytes from the first
 // `part` on (a box or chunk name) replaced by their complements.
 Stream CutShort(const Stream& file);
+// `jpeg` (baseline or arithmetic-coded) with its frame header saying `width` x `height`.
+Stream Claiming(Stream jpeg, int width, int height);
 Stream Flipped(Stream file, std::string_view part, std::size_t count);
 
 }  // namespace photo_fixtures
