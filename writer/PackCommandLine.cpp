@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "scene/SceneRules.h"
 #include "writer/JpegEncoder.h"
 #include "writer/TextEncoding.h"
 
@@ -18,7 +19,8 @@ const char kPackUsage[] =
     "Scene:\n"
     "  --shape slideshow|panel|pyramid|cube   what is shown (default cube)\n"
     "  --clones N          orbiting copies besides the shape, 0..2 (cloneCount, default 0)\n"
-    "  --distance N        eye distance 0 (near) .. 3 (far) (distanceIndex, default 1)\n"
+    "  --distance N        eye distance 0 (near) .. 3 (far) (distanceIndex, default 1; for a\n"
+    "                      slideshow 0, where the book takes the screen's width)\n"
     "  --orbit             the shape itself moves on its orbit (orbitEnabled)\n"
     "  --orbit-step N      orbit degrees per tick, -128..127 (orbitStep, default 1)\n"
     "  --spin X,Y,Z        spin degrees per tick about each axis, -128..127 (spinStepX/Y/Z,\n"
@@ -52,7 +54,14 @@ const char kPackUsage[] =
     "  --no-picture        an empty entry: that face has no picture\n"
     "  --demo-pictures N   N generated pictures showing their directory index\n"
     "  --demo-size WxH     size of the generated pictures (default 512x512)\n"
-    "  --max-size WxH      shrink larger pictures to fit, keeping their aspect (default: none)\n"
+    "  --max-size WxH|none shrink larger pictures to fit, keeping their aspect; none keeps them\n"
+    "                      whole (default: as large as the saver shows them on a 3840x2160\n"
+    "                      monitor, for this package's shape, distance, orbit and clones)\n"
+    "  --fit MODE          how a photo comes onto the square it is shown on (default blur):\n"
+    "                      blur: whole, on a blurred copy of itself; mat: whole, on a plain\n"
+    "                      mat; crop: its largest centred square; stretch: in its own shape,\n"
+    "                      stretched to the square by the saver. A square photo stays as it is\n"
+    "  --mat-colour RRGGBB the mat's colour (default F2ECE0, a warm off-white)\n"
     "  --caption none|date|name|date,name\n"
     "                      a caption drawn into each photo (default none): the date it was\n"
     "                      taken, from its EXIF block (JPEG, HEIC, WebP: DateTimeOriginal, else\n"
@@ -73,6 +82,11 @@ namespace {
 
 constexpr int kDefaultSlideshowPictures = 8;
 constexpr int kMaxDemoEdge = 8192;
+// The nearest distance: the slideshow's book then fills the screen's width.
+constexpr int kSlideshowDistance = 0;
+constexpr std::string_view kKeepWhole = "none";
+constexpr int kColourDigits = 6;
+constexpr int kHexBase = 16;
 
 bool ParseInt(std::string_view text, int& value) {
   const char* end = text.data() + text.size();
@@ -237,9 +251,43 @@ std::string SetDemoSize(PackCommand& command, std::string_view option, std::stri
   return {};
 }
 
+std::string SetDistance(PackCommand& command, std::string_view option, std::string_view value) {
+  command.distanceGiven = true;
+  return SetNumber<&SceneSettings::distanceIndex>(command, option, value);
+}
+
+std::string SetFit(PackCommand& command, std::string_view option, std::string_view value) {
+  if (const auto mode = FitOfName(value)) {
+    command.fit.mode = *mode;
+    return {};
+  }
+  std::string names;
+  for (const auto& known : kFitNames) names += std::string(names.empty() ? "" : ", ") + known.name;
+  return std::string(option) + ": '" + std::string(value) + "' is none of " + names;
+}
+
+std::string SetMatColour(PackCommand& command, std::string_view option, std::string_view value) {
+  unsigned rgb = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, rgb, kHexBase);
+  if (value.size() != kColourDigits || error != std::errc() || stop != end)
+    return std::string(option) + ": '" + std::string(value) +
+           "' is not RRGGBB, six hexadecimal digits of red, green and blue (e.g. F2ECE0)";
+  command.fit.mat = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                     static_cast<std::uint8_t>(rgb)};
+  return {};
+}
+
 std::string SetMaxSize(PackCommand& command, std::string_view option, std::string_view value) {
+  if (value == kKeepWhole) {
+    command.keepWhole = true;
+    command.maxSize.reset();
+    return {};
+  }
+  command.keepWhole = false;
   PictureSize size;
-  if (!ParseSize(value, kMaxJpegSide, size)) return NotASize(option, value, kMaxJpegSide);
+  if (!ParseSize(value, kMaxJpegSide, size))
+    return NotASize(option, value, kMaxJpegSide) + ", nor " + std::string(kKeepWhole);
   command.maxSize = size;
   return {};
 }
@@ -274,7 +322,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--shape", SetShape},
     {"--fkey", SetFunctionKeyLink},
     {"--clones", SetNumber<&SceneSettings::cloneCount>},
-    {"--distance", SetNumber<&SceneSettings::distanceIndex>},
+    {"--distance", SetDistance},
     {"--orbit-step", SetNumber<&SceneSettings::orbitStep>},
     {"--spin", SetSpin},
     {"--tilt", SetNumber<&SceneSettings::tiltAngle>},
@@ -285,6 +333,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--demo-size", SetDemoSize},
     {"--pictures", AddFolder},
     {"--max-size", SetMaxSize},
+    {"--fit", SetFit},
+    {"--mat-colour", SetMatColour},
     {"--caption", SetCaption},
     {"--date-format", SetDateFormat},
     {"--codepage", SetCodePage},
@@ -387,7 +437,20 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
     return parsed;
   }
   AddDefaultPictures(command);
+  if (!command.distanceGiven && command.package.settings.shape == package::kSlideshow)
+    command.package.settings.distanceIndex = kSlideshowDistance;
   return parsed;
+}
+
+SizeLimit SizeLimitOf(const PackCommand& command) {
+  if (command.keepWhole) return {};
+  if (command.maxSize) return {command.maxSize, std::nullopt};
+  const SceneSettings& settings = command.package.settings;
+  const scene::FacePlacement placement{.shape = static_cast<std::uint8_t>(settings.shape),
+                                       .distanceIndex = settings.distanceIndex,
+                                       .orbitEnabled = settings.orbitEnabled,
+                                       .cloneCount = static_cast<std::uint8_t>(settings.cloneCount)};
+  return {std::nullopt, scene::ScreenTextureEdge(placement, kLargestMonitor.width, kLargestMonitor.height)};
 }
 
 std::vector<std::string> StoreTextsInCodePage(PackCommand& command) {

@@ -10,6 +10,7 @@
 
 #include "writer/Caption.h"
 #include "writer/PackageWriter.h"
+#include "writer/PictureFit.h"
 #include "writer/PictureGeometry.h"
 
 namespace packwriter {
@@ -32,11 +33,14 @@ struct PackCommand {
   std::vector<PictureSource> pictures;  // in directory order
   int demoWidth = 512;
   int demoHeight = 512;
-  std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
-  CaptionOptions caption;              // drawn into every picture taken from a file
-  bool skipBad = false;                // leave unreadable pictures out instead of writing nothing
-  bool recursive = false;              // --pictures takes the folders below DIR too
-  unsigned codePage = 0;               // of the package's texts: --codepage, else the machine's ANSI one
+  std::optional<PictureSize> maxSize;  // --max-size WxH: larger pictures are shrunk to fit
+  bool keepWhole = false;              // --max-size none: pictures keep their size
+  FitOptions fit{.mode = FitMode::kBlur};
+  CaptionOptions caption;      // drawn into every picture taken from a file
+  bool distanceGiven = false;  // --distance; else the shape's own default
+  bool skipBad = false;        // leave unreadable pictures out instead of writing nothing
+  bool recursive = false;      // --pictures takes the folders below DIR too
+  unsigned codePage = 0;       // of the package's texts: --codepage, else the machine's ANSI one
 };
 
 struct ParsedPackCommand {
@@ -46,8 +50,18 @@ struct ParsedPackCommand {
 
 // `args` without the program name. Without any picture option the package gets demo
 // pictures: one per face, or eight for a slideshow. A number outside what a package
-// holds for its setting is an error of the option that gave it.
+// holds for its setting is an error of the option that gave it. A slideshow without
+// --distance takes the nearest, where its book is as wide as the screen allows.
 ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args);
+
+// The largest monitor the default size limit serves: a picture is stored no larger than
+// the saver uses of it there.
+inline constexpr PictureSize kLargestMonitor{3840, 2160};
+
+// The size limit of the command's pictures: --max-size WxH, none for --max-size none, and
+// by default the texture edge the saver makes for this package's shape, distance, orbit
+// and clones on kLargestMonitor.
+SizeLimit SizeLimitOf(const PackCommand& command);
 
 // The package's texts, given in UTF-8, in `command.codePage`: the errors name the option
 // of each text that the code page cannot hold exactly and its first character that

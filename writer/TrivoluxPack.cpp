@@ -93,6 +93,7 @@ struct PackRun {
   const packwriter::PackCommand& command;
   packwriter::PackageFileWriter& writer;
   std::size_t sourceCount;
+  packwriter::SizeLimit limit;
   std::vector<std::string> bad;  // pictures that cannot be taken, with the reason
   std::string writeFailure;      // why the package could not be written; the run stops
   int pictures = 0;
@@ -120,8 +121,8 @@ void PackFile(PackRun& run, std::size_t k, const std::string& path) {
   if (file.error) {
     prepared.error = file.error;
   } else {
-    prepared =
-        packwriter::PreparePicture(file.bytes, {run.command.maxSize, run.command.caption, NameOfFile(path)});
+    prepared = packwriter::PreparePicture(
+        file.bytes, {run.limit, run.command.fit, run.command.caption, NameOfFile(path)});
   }
   if (prepared.error) {
     run.bad.push_back(path + ": " + *prepared.error);
@@ -197,7 +198,7 @@ int WritePackage(packwriter::PackCommand command) {
     return ReportErrors({"cannot create a file beside " + command.outputPath + ": " + writer.Failure()},
                         "nothing was written");
   }
-  PackRun run{command, writer, sources.size(), {}, {}};
+  PackRun run{command, writer, sources.size(), packwriter::SizeLimitOf(command), {}, {}};
   for (std::size_t k = 0; k < sources.size() && run.writeFailure.empty(); ++k) PackSource(run, k, sources[k]);
   if (!run.writeFailure.empty()) return ReportErrors({run.writeFailure}, "nothing was written");
   if (!run.bad.empty() && !command.skipBad) {
