@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <charconv>
+#include <span>
 #include <string_view>
 
 #include "scene/SceneRules.h"
@@ -15,6 +16,8 @@ const char kPackUsage[] =
     "Usage: TrivoluxPack.exe OUT.dat [options]     writes a saver package\n"
     "       TrivoluxPack.exe --show PKG.dat         prints what a package holds\n"
     "       TrivoluxPack.exe --extract PKG.dat DIR  writes its pictures to DIR as JPEG files\n"
+    "       TrivoluxPack.exe [OUT.dat] --setup DIR [options]  writes a package and its setup program\n"
+    "       TrivoluxPack.exe --from PKG.dat --setup DIR [setup options]  the setup program of a package\n"
     "\n"
     "Scene:\n"
     "  --shape slideshow|panel|pyramid|cube   what is shown (default cube)\n"
@@ -75,8 +78,18 @@ const char kPackUsage[] =
     "Photos are stood upright by their EXIF orientation (losslessly where the JPEG allows);\n"
     "CMYK JPEGs and the other kinds are encoded as JPEG at quality 95 (GIF and TIFF: the first\n"
     "frame or page; HEIC: turned as the file says; transparent pixels over black).\n"
+    "Setup program (\"<title> Setup.exe\" in DIR, made when missing; a package needs a --title):\n"
+    "  --song FILE         an MP3 or WAV file, any name (repeatable), played in the given order\n"
+    "  --songs DIR         the folder's .mp3 and .wav files, in name order as Explorer sorts them\n"
+    "  --shuffle-songs     the saver plays the songs shuffled\n"
+    "  --publisher TEXT    the publisher in the list of programs (default: the title)\n"
+    "  --version M.N       the saver's version in the list of programs (default 1.0)\n"
+    "  --programs DIR      the folder of Trivolux.scr, SaverIcon.ico and Volusweep.exe (default:\n"
+    "                      TrivoluxPack.exe's own; it makes setup programs with nsis\\makensis.exe\n"
+    "                      beside it)\n"
     "\n"
-    "Exit code: 0 done, 1 bad input (no package written or changed), 2 bad command line.\n";
+    "Exit code: 0 done, 1 bad input (no package written or changed, no setup program\n"
+    "written), 2 bad command line.\n";
 
 namespace {
 
@@ -311,12 +324,49 @@ std::string AddFolder(PackCommand& command, std::string_view, std::string_view v
   return {};
 }
 
+std::string SetSetupFolder(PackCommand& command, std::string_view, std::string_view value) {
+  command.makeSetup = true;
+  command.setup.folder = std::string(value);
+  return {};
+}
+
+std::string MakeSetupFrom(PackCommand& command, std::string_view, std::string_view value) {
+  command.action = PackAction::kSetupFrom;
+  command.packagePath = std::string(value);
+  return {};
+}
+
+template <SongSource::Kind kind>
+std::string AddSong(PackCommand& command, std::string_view, std::string_view value) {
+  command.setup.songs.push_back({kind, std::string(value)});
+  return {};
+}
+
+std::string SetPublisher(PackCommand& command, std::string_view, std::string_view value) {
+  command.setup.publisher = std::string(value);
+  return {};
+}
+
+std::string SetVersion(PackCommand& command, std::string_view option, std::string_view value) {
+  if (ParseSetupVersion(value, command.setup.version)) return {};
+  return std::string(option) + ": '" + std::string(value) + "' is not MAJOR.MINOR, each 0..65535";
+}
+
+std::string SetPrograms(PackCommand& command, std::string_view, std::string_view value) {
+  command.setup.programs = std::string(value);
+  return {};
+}
+
 template <PackAction action>
 std::string ReadPackage(PackCommand& command, std::string_view, std::string_view value) {
   command.action = action;
   command.packagePath = std::string(value);
   return {};
 }
+
+constexpr std::string_view kShuffleSongs = "--shuffle-songs";
+// The one package option that also goes with --from: it says how to read the texts.
+constexpr std::string_view kCodePageOption = "--codepage";
 
 constexpr ValueOption kValueOptions[] = {
     {"--shape", SetShape},
@@ -337,9 +387,20 @@ constexpr ValueOption kValueOptions[] = {
     {"--mat-colour", SetMatColour},
     {"--caption", SetCaption},
     {"--date-format", SetDateFormat},
-    {"--codepage", SetCodePage},
+    {kCodePageOption, SetCodePage},
     {"--show", ReadPackage<PackAction::kShow>},
     {"--extract", ReadPackage<PackAction::kExtract>},
+};
+
+// What only a setup program takes; --setup and --from themselves start one.
+constexpr ValueOption kSetupOptions[] = {
+    {"--song", AddSong<SongSource::Kind::kFile>},
+    {"--songs", AddSong<SongSource::Kind::kFolder>},
+    {"--publisher", SetPublisher},
+    {"--version", SetVersion},
+    {"--programs", SetPrograms},
+    {"--setup", SetSetupFolder},
+    {"--from", MakeSetupFrom},
 };
 
 constexpr FlagOption kFlagOptions[] = {
@@ -352,6 +413,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--slow", [](PackCommand& c) { c.package.settings.slowTicks = true; }},
     {"--keep-order", [](PackCommand& c) { c.package.settings.keepOrder = true; }},
     {"--fixed-first", [](PackCommand& c) { c.package.settings.fixedFirst = true; }},
+    {kShuffleSongs, [](PackCommand& c) { c.setup.shuffleSongs = true; }},
     {"--no-picture",
      [](PackCommand& c) {
        c.pictures.push_back({PictureSource::Kind::kNone, {}});
@@ -359,11 +421,25 @@ constexpr FlagOption kFlagOptions[] = {
 };
 
 const ValueOption* FindValueOption(std::string_view name) {
-  for (const auto& option : kValueOptions) {
-    if (option.name == name) return &option;
+  for (const std::span<const ValueOption> table :
+       {std::span<const ValueOption>(kValueOptions), std::span<const ValueOption>(kSetupOptions)}) {
+    for (const auto& option : table) {
+      if (option.name == name) return &option;
+    }
   }
   return nullptr;
 }
+
+bool IsSetupOption(std::string_view name) {
+  if (name == kShuffleSongs) return true;
+  for (const auto& option : kSetupOptions) {
+    if (option.name == name) return true;
+  }
+  return false;
+}
+
+// An option that shapes the package written, which --from cannot change.
+bool ShapesPackage(std::string_view name) { return !IsSetupOption(name) && name != kCodePageOption; }
 
 const TextOption* FindTextOption(std::string_view name) {
   for (const auto& option : kTextOptions) {
@@ -393,8 +469,12 @@ void AddDefaultPictures(PackCommand& command) {
 ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
   ParsedPackCommand parsed;
   PackCommand& command = parsed.command;
+  std::string_view firstSetupOption, firstPackageOption;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    const bool known = FindFlagOption(arg) || FindValueOption(arg) || FindTextOption(arg);
+    if (known && IsSetupOption(arg) && firstSetupOption.empty()) firstSetupOption = arg;
+    if (known && ShapesPackage(arg) && firstPackageOption.empty()) firstPackageOption = arg;
     if (const FlagOption* flag = FindFlagOption(arg)) {
       flag->apply(command);
     } else if (FindValueOption(arg) || FindTextOption(arg)) {
@@ -420,19 +500,37 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (command.codePage == 0) command.codePage = GetACP();
+  command.setup.codePage = command.codePage;
+  // --from without --setup is named below, as what it lacks.
+  if (!firstSetupOption.empty() && !command.makeSetup && command.action == PackAction::kWrite) {
+    parsed.error = std::string(firstSetupOption) + " is for a setup program: --setup DIR names its folder";
+    return parsed;
+  }
   switch (command.action) {
     case PackAction::kHelp:
       return parsed;
     case PackAction::kShow:
       if (!command.outputPath.empty()) parsed.error = "--show takes no output file: " + command.outputPath;
+      if (command.makeSetup) parsed.error = "--show makes no setup program: --setup goes with --from";
       return parsed;
     case PackAction::kExtract:
       if (command.outputPath.empty()) parsed.error = "--extract needs a folder for the pictures";
+      if (command.makeSetup) parsed.error = "--extract makes no setup program: --setup goes with --from";
+      return parsed;
+    case PackAction::kSetupFrom:
+      if (!command.makeSetup) {
+        parsed.error = "--from needs --setup DIR, the folder of the setup program";
+      } else if (!command.outputPath.empty()) {
+        parsed.error = "--from takes no output file: " + command.outputPath;
+      } else if (!firstPackageOption.empty()) {
+        parsed.error = "--from takes the package as it is: " + std::string(firstPackageOption) +
+                       " is for writing a package";
+      }
       return parsed;
     case PackAction::kWrite:
       break;
   }
-  if (command.outputPath.empty()) {
+  if (command.outputPath.empty() && !command.makeSetup) {
     parsed.error = "no output file given";
     return parsed;
   }

@@ -1,6 +1,7 @@
 // The command line of TrivoluxPack.exe, read into what to do: write a package (its
-// description and the pictures to load), show what a package holds, or extract its
-// pictures. No file is touched here; the tool loads the pictures afterwards. Every
+// description and the pictures to load), and with --setup its setup program too; make
+// the setup program of a package already written (--from); show what a package holds,
+// or extract its pictures. No file is touched here; the tool loads the pictures afterwards. Every
 // argument is UTF-8, paths and texts alike; StoreTextsInCodePage then turns the texts
 // into the package's 8-bit code page.
 #pragma once
@@ -12,6 +13,7 @@
 #include "writer/PackageWriter.h"
 #include "writer/PictureFit.h"
 #include "writer/PictureGeometry.h"
+#include "writer/SetupProgram.h"
 
 namespace packwriter {
 
@@ -23,12 +25,13 @@ struct PictureSource {
   bool operator==(const PictureSource&) const = default;
 };
 
-enum class PackAction { kWrite, kHelp, kShow, kExtract };
+enum class PackAction { kWrite, kHelp, kShow, kExtract, kSetupFrom };
 
 struct PackCommand {
   PackAction action = PackAction::kWrite;
-  std::string outputPath;               // the package written, or the folder --extract writes to
-  std::string packagePath;              // the package --show and --extract read
+  std::string outputPath;               // the package written (with --setup, none: only the setup's),
+                                        // or the folder --extract writes to
+  std::string packagePath;              // the package --show, --extract and --from read
   Package package;                      // texts and settings; no pictures yet
   std::vector<PictureSource> pictures;  // in directory order
   int demoWidth = 512;
@@ -41,6 +44,8 @@ struct PackCommand {
   bool skipBad = false;        // leave unreadable pictures out instead of writing nothing
   bool recursive = false;      // --pictures takes the folders below DIR too
   unsigned codePage = 0;       // of the package's texts: --codepage, else the machine's ANSI one
+  bool makeSetup = false;      // --setup or --from: a setup program is made
+  SetupRequest setup;          // its folder, songs and entry; its codePage is the one above
 };
 
 struct ParsedPackCommand {

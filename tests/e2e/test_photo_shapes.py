@@ -144,11 +144,12 @@ def luminances(shot, x, y, w, h):
 
 def contrast(values):
     """The contrast ratio of the brightest to the darkest few pixels of a strip, as a
-    person reads text on its ground."""
+    person reads text on its ground: a caption's strokes are a few in a hundred of its
+    pixels, so the extremes are taken from the outer half percent."""
     def relative(v):
         c = v / 255
         return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-    ink, ground = values[int(0.99 * (len(values) - 1))], values[int(0.05 * (len(values) - 1))]
+    ink, ground = values[int(0.995 * (len(values) - 1))], values[int(0.005 * (len(values) - 1))]
     return (relative(ink) + 0.05) / (relative(ground) + 0.05)
 
 

@@ -3,6 +3,7 @@
 Every helper works inside the environment that ./dev test prepares (WINEPREFIX,
 DISPLAY, HOME with null sound); nothing here touches the user's own set-up.
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -256,3 +257,17 @@ def fresh_dir(path):
     shutil.rmtree(path, ignore_errors=True)
     path.mkdir(parents=True)
     return path
+
+
+@contextlib.contextmanager
+def small_disk(path, size):
+    """`path`, a new empty folder, on a tmpfs of `size` ("96k") for the scope: a disk that
+    fills up. Yields whether it could be mounted (it takes root)."""
+    folder = fresh_dir(path)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(folder)],
+                             stderr=subprocess.DEVNULL).returncode == 0
+    try:
+        yield mounted
+    finally:
+        if mounted:
+            subprocess.run(["umount", str(folder)], check=True)

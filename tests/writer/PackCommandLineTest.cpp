@@ -192,6 +192,34 @@ TEST(PackCommandLine, ShowAndExtractReadAPackage) {
       << "no caption unless asked";
 }
 
+TEST(PackCommandLine, SetupOptionsGoToTheSetupProgram) {
+  using packwriter::SongSource;
+  const auto parsed = ParsePackCommandLine({"--song", "b.mp3", "--setup", "dist", "--songs", "C:\\Music",
+                                            "--shuffle-songs", "--publisher", "Me & Co", "--version", "2.10",
+                                            "--programs", "kit", "--title", "Night Sky"});
+  ASSERT_EQ(parsed.error, "");
+  const auto& c = parsed.command;
+  EXPECT_EQ(c.action, packwriter::PackAction::kWrite);
+  EXPECT_TRUE(c.makeSetup);
+  EXPECT_EQ(c.outputPath, "") << "the package need not be kept";
+  EXPECT_EQ(c.setup.folder, "dist");
+  EXPECT_EQ(c.setup.songs, (std::vector<SongSource>{{SongSource::Kind::kFile, "b.mp3"},
+                                                    {SongSource::Kind::kFolder, "C:\\Music"}}));
+  EXPECT_TRUE(c.setup.shuffleSongs);
+  EXPECT_EQ(c.setup.publisher, "Me & Co");
+  EXPECT_EQ(c.setup.version.major, 2);
+  EXPECT_EQ(c.setup.version.minor, 10);
+  EXPECT_EQ(c.setup.programs, "kit");
+  EXPECT_EQ(c.setup.codePage, c.codePage);
+
+  const auto from = ParsePackCommandLine({"--from", "a.dat", "--setup", "dist", "--codepage", "1251"});
+  ASSERT_EQ(from.error, "");
+  EXPECT_EQ(from.command.action, packwriter::PackAction::kSetupFrom);
+  EXPECT_EQ(from.command.packagePath, "a.dat");
+  EXPECT_EQ(from.command.setup.codePage, 1251u);
+  EXPECT_EQ(from.command.setup.publisher, std::nullopt) << "the title, once it is read";
+}
+
 TEST(PackCommandLine, BadCommandLinesAreNamed) {
   struct Case {
     std::vector<std::string> args;
@@ -232,6 +260,16 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--codepage", "utf8"}, "--codepage: 'utf8' is not a whole number"},
       {{"o.dat", "--codepage", "1200"}, "--codepage: 1200 is no 8-bit code page this Windows knows"},
       {{"o.dat", "--codepage", "0"}, "--codepage: 0 is no 8-bit code page"},
+      {{"o.dat", "--song", "a.mp3"}, "--song is for a setup program: --setup DIR names its folder"},
+      {{"o.dat", "--shuffle-songs"}, "--shuffle-songs is for a setup program"},
+      {{"--from", "a.dat"}, "--from needs --setup DIR"},
+      {{"--show", "a.dat", "--setup", "out"}, "--show makes no setup program: --setup goes with --from"},
+      {{"--extract", "a.dat", "pictures", "--setup", "out"}, "--extract makes no setup program"},
+      {{"--from", "a.dat", "--setup", "out", "o.dat"}, "--from takes no output file: o.dat"},
+      {{"--from", "a.dat", "--setup", "out", "--title", "New"}, "--from takes the package as it is: --title"},
+      {{"--setup", "out", "--version", "1"}, "--version: '1' is not MAJOR.MINOR, each 0..65535"},
+      {{"--setup", "out", "--version", "1.65536"}, "is not MAJOR.MINOR"},
+      {{"--setup", "out", "--version", "-1.0"}, "is not MAJOR.MINOR"},
       {{"o.dat", "--caption", "sometimes"}, "--caption: 'sometimes' is none of none, date, name, date,name"},
       {{"o.dat", "--caption", "name,date"}, "--caption: 'name,date' is none of"},
       {{"o.dat", "--date-format", "dd-mm-yyyy"},

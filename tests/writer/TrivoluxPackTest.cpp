@@ -232,6 +232,11 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
       {{"--title", std::string(101, 't')},
        1,
        "--title is 101 bytes long; a saver's title, which names its files, holds at most 100"},
+      // A title that cannot name the saver's files is refused with the package, not later.
+      {{"--title", "Summer: 2026"}, 1, "title \"Summer: 2026\" holds ':', which a file name cannot"},
+      {{"--title", "Summer "}, 1, "begins or ends with a space or ends with a dot"},
+      {{"--title", "aux"}, 1, "is a device name of Windows"},
+      {{"--setup", folder.File("dist")}, 1, "--setup: the package needs a --title"},
       {{"--clones", "x"}, 2, "--clones: 'x' is not a whole number"},
       {{"--wobble"}, 2, "unknown option --wobble"},
       {{"--fit", "zoom"}, 2, "--fit: 'zoom' is none of blur, mat, crop, stretch"},

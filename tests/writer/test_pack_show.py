@@ -174,14 +174,11 @@ def test_names_beyond_the_code_page_read_on_a_console(tmp_path):
 @pytest.fixture
 def small_disk():
     """A folder of the prefix on a disk of 96 KiB, unmounted afterwards."""
-    folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "small-disk")
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=96k", "tmpfs", str(folder)],
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        pytest.skip("mounting a small disk needs root")
-    try:
+    folder = winedesk.DRIVE_C / "e2e" / "small-disk"
+    with winedesk.small_disk(folder, "96k") as mounted:
+        if not mounted:
+            pytest.skip("mounting a small disk needs root")
         yield folder
-    finally:
-        subprocess.run(["umount", str(folder)], check=True)
 
 
 def test_a_full_disk_is_said_once_and_leaves_the_old_package(small_disk):
