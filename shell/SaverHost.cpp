@@ -10,11 +10,16 @@ namespace shell {
 
 namespace {
 
+// How often a preview looks whether its host's window is still there.
+constexpr UINT kHostWatchMs = 250;
+
 // Host state: one saver window per process.
 struct HostState {
   HostMode mode = HostMode::kInvalid;
   bool closing = false;
-  POINT lastMouse = {};  // where the mouse rested when the saver started
+  POINT lastMouse = {};          // where the mouse rested when the saver started
+  HWND previewWindow = nullptr;  // the saver window of a preview
+  HWND previewParent = nullptr;  // the host's window that a preview lies in
 };
 HostState host;
 
@@ -152,14 +157,27 @@ int RunFullScreen(HINSTANCE instance) {
   return RunMessageLoop();
 }
 
+// A host that ends without destroying its window (killed, or exiting) takes the preview's
+// window with it under Wine, and the preview hears nothing of it: no WM_DESTROY comes, the
+// process would wait for messages for good and screen saving would stay switched off. So
+// the preview looks for the host's window itself; once that is gone it goes as when the
+// host destroys it, and when its own window has gone already, the host hands the saver the
+// WM_DESTROY that never came.
+void CALLBACK EndPreviewWithoutHost(HWND, UINT, UINT_PTR, DWORD) {
+  if (IsWindow(host.previewParent)) return;
+  if (!DestroyWindow(host.previewWindow)) HostWindowProc(host.previewWindow, WM_DESTROY, 0, 0);
+}
+
 int RunPreview(HINSTANCE instance, HWND parent) {
   if (!parent || !IsWindow(parent)) return kExitBadCommand;
   if (!RegisterSaverClass(instance)) return kExitBadCommand;
   RECT area;
   GetClientRect(parent, &area);
-  HWND window = CreateWindowExA(0, kSaverWindowClass, kPreviewTitle, WS_CHILD | WS_VISIBLE, 0, 0, area.right,
-                                area.bottom, parent, nullptr, instance, nullptr);
-  if (!window) return kExitBadCommand;
+  host.previewParent = parent;
+  host.previewWindow = CreateWindowExA(0, kSaverWindowClass, kPreviewTitle, WS_CHILD | WS_VISIBLE, 0, 0,
+                                       area.right, area.bottom, parent, nullptr, instance, nullptr);
+  if (!host.previewWindow) return kExitBadCommand;
+  SetTimer(nullptr, 0, kHostWatchMs, EndPreviewWithoutHost);
   return RunMessageLoop();
 }
 

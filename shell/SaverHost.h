@@ -4,7 +4,8 @@
 //
 //   S            full-screen: top-most pop-up "Screen Saver" over every monitor (the whole
 //                virtual screen, following its changes), cursor hidden
-//   P|L handle   preview: child "Preview" filling that window's client area
+//   P|L handle   preview: child "Preview" filling that window's client area, ending when
+//                that window goes, however it went (its program killed included)
 //   C[:handle]   configuration dialog owned by that window, else by the foreground window
 //   (empty)      configuration dialog without owner
 //   A handle     password change (Windows 95/98/Me only)

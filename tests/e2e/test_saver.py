@@ -197,3 +197,30 @@ def test_preview_fills_the_host_window_and_ends_with_it(saver):
     assert values["scene"] == "yes"
     assert values["scene_size"] == "152x112"
     assert values["saver_ended"] == "yes"
+
+
+# A preview whose host went without destroying its window: the preview looks for the host
+# window every quarter of a second, and its teardown under Wine takes a few tenths more.
+ORPHANED_PREVIEW_END_S = 2.0
+
+
+def key_values(output):
+    return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+
+
+@pytest.mark.parametrize("how", ["kill", "exit"])
+def test_a_preview_ends_when_its_host_goes_without_destroying_its_window(saver, how):
+    saver.write_package("--banner", BANNER)
+    winedesk.reg("add", DESKTOP_KEY, "/v", "ScreenSaveActive", "/t", "REG_SZ", "/d", "1", "/f")
+    _, output = winedesk.run(winedesk.binary("tests/shell/preview_host.exe"), saver.scr, "--leave", how, timeout=60)
+    host = key_values(output)
+    assert host["preview"] == "yes", output
+    code, waited = winedesk.run(winedesk.binary("tests/shell/desk_probe.exe"), "wait-end", host["saver_pid"], 20)
+    assert code == 0, waited
+    end = key_values(waited)
+    assert end["ended"] == "yes", f"the preview outlived its host: {waited}"
+    seconds = (int(end["ended_at"]) - int(host["left_at"])) / 1000
+    print(f"the preview ended {seconds:.2f} s after its host ({how})")
+    assert seconds < ORPHANED_PREVIEW_END_S
+    # The preview switched screen saving off while it ran, and on again as it went.
+    assert winedesk.reg_value(DESKTOP_KEY, "ScreenSaveActive") == "1"
