@@ -140,6 +140,38 @@ def test_a_key_ends_the_saver_at_once_while_its_pictures_decode(saver):
     assert picture_files() == []
 
 
+# How often the test looks which windows still show, and so how far apart two windows that
+# go at once may be seen to go.
+WINDOWS_LOOK_S = 0.05
+WINDOWS_SEEN_APART_S = 0.25
+
+
+@pytest.mark.parametrize("banner", [(), ("--banner", BANNER)])
+def test_the_scene_leaves_the_screen_no_later_than_the_saver_window(saver, banner):
+    # Without a banner the main scene covers the whole monitor. Under this Wine a full-screen
+    # window takes some 2 s to be withdrawn without a window manager; the scene's last frame
+    # must not stay for longer.
+    saver.write_package(*banner)
+    winedesk.xdotool("mousemove", 500, 400)
+    others = winedesk.visible_windows()
+    saver.start("/s")
+    saver_window = saver.wait_window()
+    settle(2)
+    shown = winedesk.visible_windows() - others
+    assert saver_window in shown and len(shown) >= 2, f"no window besides the saver's shows: {shown}"
+    winedesk.xdotool("key", "space")
+    pressed = time.monotonic()
+    gone = {}
+    while len(gone) < len(shown) and time.monotonic() - pressed < 10:
+        now = time.monotonic() - pressed
+        gone.update((window, now) for window in shown - winedesk.visible_windows() - gone.keys())
+        time.sleep(WINDOWS_LOOK_S)
+    assert gone.keys() == shown, f"still on the screen: {shown - gone.keys()}"
+    scene_gone = max(seconds for window, seconds in gone.items() if window != saver_window)
+    print(f"the saver window went {gone[saver_window]:.2f} s after the key, the scene {scene_gone:.2f} s")
+    assert scene_gone <= gone[saver_window] + WINDOWS_SEEN_APART_S
+
+
 def test_missing_package_ends_the_process_with_nothing_shown(saver):
     saver.start("/s")
     assert winedesk.wait_exit(saver.process, timeout=20) is not None
