@@ -12,7 +12,9 @@
 // A bad preview handle, an unknown mode, or a password change on NT exit with -1.
 // A full-screen saver ends on a key, a mouse button, mouse travel beyond the slack, loss
 // of activation, and every power broadcast but the change of a power setting that the
-// saver asked to follow (the display switched off or on).
+// saver asked to follow (the display switched off or on). Mouse travel that comes with a
+// change of the monitors, before or after it, is the system's: the saver follows the
+// change instead, announced or not.
 #pragma once
 
 #include <windows.h>

@@ -173,6 +173,37 @@ def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, c
         assert_dark_with_banner_on_main(shot, arrangement, main_scene)
 
 
+# Time for the pointer that the X server moved to reach the saver: Wine passes it on within
+# some 2 s of the change.
+POINTER_MOVED_S = 4
+
+
+@pytest.mark.parametrize("announced", [False, True])
+@pytest.mark.parametrize("start, change, pointer", [
+    ("right-of", "off", (1424, 300)),     # the pointer's monitor goes
+    ("taller", "right-of", (1324, 900)),  # it gets shorter, and the pointer lay below its new bottom
+])
+def test_a_pointer_that_a_monitor_change_moves_is_no_users_move(saver, start, change, pointer, announced):
+    choose_every_monitor(False)
+    arrange(start)
+    white_desk_with_pointer_at(*pointer)
+    saver.start("/s")
+    saver.wait_window()
+    settle(2)
+    arrangement = arrange(change)
+    if announced:
+        desk_probe("announce")
+    settle(POINTER_MOVED_S)
+    found = places()
+    assert saver.running(), "the saver took the pointer that the X server moved for the user's move"
+    # Announced or not, the move shows the saver the new desk.
+    assert found["saver"] == arrangement.virtual_screen()
+    assert found["scene"][0][:3] == (0, 0, two_monitors.MAIN[0]), found["scene"]
+    # The X server left the pointer at the main monitor's right edge: the user moves it inwards.
+    winedesk.xdotool("mousemove_relative", "--", -3, -3)
+    assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the user's move did not end the saver"
+
+
 # Shapes at rest, so that each monitor shows its pictures the right way up; the slideshow's
 # pages in the package's order, each monitor from its own place in it.
 SHAPES = {
