@@ -20,6 +20,11 @@ def saver(request):
     installed.stop()
 
 
+def key_values(output):
+    """The key=value lines of a helper program's output."""
+    return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+
+
 def set_secure(value):
     winedesk.reg("add", DESKTOP_KEY, "/v", "ScreenSaverIsSecure", "/t", "REG_SZ", "/d", value, "/f")
 
@@ -221,7 +226,7 @@ def test_started_under_its_short_name_the_saver_finds_its_long_named_package(sav
 def test_preview_fills_the_host_window_and_ends_with_it(saver):
     saver.write_package("--banner", BANNER)
     code, output = winedesk.run(winedesk.binary("tests/shell/preview_host.exe"), saver.scr, timeout=60)
-    values = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    values = key_values(output)
     assert values["preview"] == "yes", output
     assert values["preview_title"] == "Preview"
     assert values["preview_size"] == "152x112"
@@ -231,13 +236,10 @@ def test_preview_fills_the_host_window_and_ends_with_it(saver):
     assert values["saver_ended"] == "yes"
 
 
-# A preview whose host went without destroying its window: the preview looks for the host
-# window every quarter of a second, and its teardown under Wine takes a few tenths more.
+# A preview whose host went without destroying its window ends no later than one whose host
+# destroys it does under this Wine (2 s); it looks for the host's window every quarter of a
+# second, and took 0.1 s.
 ORPHANED_PREVIEW_END_S = 2.0
-
-
-def key_values(output):
-    return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
 
 
 @pytest.mark.parametrize("how", ["kill", "exit"])
