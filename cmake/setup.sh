@@ -2,8 +2,9 @@
 # Installs everything the build and the tests need from Debian's archive, then
 # cross-builds, from their Debian source packages, the libraries Debian ships no MinGW
 # build of: libjpeg-turbo with its TurboJPEG interface, and the package writer's HEIC
-# (libde265, libheif) and WebP (libwebp) decoders. GoogleTest is built from /usr/src by
-# the project itself.
+# (libde265, libheif) and WebP (libwebp) decoders; and the NSIS compiler for Windows with
+# its stubs and plug-ins, for the authoring kit. GoogleTest is built from /usr/src by the
+# project itself.
 # Idempotent: every step is skipped when its result is already there.
 set -euo pipefail
 
@@ -17,8 +18,11 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   xdotool x11-utils imagemagick nasm sox googletest python3 python3-pytest
   dpkg-dev libasound2
-  # The setup programs: NSIS makes them from installer/Saver.nsi.
-  nsis
+  # What the authoring kit's compiler reads, watched by its test.
+  inotify-tools
+  # The setup programs: NSIS makes them from installer/Saver.nsi. The kit's own NSIS is
+  # built with SCons, as Debian builds it, and links Debian's MinGW zlib.
+  nsis scons libz-mingw-w64-dev
   # MP3 songs: MCI's MPEGVideo device decodes through GStreamer; lame makes the test song.
   gstreamer1.0-plugins-good gstreamer1.0-libav lame
   # EXIF orientation tags on the package writer's test photos.
@@ -26,6 +30,15 @@ packages=(
   # The package writer's HEIC and WebP test pictures, made by real encoders.
   libheif-examples webp
 )
+
+# Runs a step with its output in LOG, shown only when the step fails.
+#   quietly LOG COMMAND...
+quietly() {
+  local log=$1
+  shift
+  mkdir -p "$(dirname "$log")"
+  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "setup: failed; the whole output is in $log" >&2; return 1; }
+}
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -40,10 +53,11 @@ install_packages() {
   local missing
   missing=$(missing_packages)
   [ -z "$missing" ] && return
-  echo "setup: installing $(echo $missing | tr '\n' ' ')"
-  as_root apt-get update -q
+  echo "setup: installing from Debian's archive: $(echo $missing | tr '\n' ' ')"
+  quietly "$deps/apt-update.log" as_root apt-get update -q
   # shellcheck disable=SC2086
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+  quietly "$deps/apt-install.log" \
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 }
 
 # apt-get source needs a deb-src entry; derive one from the configured binary sources.
@@ -60,7 +74,7 @@ ensure_source_entry() {
   if [ -f /etc/apt/sources.list ]; then
     sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | as_root tee -a /etc/apt/sources.list.d/trivolux-deb-src.list >/dev/null
   fi
-  as_root apt-get update -q
+  quietly "$deps/apt-update.log" as_root apt-get update -q
 }
 
 # Debian's source package PACKAGE unpacked into $deps/src/PACKAGE. The newest version
@@ -76,7 +90,10 @@ fetch_source() {
       for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV); do
         apt-get source -q --download-only "$package=$version" >/dev/null 2>&1 && break
       done
-    dpkg-source -x ./*.dsc "../$package" >/dev/null
+    # apt-get checked every file it fetched against the archive's signed index; the
+    # .dsc's own signature is its uploader's, whose key only Debian's keyring package
+    # holds, so dpkg-source would only warn that it cannot check it.
+    dpkg-source --no-check -x ./*.dsc "../$package" >/dev/null
   )
   rm -rf "$deps/src/$package.download"
 }
@@ -96,9 +113,10 @@ build_library() {
   ensure_source_entry
   rm -rf "$deps/$name-build" "$prefix"
   fetch_source "$package"
+  # -Wno-dev: the policy warnings of these projects' own CMake files are for their authors.
   cmake -S "$deps/src/$package" -B "$deps/$name-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" --log-level=WARNING "${options[@]}" "$@" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$prefix" --log-level=WARNING -Wno-dev "${options[@]}" "$@" >/dev/null
   cmake --build "$deps/$name-build" >/dev/null
   cmake --install "$deps/$name-build" >/dev/null
   echo "${options[*]}" >"$marker"
@@ -135,9 +153,69 @@ libwebp_options=(
   -DWEBP_BUILD_EXTRAS=OFF -DWEBP_USE_THREAD=ON -DCMAKE_POSITION_INDEPENDENT_CODE=OFF
 )
 
+# NSIS for Windows, built into $deps/nsis in the layout its compiler reads on Windows:
+# makensis.exe there only starts Bin/makensis.exe, the compiler, which finds Stubs,
+# Plugins, Include and Contrib in the folder above its own. The stubs, the plug-ins and
+# the launcher are built by NSIS's own SCons build, as Debian builds them, for 64-bit
+# Unicode only; the compiler, which that build makes only for the machine it runs on, by
+# cmake/makensis. The marker's first line is what the build depends on (the options and
+# our CMake project), its second the version of the source package.
+nsis_plugins=(System nsDialogs)
+nsis_utils=(SubStart UIs)
+nsis_all_plugins=(AdvSplash Banner BgImage Dialer InstallOptions LangDLL Library/TypeLib Math nsDialogs
+  nsExec NSISdl Splash StartMenu System UserInfo VPatch/Source/Plugin)
+nsis_all_utils=(Library/RegTool MakeLangId Makensisw "NSIS Menu" UIs SubStart VPatch/Source/GenPat zip2exe)
+
+# The comma-separated names of WORDS... that are not in KEEP...: SCons's SKIP lists.
+#   skip_list KEEP-ARRAY WORDS...
+skip_list() {
+  local -n keep=$1
+  shift
+  local word skipped=()
+  for word in "$@"; do
+    [[ " ${keep[*]} " == *" $word "* ]] || skipped+=("$word")
+  done
+  (IFS=,; echo "${skipped[*]}")
+}
+
+nsis_options=(
+  UNICODE=yes TARGET_ARCH=amd64 XGCC_W32_PREFIX=x86_64-w64-mingw32- NSIS_CONFIG_CONST_DATA_PATH=no
+  SKIPSTUBS=bzip2 SKIPDOC=COPYING "SKIPPLUGINS=$(skip_list nsis_plugins "${nsis_all_plugins[@]}")"
+  "SKIPUTILS=$(skip_list nsis_utils "${nsis_all_utils[@]}")"
+)
+
+build_nsis() {
+  local prefix=$deps/nsis work=$deps/nsis-build source=$deps/src/nsis
+  local marker=$prefix/.built
+  local key version major minor revision
+  key="${nsis_options[*]} makensis:$(cat "$root"/cmake/makensis/* | sha1sum | cut -c1-16)"
+  [ -f "$marker" ] && [ "$(head -n 1 "$marker")" = "$key" ] && return
+  echo "setup: building NSIS for Windows from Debian's source package (a few seconds)"
+  ensure_source_entry
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work"
+  fetch_source nsis
+  version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+  # The version parts as Debian's own build takes them: 3.08-3+deb12u1 is 3, 08, 3.
+  IFS='.-+~' read -r major minor revision _ <<<"$version"
+  (cd "$source" && quietly "$work/scons.log" scons -j "$(nproc)" "${nsis_options[@]}" \
+    VERSION="$version" VER_MAJOR="$major" VER_MINOR="$minor" VER_REVISION="$revision" \
+    PREFIX=/ PREFIX_DEST="$prefix" utils install-stubs install-plugins install-data install-utils)
+  cp "$source/build/urelease/SubStart/substart.exe" "$prefix/makensis.exe"
+  cp "$source/COPYING" "$prefix/COPYING"
+  quietly "$work/cmake.log" cmake -S "$root/cmake/makensis" -B "$work/makensis" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DNSIS_SOURCE="$source" -DNSIS_CONFIG="$source/build/urelease/config"
+  quietly "$work/makensis.log" cmake --build "$work/makensis"
+  quietly "$work/install.log" cmake --install "$work/makensis"
+  printf '%s\nnsis %s\n' "$key" "$version" >"$marker"
+  echo "setup: NSIS $version built into $prefix"
+}
+
 install_packages
 build_library libjpeg libjpeg-turbo libjpeg_options
 build_library libde265 libde265 libde265_options
 build_library libheif libheif libheif_options \
   -DLIBDE265_INCLUDE_DIR="$deps/libde265/include" -DLIBDE265_LIBRARY="$deps/libde265/lib/libde265.a"
 build_library libwebp libwebp libwebp_options
+build_nsis

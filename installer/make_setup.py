@@ -4,12 +4,13 @@
 
     installer/make_setup.py PACKAGE [SONG ...] [--out FOLDER] [--programs BUILD_OUT]
                             [--publisher TEXT] [--version MAJOR.MINOR] [--codepage N]
+                            [--makensis FILE]
 
 It reads the package itself, so it runs wherever Python and makensis do (on Linux without
-Wine). Everything is checked before anything is written: a package the saver cannot
-read, a title that cannot be a file name, a song not named as the saver finds songs, or a
-missing file ends the command with a message and exit code 1, leaving no file behind
-(exit code 2: a bad command line).
+Wine; the authoring kit's Windows makensis.exe runs under Wine). Everything is checked
+before anything is written: a package the saver cannot read, a title that cannot be a file
+name, a song not named as the saver finds songs, or a missing file ends the command with a
+message and exit code 1, leaving no file behind (exit code 2: a bad command line).
 """
 import argparse
 import codecs
@@ -69,6 +70,9 @@ WESTERN_CODE_PAGE = 1252
 MAX_WELCOME_DESCRIPTION = 600
 
 PROGRAMS = {"saver": "shell/Trivolux.scr", "uninstaller": "uninstall/Volusweep.exe", "icon": "shell/SaverIcon.ico"}
+
+# Where a Wine prefix shows the Linux file system.
+WINE_ROOT_DRIVE = "Z:"
 
 
 class Refusal(Exception):
@@ -316,6 +320,37 @@ def stage(files, package, songs, work):
     return staged, staged_songs
 
 
+def wine_path(path):
+    """The name a Windows program under Wine knows `path` by."""
+    return WINE_ROOT_DRIVE + str(Path(path).resolve()).replace("/", "\\")
+
+
+def compiler(makensis):
+    """The command that runs the NSIS compiler `makensis` (None: the one on PATH) and the
+    form in which it takes paths. A Windows makensis.exe runs under Wine off Windows."""
+    if makensis is None:
+        found = shutil.which("makensis")
+        if not found:
+            raise Refusal("makensis is not installed (Debian: apt-get install nsis)")
+        return [found], str
+    if not makensis.is_file():
+        raise Refusal(f"the makensis {makensis} is missing")
+    if makensis.suffix.lower() == ".exe" and sys.platform != "win32":
+        return ["wine", str(makensis.resolve())], wine_path
+    return [str(makensis.resolve())], str
+
+
+def run_compiler(command, arguments):
+    """makensis's exit code and output. The output goes through a file: a wineserver
+    that the command starts would hold a pipe open for its idle seconds."""
+    environment = {**os.environ, "WINEDEBUG": os.environ.get("WINEDEBUG", "-all")}
+    with tempfile.TemporaryFile() as output:
+        code = subprocess.run([*command, *arguments], stdout=output, stderr=subprocess.STDOUT,
+                              env=environment).returncode
+        output.seek(0)
+        return code, output.read().decode(errors="replace")
+
+
 def version_pair(text):
     match = re.fullmatch(r"(\d{1,5})\.(\d{1,5})", text)
     if not match:
@@ -350,6 +385,9 @@ def parse_arguments(argv):
     parser.add_argument("--codepage", type=codepage_number, default=machine_codepage(),
                         help="the ANSI code page the package's texts are written in, as TrivoluxPack's "
                              "--codepage (default: this machine's, %(default)s)")
+    parser.add_argument("--makensis", type=Path,
+                        help="the NSIS compiler (default: makensis on PATH); a Windows one, such as the "
+                             "authoring kit's nsis/makensis.exe, runs under Wine")
     return parser.parse_args(argv)
 
 
@@ -377,22 +415,22 @@ def make_setup(arguments):
     except Refusal as refusal:
         raise Refusal(f"the package {arguments.package}: {refusal}") from None
     check_songs(arguments.songs, arguments.codepage)
-    makensis = shutil.which("makensis")
-    if not makensis:
-        raise Refusal("makensis is not installed (Debian: apt-get install nsis)")
+    command, compiler_path = compiler(arguments.makensis)
     target = arguments.out / f"{texts.title} Setup.exe"
     with tempfile.TemporaryDirectory(prefix="make-setup-") as work:
         work = Path(work)
         built = work / "setup.exe"
         nsh = work / "saver.nsh"
         staged, songs = stage(files, package, arguments.songs, work)
+        staged = {role: compiler_path(path) for role, path in staged.items()}
+        songs = [(compiler_path(source), name) for source, name in songs]
         # UTF-8 with its byte-order mark: makensis then reads the texts as Unicode.
         nsh.write_text("\ufeff" + defines(texts, arguments.codepage, arguments.publisher, arguments.version,
-                                          staged, songs, built), encoding="utf-8")
-        done = subprocess.run([makensis, "-V2", "-NOCD", f"-DSETUP_DEFINES={nsh}", str(SCRIPT)],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        if done.returncode != 0 or not built.is_file():
-            raise Refusal("makensis failed:\n" + done.stdout.decode(errors="replace"))
+                                          staged, songs, compiler_path(built)), encoding="utf-8")
+        code, output = run_compiler(command, ["-V2", "-NOCD", f"-DSETUP_DEFINES={compiler_path(nsh)}",
+                                              compiler_path(SCRIPT)])
+        if code != 0 or not built.is_file():
+            raise Refusal("makensis failed:\n" + output)
         # The output folder is made only now: a refusal leaves nothing behind.
         arguments.out.mkdir(parents=True, exist_ok=True)
         shutil.move(built, target)

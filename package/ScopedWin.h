@@ -1,7 +1,7 @@
 // The saver's owners of Win32 handles and states, each held for one scope and given back
-// when it goes: device contexts and what is selected into them, a paint session, the
-// current OpenGL context, a directory search, a registry key, open files by the kind of
-// handle they hold, and a file mapped for reading. Teardown order is then the reverse of
+// when it goes: device contexts, GDI objects and what is selected into them, a paint
+// session, the current OpenGL context, a directory search, a registry key, open files by
+// the kind of handle they hold, and a file mapped for reading. Teardown order is then the reverse of
 // the order they were made in.
 #pragma once
 
@@ -44,6 +44,23 @@ class MemoryDC {
 
  private:
   HDC dc_;
+};
+
+// A GDI object (a font, a bitmap) that one of the Create functions made: deleted when it
+// goes. Made before the ScopedSelectObject that selects it, it outlives its selection.
+template <typename GdiHandle>
+class GdiObject {
+ public:
+  explicit GdiObject(GdiHandle object) : object_(object) {}
+  ~GdiObject() {
+    if (object_) DeleteObject(object_);
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  GdiHandle get() const { return object_; }
+
+ private:
+  GdiHandle object_;
 };
 
 // An object selected into a device context; the one it replaced goes back in.

@@ -13,6 +13,10 @@ out=$1
 mode=${2:-saver}
 shape=${3:-cube}
 picture_size=${4:-}
+# Said here in the words of ./dev demo: the writer would name its --demo-size option.
+if [ -n "$picture_size" ] && ! [[ "$picture_size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]]; then
+  echo "demo: '$picture_size' is not a picture size WxH, such as 6000x4000" >&2; exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(dirname "$out")
 source "$root/cmake/test-env.sh"
@@ -21,6 +25,13 @@ name="Trivolux Demo"
 shots=$build/demo-shots
 
 export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Without a sound card ALSA's default device fails, and says so for every song: the songs
+# play to ALSA's null device then, as in the tests, through a HOME of the demo's own (the
+# user's X authority stays the user's).
+if ! grep -qs '^ *[0-9]' /proc/asound/cards; then
+  export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} HOME=$build/demo-home
+  write_null_sound_config "$HOME"
+fi
 # Wine binds its desktop to the display of the first program it starts in the prefix,
 # so the display must be there before anything runs under Wine.
 private_display=no
@@ -47,11 +58,12 @@ case "$shape" in
 esac
 [ -n "$picture_size" ] && shape_args+=(--demo-size "$picture_size")
 
+# Of the writer's report only its last line, what it wrote.
 wine "$out/writer/TrivoluxPack.exe" "$(winepath -w "$data_dir/$name.dat")" "${shape_args[@]}" \
   --title "$name" --description "A demonstration saver made by ./dev demo." \
   --banner "Trivolux demo: $shape - press F1 before leaving to open the project page" \
   --fkey 1=https://example.org/trivolux --link-caption "Visit example.org" \
-  --link-target https://example.org/trivolux
+  --link-target https://example.org/trivolux | tail -n 1
 cp "$out/shell/Trivolux.scr" "$install_dir/$name.scr"
 # Two short songs, so the music plays from one to the next.
 for n in 1 2; do

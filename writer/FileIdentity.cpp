@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "package/ScopedWin.h"
+#include "writer/LongPath.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -10,7 +11,7 @@ namespace packwriter {
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
   // No access asked, only the file's information: a file that others hold open, even
   // without sharing, can still be named. Backup semantics open folders as well.
-  const package::FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), 0,
+  const package::FileHandle file(CreateFileW(FilePath(path).c_str(), 0,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package/ScopedWin.h"
+#include "writer/LongPath.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -25,7 +26,7 @@ bool IsRealSubfolder(const WIN32_FIND_DATAW& found) {
 std::vector<std::string> Subfolders(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found{};
-  const package::FileSearch search(FindFirstFileW(WideFromUtf8(folder + "\\*").c_str(), &found));
+  const package::FileSearch search(FindFirstFileW(FilePath(folder + "\\*").c_str(), &found));
   if (!search.found()) return names;
   do {
     if (IsRealSubfolder(found)) names.push_back(Utf8FromWide(found.cFileName));

@@ -11,6 +11,7 @@
 
 #include "writer/JpegEncoder.h"
 #include "writer/JpegHeader.h"
+#include "writer/PictureGeometry.h"
 
 namespace packwriter {
 
@@ -18,7 +19,15 @@ namespace packwriter {
 // image (heic, heix, mif1 and the like).
 bool LooksLikeHeif(const Stream& bytes);
 
+// The primary image's size with its rotation applied, read without decoding a pixel;
+// nothing when the file does not read (decoding then says why).
+std::optional<PictureSize> HeifSize(const Stream& bytes);
+
 // Why the HEIF file `bytes` does not decode, or nothing with `image` filled.
 std::optional<std::string> DecodeHeif(const Stream& bytes, RgbImage& image);
+
+// The EXIF block of the primary image's Exif item, from its TIFF structure on; empty when
+// the file has none or does not read.
+Stream HeifExif(const Stream& bytes);
 
 }  // namespace packwriter

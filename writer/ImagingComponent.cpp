@@ -55,6 +55,32 @@ std::string Failed(const char* step, HRESULT result) {
   return std::string("the imaging component cannot ") + step + " it (" + code + ")";
 }
 
+// The file's first frame as the imaging component opens it; COM must run on the thread
+// for as long as it is held.
+struct FirstFrame {
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+};
+
+std::optional<std::string> OpenFirstFrame(const Stream& bytes, FirstFrame& opened) {
+  if (bytes.size() > std::numeric_limits<DWORD>::max()) return std::string("the file is too large");
+  HRESULT hr =
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&opened.factory));
+  if (FAILED(hr)) return Failed("start for", hr);
+  hr = opened.factory->CreateStream(&opened.stream);
+  if (SUCCEEDED(hr))
+    hr = opened.stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
+                                             static_cast<DWORD>(bytes.size()));
+  if (FAILED(hr)) return Failed("read", hr);
+  hr = opened.factory->CreateDecoderFromStream(opened.stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                               &opened.decoder);
+  if (SUCCEEDED(hr)) hr = opened.decoder->GetFrame(0, &opened.frame);
+  if (FAILED(hr)) return Failed("decode", hr);
+  return std::nullopt;
+}
+
 }  // namespace
 
 FileKind KindOfFile(const Stream& bytes) {
@@ -68,27 +94,24 @@ FileKind KindOfFile(const Stream& bytes) {
   return FileKind::kOther;
 }
 
+std::optional<PictureSize> ImagingComponentSize(const Stream& bytes) {
+  const ComScope com;
+  FirstFrame opened;
+  UINT width = 0, height = 0;
+  if (!com.ok() || OpenFirstFrame(bytes, opened) || FAILED(opened.frame->GetSize(&width, &height)))
+    return std::nullopt;
+  return PictureSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
 std::optional<std::string> DecodeWithImagingComponent(const Stream& bytes, RgbImage& image) {
-  if (bytes.size() > std::numeric_limits<DWORD>::max()) return std::string("the file is too large");
   const ComScope com;
   if (!com.ok()) return std::string("COM does not start");
-  ComPtr<IWICImagingFactory> factory;
-  HRESULT hr =
-      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
-  if (FAILED(hr)) return Failed("start for", hr);
-  ComPtr<IWICStream> stream;
-  hr = factory->CreateStream(&stream);
-  if (SUCCEEDED(hr))
-    hr = stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
-  if (FAILED(hr)) return Failed("read", hr);
-  ComPtr<IWICBitmapDecoder> decoder;
-  hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
-  if (FAILED(hr)) return Failed("decode", hr);
-  ComPtr<IWICBitmapFrameDecode> frame;
-  hr = decoder->GetFrame(0, &frame);
-  if (FAILED(hr)) return Failed("decode", hr);
+  FirstFrame opened;
+  if (auto why = OpenFirstFrame(bytes, opened)) return why;
+  const ComPtr<IWICImagingFactory>& factory = opened.factory;
+  const ComPtr<IWICBitmapFrameDecode>& frame = opened.frame;
   ComPtr<IWICFormatConverter> converter;
-  hr = factory->CreateFormatConverter(&converter);
+  HRESULT hr = factory->CreateFormatConverter(&converter);
   if (SUCCEEDED(hr))
     hr = converter->Initialize(frame.Get(), kPixelFormat, WICBitmapDitherTypeNone, nullptr, 0.0,
                                WICBitmapPaletteTypeCustom);

@@ -58,8 +58,9 @@ JpegCheck Decode(const Stream& stream, RgbImage* image) {
     if (image && inks) StoreInkRow(row.data(), width, image->at(0, y));
   }
   jpeg_finish_decompress(&cinfo);
+  NoteUncodedCoefficients(cinfo, errors);
   jpeg_destroy_decompress(&cinfo);
-  if (errors.endedEarly) return {.failure = std::string(kEndedEarly)};
+  if (auto damage = errors.Damage()) return {.failure = std::move(damage)};
   return {std::nullopt, !errors.warned};
 }
 

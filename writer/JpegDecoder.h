@@ -12,7 +12,8 @@
 namespace packwriter {
 
 // Why the stream does not decode, or nothing with `image` filled (top row first, RGB).
-// A stream that ends before its picture does counts as damaged.
+// A stream that ends before its picture does, or loses any of its coded data on the
+// way, counts as damaged.
 std::optional<std::string> DecodeJpeg(const Stream& stream, RgbImage& image);
 
 struct JpegCheck {

@@ -2,47 +2,20 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 
 #include <jpeglib.h>
 
 #include "package/JpegMarkers.h"
-#include "package/LittleEndian.h"
 #include "writer/JpegErrors.h"
 
 namespace packwriter {
 
 namespace {
 
-constexpr std::uint8_t kExifSignature[] = {'E', 'x', 'i', 'f', 0, 0};
-constexpr std::size_t kTiffHeaderSize = 8;
-constexpr std::size_t kIfdEntrySize = 12;
-constexpr std::uint16_t kOrientationTag = 274;
-constexpr std::uint16_t kShortType = 3;
 constexpr unsigned kMaxMarkerLength = 0xFFFF;
-
-// Reads the TIFF block's integers in the byte order its first two bytes name.
-class TiffReader {
- public:
-  TiffReader(const std::uint8_t* tiff, std::size_t size) : tiff_(tiff), size_(size) {
-    littleEndian_ = size >= 2 && tiff[0] == 'I' && tiff[1] == 'I';
-    valid_ = size >= kTiffHeaderSize && (littleEndian_ || (tiff[0] == 'M' && tiff[1] == 'M')) && U16(2) == 42;
-  }
-  bool valid() const { return valid_; }
-  bool Holds(std::size_t at, std::size_t count) const { return at <= size_ && count <= size_ - at; }
-  std::uint32_t U16(std::size_t at) const {
-    return littleEndian_ ? package::LittleEndian16(tiff_ + at) : tiff_[at] << 8 | tiff_[at + 1];
-  }
-  std::uint32_t U32(std::size_t at) const {
-    return littleEndian_ ? package::LittleEndian32(tiff_ + at) : U16(at) << 16 | U16(at + 2);
-  }
-
- private:
-  const std::uint8_t* tiff_;
-  std::size_t size_;
-  bool littleEndian_ = false;
-  bool valid_ = false;
-};
+constexpr unsigned kLeastSequentialBits = 2;
+constexpr unsigned kLeastProgressiveBits = 1;
+constexpr unsigned kBitsPerByte = 8;
 
 JpegColourSpace ColourSpaceOf(J_COLOR_SPACE space) {
   switch (space) {
@@ -61,13 +34,13 @@ JpegColourSpace ColourSpaceOf(J_COLOR_SPACE space) {
   }
 }
 
-int OrientationOfMarkers(const jpeg_decompress_struct& cinfo) {
+// The first APP1 marker of EXIF speaks for the photo; without one it stands upright, undated.
+ExifFacts ExifOfMarkers(const jpeg_decompress_struct& cinfo) {
   for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
-    if (marker->marker != JPEG_APP0 + 1) continue;
-    const int orientation = ExifOrientation(marker->data, marker->data_length);
-    if (orientation != kUpright) return orientation;
+    if (marker->marker == JPEG_APP0 + 1 && HasExifSignature(marker->data, marker->data_length))
+      return ReadExif(marker->data, marker->data_length);
   }
-  return kUpright;
+  return {};
 }
 
 // How a description names a stream's colour: plain "colour" for the two the saver shows.
@@ -105,28 +78,19 @@ bool RestartsEveryMcuRow(const jpeg_decompress_struct& cinfo) {
   return cinfo.restart_interval == mcusPerRow;
 }
 
+std::uint64_t LeastCodedBytes(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.arith_code) return 0;
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks += std::uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+  const unsigned bitsPerBlock = cinfo.progressive_mode ? kLeastProgressiveBits : kLeastSequentialBits;
+  return (blocks * bitsPerBlock + kBitsPerByte - 1) / kBitsPerByte;
+}
+
 }  // namespace
 
 bool LooksLikeJpeg(const Stream& bytes) {
   return bytes.size() >= 2 && bytes[0] == package::kMarkerPrefix && bytes[1] == package::kStartOfImage;
-}
-
-int ExifOrientation(const std::uint8_t* payload, std::size_t size) {
-  if (size < sizeof kExifSignature || std::memcmp(payload, kExifSignature, sizeof kExifSignature) != 0)
-    return kUpright;
-  const TiffReader tiff(payload + sizeof kExifSignature, size - sizeof kExifSignature);
-  if (!tiff.valid()) return kUpright;
-  const std::uint32_t ifd = tiff.U32(4);
-  if (!tiff.Holds(ifd, 2)) return kUpright;
-  const std::uint32_t entries = tiff.U16(ifd);
-  for (std::uint32_t k = 0; k < entries; ++k) {
-    const std::size_t at = ifd + 2 + k * kIfdEntrySize;
-    if (!tiff.Holds(at, kIfdEntrySize)) break;
-    if (tiff.U16(at) != kOrientationTag || tiff.U16(at + 2) != kShortType) continue;
-    const std::uint32_t value = tiff.U16(at + 8);
-    return value >= kUpright && value <= kLastOrientation ? static_cast<int>(value) : kUpright;
-  }
-  return kUpright;
 }
 
 // A longjmp from error_exit skips only the library's own C frames, so no destructor is
@@ -154,10 +118,20 @@ JpegHeader InspectJpeg(const Stream& stream) {
   header.arithmetic = cinfo.arith_code != 0;
   header.precision = cinfo.data_precision;
   header.chromaSubsampled = SubsamplesChroma(cinfo);
-  header.orientation = OrientationOfMarkers(cinfo);
+  const ExifFacts exif = ExifOfMarkers(cinfo);
+  header.orientation = exif.orientation;
+  header.dateTaken = exif.dateTaken;
   header.restartsEveryMcuRow = RestartsEveryMcuRow(cinfo);
+  header.leastCodedBytes = LeastCodedBytes(cinfo);
   jpeg_destroy_decompress(&cinfo);
   return header;
+}
+
+std::optional<std::string> CheckHoldsEveryBlock(const JpegHeader& header, std::size_t size) {
+  if (size >= header.leastCodedBytes) return std::nullopt;
+  return "the file is " + std::to_string(size) + " bytes, fewer than the coded blocks of its " +
+         std::to_string(header.width) + "x" + std::to_string(header.height) + " pixels take (at least " +
+         std::to_string(header.leastCodedBytes) + "): a damaged or cut-off file";
 }
 
 std::string DescribeJpeg(const JpegHeader& header) {

@@ -68,6 +68,11 @@ std::optional<std::string> RecodeWithRestarts(const Stream& stream, Stream& reco
   jpeg_mem_src(&source, stream.data(), static_cast<unsigned long>(stream.size()));
   jpeg_read_header(&source, TRUE);
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
+  NoteUncodedCoefficients(source, errors);
+  if (auto damage = errors.Damage()) {
+    jpeg_destroy_decompress(&source);
+    return damage;
+  }
 
   jpeg_create_compress(&target);
   target.dest = &destination;
@@ -80,7 +85,6 @@ std::optional<std::string> RecodeWithRestarts(const Stream& stream, Stream& reco
   jpeg_finish_decompress(&source);
   jpeg_destroy_compress(&target);
   jpeg_destroy_decompress(&source);
-  if (errors.endedEarly) return std::string(kEndedEarly);
   recoded = std::move(destination.bytes);
   return std::nullopt;
 }

@@ -13,7 +13,8 @@
 
 namespace packwriter {
 
-// Why the stream cannot be re-coded (it does not read, or ends before its picture does),
+// Why the stream cannot be re-coded (it does not read, or ends before its picture does or
+// loses coded data on the way: then nothing of it is written again),
 // or nothing with `recoded` filled.
 std::optional<std::string> RecodeWithRestarts(const Stream& stream, Stream& recoded);
 

@@ -32,8 +32,10 @@ std::optional<Stream> TransformLosslessly(const Stream& stream, int orientation)
   transform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
   unsigned char* output = nullptr;
   unsigned long outputSize = 0;
+  // Without the flag a stream that loses coded data would come out whole, its missing
+  // blocks turned into flat grey ones that no later check could tell from a picture's.
   const int failed = tjTransform(transformer.get(), stream.data(), static_cast<unsigned long>(stream.size()),
-                                 1, &output, &outputSize, &transform, 0);
+                                 1, &output, &outputSize, &transform, TJFLAG_STOPONWARNING);
   const std::unique_ptr<unsigned char, BufferFreer> owned(output);
   if (failed != 0 || !output) return std::nullopt;
   return Stream(output, output + outputSize);

@@ -53,6 +53,13 @@ const char kPackUsage[] =
     "  --demo-pictures N   N generated pictures showing their directory index\n"
     "  --demo-size WxH     size of the generated pictures (default 512x512)\n"
     "  --max-size WxH      shrink larger pictures to fit, keeping their aspect (default: none)\n"
+    "  --caption none|date|name|date,name\n"
+    "                      a caption drawn into each photo (default none): the date it was\n"
+    "                      taken, from its EXIF block (JPEG, HEIC, WebP: DateTimeOriginal, else\n"
+    "                      DateTimeDigitized; none without one), and the file's name without\n"
+    "                      its extension; a captioned photo is encoded again at quality 95\n"
+    "  --date-format F     how the date is written: long (14 July 2025, the default), long-us\n"
+    "                      (July 14, 2025), iso (2025-07-14), dd.mm.yyyy, dd/mm/yyyy, mm/dd/yyyy\n"
     "  --skip-bad          leave out pictures that cannot be read (a face stays empty)\n"
     "                      instead of writing nothing\n"
     "Without picture options the package gets demo pictures: one per face, 8 for a slideshow.\n"
@@ -91,10 +98,25 @@ struct FlagOption {
   FlagApplier apply;
 };
 
+std::string Outside(std::string_view option, std::string_view value, int min, int max) {
+  return std::string(option) + ": " + std::string(value) + " is outside " + std::to_string(min) + ".." +
+         std::to_string(max);
+}
+
+// A scene setting from the text `value`, within what a package holds of it.
+std::string SetSetting(PackCommand& command, int SceneSettings::*field, std::string_view option,
+                       std::string_view value) {
+  int number = 0;
+  if (!ParseInt(value, number)) return NotANumber(option, value);
+  const SettingRange range = RangeOf(field);
+  if (number < range.min || number > range.max) return Outside(option, value, range.min, range.max);
+  command.package.settings.*field = number;
+  return {};
+}
+
 template <int SceneSettings::*field>
 std::string SetNumber(PackCommand& command, std::string_view option, std::string_view value) {
-  if (!ParseInt(value, command.package.settings.*field)) return NotANumber(option, value);
-  return {};
+  return SetSetting(command, field, option, value);
 }
 
 struct TextOption {
@@ -126,14 +148,32 @@ std::string DoesNotFit(std::string_view option, const std::string& character, un
          ") does not fit the ANSI code page " + std::to_string(codePage) + " (--codepage)";
 }
 
-std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
-  for (const auto& known : kShapeNames) {
-    if (std::string_view(known.name) == value) {
-      command.package.settings.shape = known.shape;
-      return {};
-    }
+// The entry of `table` named `name`, or null.
+template <typename Entry, std::size_t N>
+const Entry* FindNamed(const Entry (&table)[N], std::string_view name) {
+  for (const Entry& entry : table) {
+    if (std::string_view(entry.name) == name) return &entry;
   }
-  return std::string(option) + ": '" + std::string(value) + "' is none of slideshow, panel, pyramid, cube";
+  return nullptr;
+}
+
+// The names of a table, for a message: "none, date, name, date,name".
+template <typename Entry, std::size_t N>
+std::string NamesOf(const Entry (&table)[N]) {
+  std::string names;
+  for (const Entry& entry : table) names += (names.empty() ? "" : ", ") + std::string(entry.name);
+  return names;
+}
+
+std::string NoneOf(std::string_view option, std::string_view value, const std::string& names) {
+  return std::string(option) + ": '" + std::string(value) + "' is none of " + names;
+}
+
+std::string SetShape(PackCommand& command, std::string_view option, std::string_view value) {
+  const ShapeName* known = FindNamed(kShapeNames, value);
+  if (!known) return NoneOf(option, value, NamesOf(kShapeNames));
+  command.package.settings.shape = known->shape;
+  return {};
 }
 
 std::string SetFunctionKeyLink(PackCommand& command, std::string_view option, std::string_view value) {
@@ -148,15 +188,16 @@ std::string SetFunctionKeyLink(PackCommand& command, std::string_view option, st
 }
 
 std::string SetSpin(PackCommand& command, std::string_view option, std::string_view value) {
-  auto& settings = command.package.settings;
-  int* const steps[] = {&settings.spinStepX, &settings.spinStepY, &settings.spinStepZ};
+  constexpr int SceneSettings::*kSteps[] = {&SceneSettings::spinStepX, &SceneSettings::spinStepY,
+                                            &SceneSettings::spinStepZ};
   std::string_view rest = value;
-  for (std::size_t axis = 0; axis < std::size(steps); ++axis) {
-    const bool last = axis + 1 == std::size(steps);
+  for (std::size_t axis = 0; axis < std::size(kSteps); ++axis) {
+    const bool last = axis + 1 == std::size(kSteps);
     const auto comma = rest.find(',');
-    if (last != (comma == std::string_view::npos) || !ParseInt(rest.substr(0, comma), *steps[axis])) {
+    if (last != (comma == std::string_view::npos))
       return std::string(option) + ": '" + std::string(value) + "' is not X,Y,Z in whole degrees";
-    }
+    if (auto error = SetSetting(command, kSteps[axis], option, rest.substr(0, comma)); !error.empty())
+      return error;
     if (!last) rest.remove_prefix(comma + 1);
   }
   return {};
@@ -170,10 +211,8 @@ std::string AddPicture(PackCommand& command, std::string_view, std::string_view 
 std::string AddDemoPictures(PackCommand& command, std::string_view option, std::string_view value) {
   int count = 0;
   if (!ParseInt(value, count)) return NotANumber(option, value);
-  if (count < 1 || count > package::kMaxSlideshowImages) {
-    return std::string(option) + ": " + std::string(value) + " is outside 1.." +
-           std::to_string(package::kMaxSlideshowImages);
-  }
+  if (count < 1 || count > package::kMaxSlideshowImages)
+    return Outside(option, value, 1, package::kMaxSlideshowImages);
   command.pictures.insert(command.pictures.end(), count, PictureSource{PictureSource::Kind::kDemo, {}});
   return {};
 }
@@ -205,6 +244,20 @@ std::string SetMaxSize(PackCommand& command, std::string_view option, std::strin
   return {};
 }
 
+std::string SetCaption(PackCommand& command, std::string_view option, std::string_view value) {
+  const CaptionContentName* known = FindNamed(kCaptionContents, value);
+  if (!known) return NoneOf(option, value, NamesOf(kCaptionContents));
+  command.caption.content = known->content;
+  return {};
+}
+
+std::string SetDateFormat(PackCommand& command, std::string_view option, std::string_view value) {
+  const DateFormatName* known = FindNamed(kDateFormats, value);
+  if (!known) return NoneOf(option, value, NamesOf(kDateFormats));
+  command.caption.dateFormat = known->format;
+  return {};
+}
+
 std::string AddFolder(PackCommand& command, std::string_view, std::string_view value) {
   command.pictures.push_back({PictureSource::Kind::kFolder, std::string(value)});
   return {};
@@ -232,6 +285,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--demo-size", SetDemoSize},
     {"--pictures", AddFolder},
     {"--max-size", SetMaxSize},
+    {"--caption", SetCaption},
+    {"--date-format", SetDateFormat},
     {"--codepage", SetCodePage},
     {"--show", ReadPackage<PackAction::kShow>},
     {"--extract", ReadPackage<PackAction::kExtract>},
@@ -342,17 +397,25 @@ std::vector<std::string> StoreTextsInCodePage(PackCommand& command) {
   };
   std::vector<Stored> stored;
   std::vector<std::string> errors;
-  const auto store = [&](std::string_view option, std::string& text) {
+  // Its length counts in the code page's bytes, which is what the package holds.
+  const auto store = [&](std::string_view option, std::string& text, TextLimit limit) {
     CodePageText converted = ToCodePage(text, command.codePage);
     if (converted.unfit) {
       errors.push_back(DoesNotFit(option, *converted.unfit, command.codePage));
+    } else if (converted.bytes.size() > limit.maxBytes) {
+      errors.push_back(std::string(option) + " is " + std::to_string(converted.bytes.size()) +
+                       " bytes long; " + limit.whatHoldsIt + " holds at most " +
+                       std::to_string(limit.maxBytes));
     } else {
       stored.push_back({&text, std::move(converted.bytes)});
     }
   };
-  for (const auto& option : kTextOptions) store(option.name, command.package.*option.text);
-  for (int k = 0; k < package::kFunctionKeyCount; ++k)
-    store("--fkey " + std::to_string(k + 1), command.package.functionKeyLinks[k]);
+  for (const auto& option : kTextOptions)
+    store(option.name, command.package.*option.text, LimitOf(option.text));
+  for (int k = 0; k < package::kFunctionKeyCount; ++k) {
+    const TextLimit link{package::FunctionKeyLinkField(package::kFirstFunctionKey + k).size, "a package"};
+    store("--fkey " + std::to_string(k + 1), command.package.functionKeyLinks[k], link);
+  }
   if (errors.empty()) {
     for (auto& text : stored) *text.text = std::move(text.bytes);
   }

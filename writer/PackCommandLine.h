@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "writer/Caption.h"
 #include "writer/PackageWriter.h"
 #include "writer/PictureGeometry.h"
 
@@ -32,6 +33,7 @@ struct PackCommand {
   int demoWidth = 512;
   int demoHeight = 512;
   std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
+  CaptionOptions caption;              // drawn into every picture taken from a file
   bool skipBad = false;                // leave unreadable pictures out instead of writing nothing
   bool recursive = false;              // --pictures takes the folders below DIR too
   unsigned codePage = 0;               // of the package's texts: --codepage, else the machine's ANSI one
@@ -43,12 +45,14 @@ struct ParsedPackCommand {
 };
 
 // `args` without the program name. Without any picture option the package gets demo
-// pictures: one per face, or eight for a slideshow.
+// pictures: one per face, or eight for a slideshow. A number outside what a package
+// holds for its setting is an error of the option that gave it.
 ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args);
 
 // The package's texts, given in UTF-8, in `command.codePage`: the errors name the option
 // of each text that the code page cannot hold exactly and its first character that
-// does not fit. Texts stay as they were when there is any.
+// does not fit, or that is longer there than a package holds. Texts stay as they were
+// when there is any.
 std::vector<std::string> StoreTextsInCodePage(PackCommand& command);
 
 extern const char kPackUsage[];

@@ -7,6 +7,8 @@
 
 #include "package/JpegMarkers.h"
 #include "package/LittleEndian.h"
+#include "writer/LongPath.h"
+#include "writer/PictureFile.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -25,7 +27,7 @@ using package::kTemporaryMarker;
 class FileReader {
  public:
   explicit FileReader(const std::string& path)
-      : in_(std::filesystem::path(WideFromUtf8(path)), std::ios::binary) {
+      : in_(std::filesystem::path(FilePath(path)), std::ios::binary) {
     if (in_) {
       in_.seekg(0, std::ios::end);
       size_ = static_cast<std::uint64_t>(in_.tellg());
@@ -182,8 +184,11 @@ std::size_t JpegStreamLength(const Stream& bytes) {
 }
 
 std::optional<std::string> ReadPackageView(const std::string& path, PackageView& view) {
+  if (NamesADevice(path)) return kNamesADevice;
   FileReader file(path);
-  if (!file.IsOpen()) return "cannot read the file";
+  if (!file.IsOpen())
+    return GetFileAttributesW(FilePath(path).c_str()) == INVALID_FILE_ATTRIBUTES ? "there is no such file"
+                                                                                 : "cannot read the file";
   view = {};
   view.fileSize = file.size();
   const std::uint64_t fixedEnd = package::kTitleOffset + 2 * package::kCountedTextLengthSize;

@@ -39,7 +39,7 @@ struct NamedCountedText {
 // In file order: the description follows the title.
 constexpr NamedCountedText kCountedTexts[] = {
     {"title", &Package::title, kMaxTitleLength, "a saver's title, which names its files,"},
-    {"description", &Package::description, kMaxCountedText, "a counted text"},
+    {"description", &Package::description, kMaxCountedText, "a package"},
 };
 
 struct ByteSetting {
@@ -209,6 +209,23 @@ std::vector<std::uint8_t> ComposeHead(const Package& pkg, const std::vector<Dire
 }
 
 }  // namespace
+
+SettingRange RangeOf(int SceneSettings::*value) {
+  for (const auto& setting : kByteSettings) {
+    if (setting.value == value) return {setting.min, setting.max};
+  }
+  return {};
+}
+
+TextLimit LimitOf(std::string Package::*text) {
+  for (const auto& fixed : kFixedTexts) {
+    if (fixed.text == text) return {fixed.field.size, "a package"};
+  }
+  for (const auto& counted : kCountedTexts) {
+    if (counted.text == text) return {counted.maxLength, counted.whatHoldsIt};
+  }
+  return {};
+}
 
 const char* NameOfShape(int shape) {
   for (const auto& known : kShapeNames) {

@@ -97,6 +97,22 @@ struct ComposedPackage {
 // in any coding: baseline, progressive or arithmetic), or nothing when it is one.
 std::optional<std::string> CheckJpegStream(const std::vector<std::uint8_t>& stream);
 
+// The values a package holds of the scene setting `value`, for the command line to name
+// the option that gave one outside them.
+struct SettingRange {
+  int min = 0;
+  int max = 0;
+};
+SettingRange RangeOf(int SceneSettings::*value);
+
+// How many bytes of the text `text` a package holds, and what holds them ("a package"
+// and the like), for a message.
+struct TextLimit {
+  std::size_t maxBytes = 0;
+  const char* whatHoldsIt = "";
+};
+TextLimit LimitOf(std::string Package::*text);
+
 // Every broken rule of the texts, settings and directory size of `pkg` with `entryCount`
 // directory entries; its pictures are not looked at.
 std::vector<std::string> CheckPackageHead(const Package& pkg, std::size_t entryCount);

@@ -8,6 +8,8 @@
 #include <cctype>
 
 #include "package/ScopedWin.h"
+#include "writer/LongPath.h"
+#include "writer/ReplacingFile.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -27,6 +29,14 @@ bool EndsWithNoCase(std::string_view name, std::string_view ending) {
   });
 }
 
+// In the words of someone who typed the folder's name.
+std::string WhyNotListed(const std::string& folder, DWORD error) {
+  const DWORD attributes = GetFileAttributesW(FilePath(folder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "there is no such folder";
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a file, not a folder";
+  return "cannot read the folder (" + SystemErrorText(error) + ")";
+}
+
 }  // namespace
 
 bool HasPictureExtension(std::string_view name) {
@@ -41,9 +51,9 @@ int CompareNames(const std::string& a, const std::string& b) {
 FolderListing ListPictureFiles(const std::string& folder) {
   FolderListing listing;
   WIN32_FIND_DATAW found{};
-  const package::FileSearch search(FindFirstFileW(WideFromUtf8(folder + "\\*").c_str(), &found));
+  const package::FileSearch search(FindFirstFileW(FilePath(folder + "\\*").c_str(), &found));
   if (!search.found()) {
-    listing.error = "cannot read the folder";
+    listing.error = WhyNotListed(folder, GetLastError());
     return listing;
   }
   std::vector<std::string> names;

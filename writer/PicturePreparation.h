@@ -13,6 +13,8 @@
 //   PNG, BMP, GIF or TIFF (Windows' imaging component)  encoded as JPEG
 //   HEIF (libheif) or WebP (libwebp)                    encoded as JPEG
 //   larger than --max-size                              shrunk, keeping its aspect
+//   given a caption (its date taken, its name)          drawn into its pixels and
+//                                                       encoded, never kept losslessly
 //
 // Every file is read to its end here (decoded, or a JPEG's coefficients re-coded), so a
 // damaged file is refused here rather than shown as a missing picture by the saver.
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "writer/Caption.h"
 #include "writer/JpegHeader.h"
 #include "writer/PictureGeometry.h"
 
@@ -31,13 +34,15 @@ inline constexpr int kReencodeQuality = 95;
 
 struct PrepareOptions {
   std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
+  CaptionOptions caption;
+  std::string name;  // of the picture's file without its extension, for a caption
 };
 
 struct PreparedPicture {
   std::optional<std::string> error;  // why the file cannot be packed; then nothing else is set
   Stream stream;
   PictureSize size;  // of the packed picture
-  std::string what;  // what was done to it, for a person
+  std::string what;  // what was done to it, for a person, and why a caption lacks its date
 };
 
 PreparedPicture PreparePicture(const Stream& file, const PrepareOptions& options);

@@ -1,10 +1,12 @@
 #include "writer/ReplacingFile.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <limits>
 #include <utility>
 
+#include "writer/LongPath.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -17,6 +19,7 @@ namespace {
 constexpr wchar_t kTempPrefix[] = L"TVP";
 constexpr wchar_t kTempPattern[] = L"TVP*.tmp";
 constexpr std::size_t kMaxTempDigits = 4;
+constexpr DWORD kTempNameCount = 0x10000;  // every name of four hex digits
 constexpr wchar_t kTempExtension[] = L".tmp";
 
 std::string FolderOf(const std::string& path) {
@@ -26,17 +29,29 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::wstring FolderWithSeparator(const std::string& target) {
-  std::wstring folder = WideFromUtf8(FolderOf(target));
-  if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+// As the user named it, for messages.
+std::string FolderWithSeparator(const std::string& target) {
+  std::string folder = FolderOf(target);
+  if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
   return folder;
 }
 
-// GetTempFileName creates the (empty) file it names; "" when it cannot.
+// A new, empty file TVPxxxx.tmp beside the target, as GetTempFileName makes one (which
+// takes no folder of more than MAX_PATH - 14 characters): the names are tried in turn
+// from one that the tick count picks. "" when none can be made.
 std::wstring TempFileBeside(const std::string& target) {
-  wchar_t temp[MAX_PATH];
-  if (!GetTempFileNameW(WideFromUtf8(FolderOf(target)).c_str(), kTempPrefix, 0, temp)) return {};
-  return temp;
+  const std::wstring folder = FilePath(FolderWithSeparator(target));
+  const DWORD start = GetTickCount();
+  for (DWORD k = 0; k < kTempNameCount; ++k) {
+    wchar_t digits[kMaxTempDigits + 1];
+    std::swprintf(digits, std::size(digits), L"%04X", static_cast<unsigned>((start + k) % kTempNameCount));
+    std::wstring path = folder + kTempPrefix + digits + kTempExtension;
+    const package::FileHandle made(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (made.IsOpen()) return path;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
 }
 
 // DELETE access lets the handle carry the mark that deletes the file when it closes.
@@ -62,6 +77,13 @@ bool IsTempFileName(std::wstring_view name) {
 
 }  // namespace
 
+std::optional<std::string> MissingFolderOf(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const DWORD attributes = GetFileAttributesW(FilePath(folder).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  return folder;
+}
+
 std::string SystemErrorText(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -74,7 +96,7 @@ std::string SystemErrorText(DWORD error) {
 }
 
 ReplacingFile::ReplacingFile(std::string target)
-    : target_(WideFromUtf8(target)), tempPath_(TempFileBeside(target)), file_(OpenForWriting(tempPath_)) {
+    : target_(FilePath(target)), tempPath_(TempFileBeside(target)), file_(OpenForWriting(tempPath_)) {
   if (!IsOpen()) {
     Fail();
     if (!tempPath_.empty()) DeleteFileW(std::exchange(tempPath_, {}).c_str());
@@ -134,7 +156,8 @@ void ReplacingFile::Discard() {
 }
 
 std::vector<std::string> RemoveStaleTempFiles(const std::string& target) {
-  const std::wstring folder = FolderWithSeparator(target);
+  const std::string named = FolderWithSeparator(target);
+  const std::wstring folder = FilePath(named);
   std::vector<std::string> removed;
   WIN32_FIND_DATAW found{};
   const package::FileSearch search(FindFirstFileW((folder + kTempPattern).c_str(), &found));
@@ -143,7 +166,7 @@ std::vector<std::string> RemoveStaleTempFiles(const std::string& target) {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTempFileName(found.cFileName)) continue;
     // A file that another run holds open cannot be deleted: it is in use.
     const std::wstring path = folder + found.cFileName;
-    if (DeleteFileW(path.c_str())) removed.push_back(Utf8FromWide(path));
+    if (DeleteFileW(path.c_str())) removed.push_back(named + Utf8FromWide(found.cFileName));
   } while (FindNextFileW(search.get(), &found));
   return removed;
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ class ReplacingFile {
 // run left, by a power cut for one; a file that another run still writes is in use and
 // stays. The names of the files removed.
 std::vector<std::string> RemoveStaleTempFiles(const std::string& target);
+
+// The folder that `target` goes into (its name as given, "." for a bare file name) when
+// there is no folder of that name; nothing when there is.
+std::optional<std::string> MissingFolderOf(const std::string& target);
 
 // The system's text for a Win32 error code, without its line end.
 std::string SystemErrorText(DWORD error);

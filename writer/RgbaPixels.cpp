@@ -1,5 +1,7 @@
 #include "writer/RgbaPixels.h"
 
+#include <utility>
+
 namespace packwriter {
 
 namespace {
@@ -23,6 +25,23 @@ RgbImage LaidOverBlack(const std::uint8_t* rows, int width, int height, std::siz
       for (int c = 0; c < 3; ++c) rgb[c] = OverBlack(rgba[c], alpha);
     }
   }
+  return image;
+}
+
+// Each RGB pixel lands at or before the RGBA pixel it comes from, so going forwards
+// reads every pixel before it is written over.
+RgbImage LaidOverBlack(std::vector<std::uint8_t> rgba, int width, int height) {
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  for (std::size_t k = 0; k < pixels; ++k) {
+    const std::uint8_t* from = &rgba[k * kRgbaBytes];
+    const std::uint8_t alpha = from[3];
+    for (int c = 0; c < 3; ++c) rgba[k * 3 + c] = OverBlack(from[c], alpha);
+  }
+  rgba.resize(pixels * 3);
+  RgbImage image;
+  image.width = width;
+  image.height = height;
+  image.rgb = std::move(rgba);
   return image;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "writer/JpegEncoder.h"
 
@@ -16,5 +17,9 @@ inline constexpr int kRgbaBytes = 4;
 // colour is already multiplied by its alpha (`premultiplied`), it is taken as it is.
 RgbImage LaidOverBlack(const std::uint8_t* rows, int width, int height, std::size_t stride,
                        bool premultiplied);
+
+// The same for `rgba`, `width` x `height` pixels without gaps, in its own memory: no
+// second buffer of the picture's size is made.
+RgbImage LaidOverBlack(std::vector<std::uint8_t> rgba, int width, int height);
 
 }  // namespace packwriter

@@ -8,8 +8,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,9 +16,11 @@
 #include "writer/FolderWalk.h"
 #include "writer/FileIdentity.h"
 #include "writer/JpegEncoder.h"
+#include "writer/LongPath.h"
 #include "writer/PackCommandLine.h"
 #include "writer/PackageView.h"
 #include "writer/PackageWriter.h"
+#include "writer/PictureFile.h"
 #include "writer/PictureFolder.h"
 #include "writer/PicturePreparation.h"
 #include "writer/ReplacingFile.h"
@@ -53,11 +53,9 @@ int ReportErrors(const std::vector<std::string>& errors, const char* outcome) {
   return kBadInput;
 }
 
-bool ReadWholeFile(const std::string& path, Stream& bytes) {
-  std::ifstream in(std::filesystem::path(packwriter::WideFromUtf8(path)), std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// "1 picture", "3 pictures".
+std::string Counted(std::size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 std::string SizeText(packwriter::PictureSize size) {
@@ -86,6 +84,11 @@ std::vector<PictureSource> ExpandFolders(const std::vector<PictureSource>& sourc
   return expanded;
 }
 
+// A caption's name for the picture file at `path`: its name without the extension.
+std::string NameOfFile(const std::string& path) {
+  return packwriter::Utf8FromWide(std::filesystem::path(packwriter::WideFromUtf8(path)).stem().wstring());
+}
+
 struct PackRun {
   const packwriter::PackCommand& command;
   packwriter::PackageFileWriter& writer;
@@ -112,12 +115,13 @@ void AddStream(PackRun& run, const Stream& stream) {
 }
 
 void PackFile(PackRun& run, std::size_t k, const std::string& path) {
-  Stream file;
+  const packwriter::PictureFileBytes file = packwriter::ReadPictureFile(path);
   packwriter::PreparedPicture prepared;
-  if (!ReadWholeFile(path, file)) {
-    prepared.error = "cannot read the file";
+  if (file.error) {
+    prepared.error = file.error;
   } else {
-    prepared = packwriter::PreparePicture(file, {run.command.maxSize});
+    prepared =
+        packwriter::PreparePicture(file.bytes, {run.command.maxSize, run.command.caption, NameOfFile(path)});
   }
   if (prepared.error) {
     run.bad.push_back(path + ": " + *prepared.error);
@@ -160,6 +164,9 @@ void PackSource(PackRun& run, std::size_t k, const PictureSource& source) {
 // name it was given), a folder, or any other file.
 std::vector<std::string> CheckOutputFile(const std::string& output,
                                          const std::vector<PictureSource>& sources) {
+  if (packwriter::NamesADevice(output)) return {output + ": " + packwriter::kNamesADevice};
+  if (const auto folder = packwriter::MissingFolderOf(output))
+    return {output + ": there is no folder " + *folder};
   const auto target = packwriter::IdentityOf(output);
   if (!target) return {};
   if (target->folder) return {output + " is a folder"};
@@ -200,8 +207,7 @@ int WritePackage(packwriter::PackCommand command) {
   errors = writer.Finish();
   if (!errors.empty()) return ReportErrors(errors, "nothing was written");
   std::string summary = std::string(kToolName) + ": wrote " + command.outputPath + " with " +
-                        std::to_string(run.pictures) + " pictures, " + std::to_string(writer.Size()) +
-                        " bytes";
+                        Counted(run.pictures, "picture") + ", " + std::to_string(writer.Size()) + " bytes";
   if (run.leftOut > 0) summary += "; " + std::to_string(run.leftOut) + " left out";
   Say(summary);
   return kDone;
@@ -219,9 +225,14 @@ int ExtractPictures(const std::string& path, const std::string& folder) {
   packwriter::PackageView view;
   if (const auto why = packwriter::ReadPackageView(path, view))
     return ReportErrors({path + ": " + *why}, "nothing was extracted");
-  if (!CreateDirectoryW(packwriter::WideFromUtf8(folder).c_str(), nullptr) &&
+  if (const auto parent = packwriter::MissingFolderOf(folder))
+    return ReportErrors({folder + ": there is no folder " + *parent + " to make it in"},
+                        "nothing was extracted");
+  if (!CreateDirectoryW(packwriter::FilePath(folder).c_str(), nullptr) &&
       GetLastError() != ERROR_ALREADY_EXISTS)
-    return ReportErrors({folder + ": cannot create the folder"}, "nothing was extracted");
+    return ReportErrors(
+        {folder + ": cannot make the folder (" + packwriter::SystemErrorText(GetLastError()) + ")"},
+        "nothing was extracted");
   const auto package = packwriter::IdentityOf(path);
   std::vector<std::string> errors;
   int written = 0;
@@ -247,7 +258,7 @@ int ExtractPictures(const std::string& path, const std::string& folder) {
     Say("  " + target + ": " + SizeText({header.width, header.height}) + ", " +
         std::to_string(stream.size()) + " bytes");
   }
-  Say(std::string(kToolName) + ": extracted " + std::to_string(written) + " pictures to " + folder);
+  Say(std::string(kToolName) + ": extracted " + Counted(written, "picture") + " to " + folder);
   if (!errors.empty()) return ReportErrors(errors, "some pictures were not extracted");
   return kDone;
 }

@@ -46,18 +46,19 @@ def start(program, *args, cwd=None):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
-def run(program, *args, timeout=60, cwd=None):
-    """Runs a Windows program to its end; returns (exit code, stdout text)."""
-    return _wine_to_end([str(program), *map(str, args)], timeout=timeout, cwd=cwd)
+def run(program, *args, timeout=60, cwd=None, errors=False):
+    """Runs a Windows program to its end; returns (exit code, stdout text), with its
+    stderr after the stdout's lines when `errors` is true."""
+    return _wine_to_end([str(program), *map(str, args)], timeout=timeout, cwd=cwd, errors=errors)
 
 
-def _wine_to_end(args, timeout=60, cwd=None):
+def _wine_to_end(args, timeout=60, cwd=None, errors=False):
     # Output goes through a file, not a pipe: a wineserver that this call starts inherits
     # the pipe and keeps it open for its idle seconds, so reading to the pipe's end would
     # wait for the server's exit as well.
     with tempfile.TemporaryFile() as out:
         code = subprocess.run(["wine", *args], cwd=cwd, timeout=timeout, stdout=out,
-                              stderr=subprocess.DEVNULL).returncode
+                              stderr=subprocess.STDOUT if errors else subprocess.DEVNULL).returncode
         out.seek(0)
         return code, out.read().decode(errors="replace")
 

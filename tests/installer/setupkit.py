@@ -10,6 +10,8 @@ from winedesk import wait_until
 
 ROOT = Path(__file__).resolve().parents[2]
 MAKE_SETUP = ROOT / "installer" / "make_setup.py"
+# The authoring kit's NSIS compiler for Windows, which make_setup.py runs under Wine.
+KIT_MAKENSIS = winedesk.OUT / "kit" / "nsis" / "makensis.exe"
 ANSI = "cp1252"
 UNINSTALL_ROOT = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 SETTINGS_ROOT = r"HKEY_CURRENT_USER\Software\Marrowind\Made with Lumivox"
@@ -20,9 +22,11 @@ WORK = winedesk.DRIVE_C / "installer-e2e"
 
 
 def make_setup(title, songs=("juk00001.wav", "juk00002.wav"), description="Stars over a quiet sea.",
-               tag="a", shape=("--shape", "cube", "--demo-pictures", "6", "--spin", "1,2,1"), options=()):
+               tag="a", shape=("--shape", "cube", "--demo-pictures", "6", "--spin", "1,2,1"), options=(),
+               makensis=None):
     """Builds "<title> Setup.exe" from a fresh package and `songs`; returns its path. `tag`
-    keeps two builds of one title apart; `options` go to the command."""
+    keeps two builds of one title apart; `options` go to the command; `makensis` is the
+    compiler (None: Linux's)."""
     work = winedesk.fresh_dir(WORK / tag)
     package = work / "package.dat"
     code, output = winedesk.run(winedesk.binary("writer/TrivoluxPack.exe"), winedesk.windows_path(package),
@@ -35,7 +39,8 @@ def make_setup(title, songs=("juk00001.wav", "juk00002.wav"), description="Stars
                         str(220 * number), "vol", "0.2"], check=True)
         song_paths.append(song)
     done = subprocess.run([sys.executable, str(MAKE_SETUP), str(package), *map(str, song_paths),
-                           "--out", str(work), "--programs", str(winedesk.OUT), "--version", "2.1", *options],
+                           "--out", str(work), "--programs", str(winedesk.OUT), "--version", "2.1", *options,
+                           *(("--makensis", str(makensis)) if makensis else ())],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     assert done.returncode == 0, done.stderr
     setup = work / f"{title} Setup.exe"

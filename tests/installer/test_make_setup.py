@@ -189,7 +189,11 @@ def test_the_title_limit_is_the_package_writers():
     assert f"kMaxTitleLength = {command.MAX_TITLE_LENGTH};" in writer
 
 
-def test_refuses_a_missing_package(tmp_path):
-    done, out = make_setup(tmp_path, None)
-    assert done.returncode == 1 and "saver.dat is missing" in done.stderr, done.stderr
+@pytest.mark.parametrize("data, extra, named", [
+    (None, (), "saver.dat is missing"),
+    (package(), ("--makensis", "no-such-kit/makensis.exe"), "the makensis no-such-kit/makensis.exe is missing"),
+], ids=["package", "compiler"])
+def test_refuses_a_missing_package_or_compiler(tmp_path, data, extra, named):
+    done, out = make_setup(tmp_path, data, extra=extra)
+    assert done.returncode == 1 and named in done.stderr, done.stderr
     assert list(out.iterdir()) == []

@@ -6,8 +6,8 @@ from pathlib import PureWindowsPath
 import pytest
 
 import winedesk
-from setupkit import (DESKTOP, WORK, Installation, export_registry, install_silently, make_setup,
-                      registry_values, x_name_pattern)
+from setupkit import (DESKTOP, KIT_MAKENSIS, WORK, Installation, export_registry, install_silently,
+                      make_setup, registry_values, x_name_pattern)
 
 SHOTS = winedesk.OUT / "e2e-shots"
 SONGS = ("juk00001.wav", "juk00002.wav")
@@ -63,10 +63,13 @@ def configure_sound_off(installation):
     return registry_values(installation.settings).get("Sound")
 
 
-@pytest.mark.parametrize("title", ["Night Sky", "Nuits d'été"])
-def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, front_window, no_chosen_saver):
+# The same setup program from Linux's makensis and from the authoring kit's Windows one.
+@pytest.mark.parametrize("title, makensis", [("Night Sky", None), ("Nuits d'été", None),
+                                             ("Étoiles d'été", KIT_MAKENSIS)], ids=["linux", "accents", "kit"])
+def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, makensis, front_window,
+                                                                        no_chosen_saver):
     SHOTS.mkdir(exist_ok=True)
-    setup = make_setup(title, SONGS)
+    setup = make_setup(title, SONGS, makensis=makensis)
     files_before, registry_before = drive_listing(), registry_lines()
     installation = Installation(title)
 

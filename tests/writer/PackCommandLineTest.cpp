@@ -78,6 +78,10 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
                                             "C:\\Photos",
                                             "--max-size",
                                             "1920x1080",
+                                            "--caption",
+                                            "date,name",
+                                            "--date-format",
+                                            "iso",
                                             "--skip-bad",
                                             "p.dat"});
   ASSERT_EQ(parsed.error, "");
@@ -114,6 +118,8 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(c.demoWidth, 640);
   EXPECT_EQ(c.demoHeight, 400);
   EXPECT_EQ(c.maxSize, (packwriter::PictureSize{1920, 1080}));
+  EXPECT_EQ(c.caption, (packwriter::CaptionOptions{packwriter::CaptionContent::kDateAndName,
+                                                   packwriter::DateFormat::kIso}));
   EXPECT_TRUE(c.skipBad);
   EXPECT_EQ(c.action, packwriter::PackAction::kWrite);
 }
@@ -137,6 +143,8 @@ TEST(PackCommandLine, ShowAndExtractReadAPackage) {
   EXPECT_EQ(extract.command.packagePath, "a.dat");
   EXPECT_EQ(extract.command.outputPath, "out");
   EXPECT_EQ(ParsePackCommandLine({"o.dat"}).command.maxSize, std::nullopt) << "no shrinking unless asked";
+  EXPECT_EQ(ParsePackCommandLine({"o.dat"}).command.caption, packwriter::CaptionOptions{})
+      << "no caption unless asked";
 }
 
 TEST(PackCommandLine, BadCommandLinesAreNamed) {
@@ -157,6 +165,10 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--spin", "1,2,3,4"}, "--spin: '1,2,3,4' is not X,Y,Z"},
       {{"o.dat", "--fkey", "13=http://x"}, "--fkey: '13=http://x' is not N=URL"},
       {{"o.dat", "--fkey", "http://x"}, "is not N=URL"},
+      {{"o.dat", "--pause", "600"}, "--pause: 600 is outside 0..255"},
+      {{"o.dat", "--clones", "3"}, "--clones: 3 is outside 0..2"},
+      {{"o.dat", "--turn-step", "-129"}, "--turn-step: -129 is outside -128..127"},
+      {{"o.dat", "--spin", "1,200,3"}, "--spin: 200 is outside -128..127"},
       {{"o.dat", "--demo-pictures", "1025"}, "--demo-pictures: 1025 is outside 1..1024"},
       {{"o.dat", "--demo-pictures", "0"}, "outside 1..1024"},
       {{"o.dat", "--demo-size", "0x5"}, "--demo-size: '0x5' is not WxH"},
@@ -168,6 +180,11 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--codepage", "utf8"}, "--codepage: 'utf8' is not a whole number"},
       {{"o.dat", "--codepage", "1200"}, "--codepage: 1200 is no 8-bit code page this Windows knows"},
       {{"o.dat", "--codepage", "0"}, "--codepage: 0 is no 8-bit code page"},
+      {{"o.dat", "--caption", "sometimes"}, "--caption: 'sometimes' is none of none, date, name, date,name"},
+      {{"o.dat", "--caption", "name,date"}, "--caption: 'name,date' is none of"},
+      {{"o.dat", "--date-format", "dd-mm-yyyy"},
+       "--date-format: 'dd-mm-yyyy' is none of long, long-us, iso, dd.mm.yyyy, dd/mm/yyyy, mm/dd/yyyy"},
+      {{"o.dat", "--date-format"}, "--date-format needs a value"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParsePackCommandLine(c.args);
@@ -199,6 +216,19 @@ TEST(PackCommandLine, TextsAreStoredInTheirCodePageExactly) {
           "--banner: \"\xD0\x9F\" (U+041F) does not fit the ANSI code page 1252 (--codepage)",
           "--fkey 12: \"\xF0\x9F\x98\x80\" (U+1F600) does not fit the ANSI code page 1252 (--codepage)"}));
   EXPECT_EQ(western.package.title, "Caf\xC3\xA9") << "nothing is stored while any text does not fit";
+
+  // A length counts in the code page's bytes: 100 of "é" are 200 in UTF-8 and fit.
+  std::string accents;
+  for (int k = 0; k < 100; ++k) accents += "\xC3\xA9";
+  auto fits = ParsePackCommandLine({"o.dat", "--codepage", "1252", "--title", accents}).command;
+  EXPECT_EQ(StoreTextsInCodePage(fits), std::vector<std::string>{});
+  auto tooLong = ParsePackCommandLine({"o.dat", "--codepage", "1252", "--title", accents + "!", "--fkey",
+                                       "3=" + std::string(257, 'u')})
+                     .command;
+  EXPECT_EQ(StoreTextsInCodePage(tooLong),
+            (std::vector<std::string>{
+                "--title is 101 bytes long; a saver's title, which names its files, holds at most 100",
+                "--fkey 3 is 257 bytes long; a package holds at most 256"}));
 }
 
 }  // namespace

@@ -62,42 +62,80 @@ Stream Zlib(const Stream& raw) {
 
 }  // namespace
 
-Stream WithExifOrientation(const Stream& jpeg, int orientation, bool bigEndian) {
-  struct Tag {
+Stream ExifBlock(int orientation, const ExifDates& dates, bool bigEndian) {
+  struct Entry {
     std::uint16_t tag, type;
-    std::uint32_t count, value;
+    std::string text;     // ASCII
+    std::uint32_t value;  // SHORT or LONG
   };
-  // Make, then orientation, then resolution unit: the orientation is not the first tag.
-  const Tag tags[] = {
-      {271, 2, 4, 0x00414141}, {274, 3, 1, static_cast<std::uint32_t>(orientation)}, {296, 3, 1, 2}};
+  constexpr std::uint16_t kAscii = 2, kShort = 3, kLong = 4;
+  const std::vector<Entry> first = {{271, kAscii, "AAA", 0},
+                                    {274, kShort, {}, static_cast<std::uint32_t>(orientation)},
+                                    {0x8769, kLong, {}, kExifIfdAt}};
+  std::vector<Entry> exif;
+  if (!dates.original.empty()) exif.push_back({0x9003, kAscii, dates.original, 0});
+  if (!dates.digitized.empty()) exif.push_back({0x9004, kAscii, dates.digitized, 0});
+
+  constexpr std::size_t kEntrySize = 12, kCountSize = 2, kNextSize = 4;
+  std::size_t textAt = kExifIfdAt + kCountSize + exif.size() * kEntrySize + kNextSize;
   Stream tiff;
+  Stream texts;
+  const auto putDirectory = [&](const std::vector<Entry>& entries) {
+    Put(tiff, static_cast<std::uint32_t>(entries.size()), 2, bigEndian);
+    for (const Entry& e : entries) {
+      Put(tiff, e.tag, 2, bigEndian);
+      Put(tiff, e.type, 2, bigEndian);
+      if (e.type != kAscii) {
+        Put(tiff, 1, 4, bigEndian);
+        Put(tiff, e.value, e.type == kShort ? 2 : 4, bigEndian);  // a SHORT sits in the first two bytes
+        if (e.type == kShort) Put(tiff, 0, 2, bigEndian);
+        continue;
+      }
+      Stream text(e.text.begin(), e.text.end());
+      text.push_back(0);
+      Put(tiff, static_cast<std::uint32_t>(text.size()), 4, bigEndian);
+      if (text.size() <= 4) {
+        text.resize(4, 0);
+        tiff.insert(tiff.end(), text.begin(), text.end());
+      } else {
+        Put(tiff, static_cast<std::uint32_t>(textAt), 4, bigEndian);
+        texts.insert(texts.end(), text.begin(), text.end());
+        textAt += text.size();
+      }
+    }
+    Put(tiff, 0, 4, bigEndian);  // no next directory
+  };
   tiff.push_back(bigEndian ? 'M' : 'I');
   tiff.push_back(bigEndian ? 'M' : 'I');
   Put(tiff, 42, 2, bigEndian);
-  Put(tiff, 8, 4, bigEndian);
-  Put(tiff, static_cast<std::uint32_t>(std::size(tags)), 2, bigEndian);
-  for (const Tag& t : tags) {
-    Put(tiff, t.tag, 2, bigEndian);
-    Put(tiff, t.type, 2, bigEndian);
-    Put(tiff, t.count, 4, bigEndian);
-    if (t.type == 3) {
-      Put(tiff, t.value, 2, bigEndian);  // a SHORT sits in the first two bytes
-      Put(tiff, 0, 2, bigEndian);
-    } else {
-      Put(tiff, t.value, 4, false);  // four ASCII bytes, as stored
-    }
-  }
-  Put(tiff, 0, 4, bigEndian);  // no next IFD
+  Put(tiff, kExifFirstIfdAt, 4, bigEndian);
+  putDirectory(first);
+  putDirectory(exif);
+  tiff.insert(tiff.end(), texts.begin(), texts.end());
 
-  constexpr std::uint8_t kExif[] = {'E', 'x', 'i', 'f', 0, 0};
+  constexpr std::uint8_t kSignature[] = {'E', 'x', 'i', 'f', 0, 0};
+  tiff.insert(tiff.begin(), std::begin(kSignature), std::end(kSignature));
+  return tiff;
+}
+
+void PutExifNumber(Stream& block, std::size_t tiffAt, std::uint32_t value, int bytes, bool bigEndian) {
+  Stream number;
+  Put(number, value, bytes, bigEndian);
+  std::copy(number.begin(), number.end(), block.begin() + static_cast<std::ptrdiff_t>(kExifTiffAt + tiffAt));
+}
+
+Stream WithExif(const Stream& jpeg, const Stream& block) {
   Stream app1;
   Put(app1, 0xFFE1, 2, true);
-  Put(app1, static_cast<std::uint32_t>(2 + sizeof kExif + tiff.size()), 2, true);
-  for (std::uint8_t byte : kExif) app1.push_back(byte);
-  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  Put(app1, static_cast<std::uint32_t>(2 + block.size()), 2, true);
+  app1.insert(app1.end(), block.begin(), block.end());
   Stream out = jpeg;
   out.insert(out.begin() + 2, app1.begin(), app1.end());
   return out;
+}
+
+Stream WithExifOrientation(const Stream& jpeg, int orientation, bool bigEndian) {
+  return WithExif(jpeg, ExifBlock(orientation, {}, bigEndian));
 }
 
 Stream PngBytes(const packwriter::RgbImage& image, const std::vector<std::uint8_t>& alpha) {
@@ -176,6 +214,19 @@ std::string MadePictureFolder() { return testing_support::ProgramFolder() + "\\"
 
 Stream MadePictureFile(std::string_view name) {
   return testing_support::ReadBytes(MadePictureFolder() + "\\" + std::string(name));
+}
+
+Stream Claiming(Stream jpeg, int width, int height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC9)) {
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
 }
 
 Stream CutShort(const Stream& file) { return Stream(file.begin(), file.begin() + file.size() / 2); }

@@ -17,9 +17,33 @@ namespace photo_fixtures {
 
 using Stream = std::vector<std::uint8_t>;
 
-// `jpeg` with an APP1 EXIF block right after its start-of-image marker, as cameras
-// write it: a TIFF header in either byte order and one IFD holding a few tags, the
-// orientation among them.
+// The dates an EXIF block holds, as EXIF writes them ("2025:07:14 09:30:00"); an empty
+// one is left out.
+struct ExifDates {
+  std::string original;   // DateTimeOriginal
+  std::string digitized;  // DateTimeDigitized
+};
+
+// An EXIF block as cameras write it: "Exif\0\0", then a TIFF structure in either byte
+// order whose first directory holds a make, the orientation and the pointer to the EXIF
+// directory, which holds the dates given; the dates' text follows the directories.
+Stream ExifBlock(int orientation, const ExifDates& dates, bool bigEndian);
+
+// Where ExifBlock puts its parts, counted from the start of the TIFF structure (which
+// lies kExifTiffAt bytes into the block), so that tests can damage them one by one.
+inline constexpr std::size_t kExifTiffAt = 6;
+inline constexpr std::size_t kExifFirstIfdAt = 8;
+inline constexpr std::size_t kExifPointerValueAt = 42;
+inline constexpr std::size_t kExifIfdAt = 50;
+inline constexpr std::size_t kExifFirstDateEntryAt = 52;  // its type at +2, count +4, offset +8
+
+// Writes `value` into `block` at `tiffAt` of its TIFF structure, in its byte order.
+void PutExifNumber(Stream& block, std::size_t tiffAt, std::uint32_t value, int bytes, bool bigEndian);
+
+// `jpeg` with `block` in an APP1 marker right after its start-of-image marker.
+Stream WithExif(const Stream& jpeg, const Stream& block);
+
+// `jpeg` with an EXIF block of `orientation` and no date, the orientation not its first tag.
 Stream WithExifOrientation(const Stream& jpeg, int orientation, bool bigEndian);
 
 // A PNG file of `image`; with `alpha` (one byte per pixel) an RGBA one.
@@ -65,6 +89,8 @@ Stream MadePictureFile(std::string_view name);
 // Damaged copies: the first half of `file`, and `file` with `count` bytes from the first
 // `part` on (a box or chunk name) replaced by their complements.
 Stream CutShort(const Stream& file);
+// `jpeg` (baseline or arithmetic-coded) with its frame header saying `width` x `height`.
+Stream Claiming(Stream jpeg, int width, int height);
 Stream Flipped(Stream file, std::string_view part, std::size_t count);
 
 }  // namespace photo_fixtures

@@ -127,6 +127,9 @@ TEST(PictureFormats, DamagedHeifAndWebpFilesAreRefusedWithTheReason) {
       {"HEIC cut short", CutShort(heic), "HEIF: the file does not decode ("},
       {"HEIC with its item list flipped", Flipped(heic, "iinf", 24), "HEIF: the file does not decode ("},
       {"HEIC with its coded picture flipped", Flipped(heic, "mdat", 64), "HEIF: the file does not decode ("},
+      // Decoding its megabyte would take seconds, and minutes for a few megabytes more.
+      {"HEIC of 64x48 pixels with a megabyte of coded data", MadePictureFile("stuffed.heic"),
+       "more than its pictures can need"},
       {"WebP cut short", CutShort(webp), "WebP: the file does not decode ("},
       {"WebP with its alpha chunk flipped", Flipped(webp, "ALPH", 16), "WebP: the file does not decode ("},
       {"animated WebP cut short", CutShort(animated), "WebP: the file does not decode ("},

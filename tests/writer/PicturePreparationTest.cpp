@@ -147,11 +147,6 @@ TEST(PreparePicture, StoredStreamsRestartAtEveryRowOfMcus) {
   const RgbImage tall = picture_fixtures::Gradient(100, 165);  // 7 x 11 MCUs in 4:2:0
   const JpegOptions elsewhere{.restartEveryRow = false};
   const Stream lying = EncodeJpeg(picture_fixtures::Gradient(160, 96), elsewhere);
-  Stream markersLost = EncodeJpeg(tall);  // its DRI promises restart markers it lacks
-  for (std::size_t i = 0; i + 1 < markersLost.size(); ++i) {
-    if (markersLost[i] == 0xFF && (markersLost[i + 1] & 0xF8) == 0xD0)
-      markersLost.erase(markersLost.begin() + i, markersLost.begin() + i + 2);
-  }
   struct Case {
     const char* name;
     Stream file;
@@ -174,7 +169,6 @@ TEST(PreparePicture, StoredStreamsRestartAtEveryRowOfMcus) {
       lossless("arithmetic-coded", EncodeJpeg(tall, {.arithmetic = true, .restartEveryRow = false})),
       {"EXIF orientation 6, turned losslessly", WithExifOrientation(lying, 6, false), false,
        *packwriter::TransformLosslessly(lying, 6)},
-      {"restart markers lost from the data", markersLost, false, {}},
       {"PNG, encoded here", PngBytes(picture_fixtures::Gradient(70, 50)), false, {}},
   };
   for (const Case& c : cases) {
@@ -240,21 +234,99 @@ TEST(PreparePicture, ShrinkingAveragesFineDetail) {
   EXPECT_LT(worst, 24);
 }
 
+// A picture with detail everywhere, so that every row of blocks costs coded bytes.
+RgbImage Speckled(int width, int height) {
+  RgbImage image(width, height);
+  std::uint32_t state = 12345;
+  for (auto& sample : image.rgb) {
+    state = state * 1103515245u + 12345u;
+    sample = static_cast<std::uint8_t>(state >> 24);
+  }
+  return image;
+}
+
+constexpr std::uint8_t kEndOfImage[] = {0xFF, 0xD9};
+
+Stream CutAndClosed(const Stream& file, std::size_t length) {
+  Stream cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+  cut.insert(cut.end(), std::begin(kEndOfImage), std::end(kEndOfImage));
+  return cut;
+}
+
+// Where the stream's `n`th scan header (FF DA) begins, from 0.
+std::size_t ScanStart(const Stream& file, int n) {
+  for (std::size_t at = 0; at + 1 < file.size(); ++at) {
+    if (file[at] == 0xFF && file[at + 1] == 0xDA && n-- == 0) return at;
+  }
+  ADD_FAILURE() << "no scan " << n;
+  return file.size();
+}
+
+// A file cut anywhere in its coded data and closed with an end marker, as a transfer
+// that broke off leaves it: the library would fill the rest with grey and say only a
+// warning. Every way a JPEG goes into a package must refuse it.
+TEST(PreparePicture, AJpegCutShortAndClosedWithAnEndMarkerIsDamaged) {
+  const RgbImage picture = Speckled(96, 64);
+  const Stream plain = EncodeJpeg(picture, {.restartEveryRow = false});
+  const Stream progressive = EncodeJpeg(picture, {.progressive = true});
+  const struct {
+    const char* name;
+    Stream file;
+  } kinds[] = {
+      {"with restart markers (kept byte for byte)", EncodeJpeg(picture)},
+      {"without restart markers (re-coded)", plain},
+      {"progressive (re-coded)", progressive},
+      {"lying on its side (turned losslessly)", WithExifOrientation(plain, 6, false)},
+      {"CMYK (decoded)", EncodeJpeg(picture, {.colour = JpegColour::kCmyk})},
+  };
+  for (const auto& kind : kinds) {
+    const std::size_t scan = ScanStart(kind.file, 0);
+    for (int percent : {10, 50, 90, 99}) {
+      const std::size_t cut = scan + (kind.file.size() - scan) * percent / 100;
+      const auto prepared = PreparePicture(CutAndClosed(kind.file, cut), {});
+      ASSERT_TRUE(prepared.error) << kind.name << " cut at " << percent << "% was taken";
+      EXPECT_NE(prepared.error->find("damaged or cut short"), std::string::npos)
+          << kind.name << ": " << *prepared.error;
+    }
+  }
+  // Cut between two scans, no scan is short: the later scans' coefficients are missing.
+  const auto betweenScans = PreparePicture(CutAndClosed(progressive, ScanStart(progressive, 2)), {});
+  ASSERT_TRUE(betweenScans.error);
+  EXPECT_NE(betweenScans.error->find("damaged or cut short"), std::string::npos) << *betweenScans.error;
+
+  // A header that announces restart markers which the data lacks: the decoder skips to the
+  // next marker it finds, the end, and every row after the first is lost.
+  Stream markersLost = EncodeJpeg(picture);
+  for (std::size_t i = 0; i + 1 < markersLost.size(); ++i) {
+    if (markersLost[i] == 0xFF && (markersLost[i + 1] & 0xF8) == 0xD0)
+      markersLost.erase(markersLost.begin() + i, markersLost.begin() + i + 2);
+  }
+  const auto unmarked = PreparePicture(markersLost, {});
+  ASSERT_TRUE(unmarked.error);
+  EXPECT_NE(unmarked.error->find("instead of RST0"), std::string::npos) << *unmarked.error;
+
+  // Stray bytes after the last scan lose nothing: the stream is taken, re-coded without them.
+  const Stream marked = EncodeJpeg(picture);
+  Stream stray(marked.begin(), marked.end() - 2);
+  stray.insert(stray.end(), 64, 0x12);
+  stray.insert(stray.end(), std::begin(kEndOfImage), std::end(kEndOfImage));
+  const auto taken = PreparePicture(stray, {});
+  ASSERT_FALSE(taken.error) << *taken.error;
+  ExpectSameSamples(taken.stream, marked, "stray bytes");
+  EXPECT_NE(taken.stream, stray);
+}
+
 TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
   const Stream jpeg = EncodeJpeg(picture_fixtures::Gradient(256, 256));
   const Stream png = PngBytes(CornerMarkers(16, 16, kTopLeft, kTopRight));
   const Stream elsewhere = EncodeJpeg(picture_fixtures::Gradient(256, 256), {.restartEveryRow = false});
   const Stream lying = WithExifOrientation(elsewhere, 6, false);
   const auto firstHalf = [](const Stream& s) { return Stream(s.begin(), s.begin() + s.size() / 2); };
-  // A frame header that claims 20000 x 20000 pixels, which nothing decodes in memory.
-  Stream huge = jpeg;
-  for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
-    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
-      huge[i + 5] = huge[i + 7] = 20000 >> 8;
-      huge[i + 6] = huge[i + 8] = 20000 & 0xFF;
-      break;
-    }
-  }
+  // Frame headers that claim more pixels than their few bytes can code (arithmetic coding
+  // has no least size a block, so only the size limits can refuse that one).
+  const Stream huge =
+      Claiming(EncodeJpeg(picture_fixtures::Gradient(256, 256), {.arithmetic = true}), 20000, 20000);
+  const Stream tiny = Claiming(EncodeJpeg(picture_fixtures::Gradient(16, 16)), 30000, 4097);
   struct Case {
     const char* name;
     Stream file;
@@ -266,6 +338,7 @@ TEST(PreparePicture, FilesThatCannotBeTakenSayWhy) {
       {"more than the saver decodes", huge, "20000x20000 is more than the saver decodes"},
       {"too large to shrink", huge, "20000x20000 is too large to decode here", {PictureSize{1000, 1000}}},
       {"text", {'h', 'e', 'l', 'l', 'o'}, "not a JPEG, PNG, BMP, GIF, TIFF, HEIF or WebP picture"},
+      {"2 KB claiming 30000x4097", tiny, "fewer than the coded blocks of its 30000x4097 pixels take"},
       {"cut-off JPEG", firstHalf(jpeg), "ends before the picture does"},
       {"cut-off JPEG to be re-coded", firstHalf(elsewhere), "ends before the picture does"},
       {"cut-off photo lying on its side", firstHalf(lying), "ends before the picture does"},

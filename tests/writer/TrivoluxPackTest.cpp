@@ -1,6 +1,7 @@
 // Runs the real TrivoluxPack.exe as a user would and reads what it wrote with the
 // saver's own package reader.
 #include <windows.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ using Stream = std::vector<std::uint8_t>;
 
 struct ToolRun {
   DWORD exitCode = 0;
-  std::string output;  // stdout and stderr together
+  std::string output;       // stdout and stderr together
+  std::size_t peakMiB = 0;  // the most memory the process held at once (RunToolWithin only)
 };
 
 std::string ToolPath() {
@@ -111,6 +113,34 @@ ToolRun RunTool(const std::vector<std::string>& args) {
   return run;
 }
 
+constexpr DWORD kMemoryPollMs = 1;
+
+// RunTool for a run that might never end, watching its memory: one still running after
+// `milliseconds` is ended, and its exit code is then STILL_ACTIVE.
+ToolRun RunToolWithin(const std::vector<std::string>& args, DWORD milliseconds) {
+  RunningTool tool = StartTool(args);
+  ToolRun run;
+  if (!tool.started) return run;
+  // Under Wine a process that has ended tells no more of its memory: its high-water mark
+  // is read while it runs, the last reading before its end standing for the whole run.
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(tool.process.h, kMemoryPollMs) == WAIT_TIMEOUT) {
+    PROCESS_MEMORY_COUNTERS memory{sizeof memory};
+    if (GetProcessMemoryInfo(tool.process.h, &memory, sizeof memory))
+      run.peakMiB = std::max(run.peakMiB, memory.PeakWorkingSetSize >> 20);
+    if (GetTickCount() - start < milliseconds) continue;
+    TerminateProcess(tool.process.h, STILL_ACTIVE);
+    WaitForSingleObject(tool.process.h, 30000);
+    break;
+  }
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(tool.output.h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    run.output.append(buffer, got);
+  GetExitCodeProcess(tool.process.h, &run.exitCode);
+  return run;
+}
+
 Stream EntryBytes(const Stream& file, package::PackageFile& reader, std::uint32_t entry) {
   const std::uint32_t at = reader.DirectoryPosition() + entry * package::kDirectoryEntrySize;
   std::uint32_t size = 0;
@@ -187,19 +217,20 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
   const Case cases[] = {
       {{"--shape", "panel", "--picture", folder.File("missing.jpg"), "--no-picture"},
        1,
-       "missing.jpg: cannot read the file"},
+       "missing.jpg: there is no such file"},
       {{"--picture", folder.File("missing.jpg")}, 1, "a cube has 6 faces"},
       {{"--shape", "panel", "--picture", cut, "--no-picture"},
        1,
        "cut.jpg: the file ends before the picture does"},
-      {{"--pictures", folder.File("no such folder")}, 1, "no such folder: cannot read the folder"},
-      {{"--pause", "256"}, 1, "pauseSeconds 256 is outside 0..255"},
-      {{"--banner", std::string(2049, 'b')}, 1, "bannerText is 2049 bytes long"},
+      {{"--pictures", folder.File("no such folder")}, 1, "no such folder: there is no such folder"},
+      {{"--pictures", cut}, 1, "cut.jpg: it is a file, not a folder"},
+      {{"--pause", "600"}, 2, "--pause: 600 is outside 0..255"},
+      {{"--banner", std::string(2049, 'b')}, 1, "--banner is 2049 bytes long; a package holds at most 2048"},
       {tooMany, 1, "1025 pictures"},
-      {{"--clones", "3"}, 1, "cloneCount 3 is outside 0..2"},
+      {{"--clones", "3"}, 2, "--clones: 3 is outside 0..2"},
       {{"--title", std::string(101, 't')},
        1,
-       "title is 101 bytes long; a saver's title, which names its files, holds at most 100"},
+       "--title is 101 bytes long; a saver's title, which names its files, holds at most 100"},
       {{"--clones", "x"}, 2, "--clones: 'x' is not a whole number"},
       {{"--wobble"}, 2, "unknown option --wobble"},
   };
@@ -211,6 +242,116 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << " <- " << run.output;
     EXPECT_FALSE(testing_support::FileExists(out)) << c.message;
+  }
+
+  const std::string nowhere = folder.File("no such folder\\out.dat");
+  const ToolRun lost = RunTool({nowhere, "--demo-size", "8x8"});
+  EXPECT_EQ(lost.exitCode, 1u);
+  EXPECT_NE(lost.output.find(nowhere + ": there is no folder " + folder.File("no such folder")),
+            std::string::npos)
+      << lost.output;
+  const ToolRun unread = RunTool({"--show", out});
+  EXPECT_NE(unread.output.find(out + ": there is no such file"), std::string::npos) << unread.output;
+  const ToolRun device = RunToolWithin({"COM1", "--demo-size", "8x8"}, 20000);
+  EXPECT_NE(device.output.find("COM1: the name is a device's"), std::string::npos) << device.output;
+
+  const ToolRun one = RunTool({out, "--shape", "slideshow", "--demo-pictures", "1", "--demo-size", "8x8"});
+  EXPECT_NE(one.output.find("with 1 picture, "), std::string::npos) << one.output;
+  const ToolRun extractedNowhere = RunTool({"--extract", out, folder.File("no such folder\\pictures")});
+  EXPECT_NE(
+      extractedNowhere.output.find("there is no folder " + folder.File("no such folder") + " to make it in"),
+      std::string::npos)
+      << extractedNowhere.output;
+}
+
+// A device or a pipe as a picture would wait for input that never comes (a serial port,
+// a pipe whose writer says nothing): each is refused before it is read.
+TEST(TrivoluxPack, DevicesAndPipesAreRefusedUnread) {
+  ScratchFolder folder;
+  const char kPipe[] = "\\\\.\\pipe\\trivolux-pack-test";
+  Handle silent;
+  silent.h = CreateNamedPipeA(kPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(silent.h, INVALID_HANDLE_VALUE);
+  const std::string out = folder.File("out.dat");
+  const std::vector<std::string> devices = {"COM1", "AUX", "COM1.jpg", folder.File("lpt1.png"), kPipe};
+  for (const std::string& device : devices) {
+    const ToolRun run = RunToolWithin({out, "--shape", "panel", "--picture", device, "--no-picture"}, 20000);
+    EXPECT_EQ(run.exitCode, 1u) << device << " <- " << run.output;
+    EXPECT_NE(run.output.find(device + ": cannot be taken: the name is a device's, not a file's on a disk"),
+              std::string::npos)
+        << run.output;
+  }
+  EXPECT_FALSE(testing_support::FileExists(out));
+}
+
+// An animated WebP of one frame, the 64x48 lossless picture that the build made, on a
+// canvas of `width` x `height` pixels: the canvas takes nothing in the file.
+Stream AnimationOnCanvas(int width, int height) {
+  const Stream still = photo_fixtures::MadePictureFile("lossless-alpha.webp");
+  const Stream frame(still.begin() + 12, still.end());  // its VP8L chunk
+  const auto u24 = [](Stream& to, std::uint32_t value) {
+    for (int k = 0; k < 3; ++k) to.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+  };
+  const auto chunk = [](Stream& to, const char* fourCc, const Stream& body) {
+    to.insert(to.end(), fourCc, fourCc + 4);
+    for (int k = 0; k < 4; ++k) to.push_back(static_cast<std::uint8_t>(body.size() >> (8 * k)));
+    to.insert(to.end(), body.begin(), body.end());
+  };
+  Stream canvas = {0x12, 0, 0, 0};  // animation and alpha
+  u24(canvas, width - 1);
+  u24(canvas, height - 1);
+  Stream placed = {0, 0, 0, 0, 0, 0};  // at the top left corner
+  u24(placed, 64 - 1);
+  u24(placed, 48 - 1);
+  u24(placed, 100);  // milliseconds
+  placed.push_back(0);
+  placed.insert(placed.end(), frame.begin(), frame.end());
+  Stream body = {'W', 'E', 'B', 'P'};
+  chunk(body, "VP8X", canvas);
+  chunk(body, "ANIM", {0, 0, 0, 0, 0, 0});
+  chunk(body, "ANMF", placed);
+  Stream file;
+  chunk(file, "RIFF", body);
+  return file;
+}
+
+// Small files that claim large pictures, and a file larger than any picture: each is
+// taken in memory near its picture's own size, or refused before any buffer of it is made.
+TEST(TrivoluxPack, HostileFilesTakeNoMoreMemoryThanTheirPictures) {
+  ScratchFolder folder;
+  const Stream claiming =
+      photo_fixtures::Claiming(packwriter::EncodeJpeg(picture_fixtures::Gradient(16, 16)), 30000, 4097);
+  testing_support::WriteBytes(folder.File("claiming.jpg"), claiming);
+  testing_support::WriteBytes(folder.File("canvas.webp"), AnimationOnCanvas(6000, 6000));
+  testing_support::WriteBytes(folder.File("too-large.webp"), AnimationOnCanvas(16383, 16383));
+  {
+    const package::FileHandle huge(CreateFileA(folder.File("huge.jpg").c_str(), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end{};
+    end.QuadPart = 4ll << 30;  // nothing written: it reads as zeros and takes no room
+    ASSERT_TRUE(SetFilePointerEx(huge.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(huge.get()));
+  }
+  const struct {
+    const char* name;
+    DWORD exitCode;
+    const char* says;
+    std::size_t mostMiB;
+  } cases[] = {
+      // Its RGB picture takes 103 MiB; the animation decoder's two canvases took 275 more.
+      {"canvas.webp", 0, "canvas.webp: 6000x6000", 200},
+      // Its RGB picture would take 768 MiB, more than the saver takes: refused unmade.
+      {"too-large.webp", 1, "16383x16383 is more than the saver decodes", 100},
+      {"claiming.jpg", 1, "fewer than the coded blocks of its 30000x4097 pixels take", 100},
+      {"huge.jpg", 1, "the file is 4294967296 bytes; no picture the writer takes is larger", 100},
+  };
+  const std::string out = folder.File("out.dat");
+  for (const auto& c : cases) {
+    const ToolRun run =
+        RunToolWithin({out, "--shape", "panel", "--picture", folder.File(c.name), "--no-picture"}, 120000);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << " <- " << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << " <- " << run.output;
+    EXPECT_LT(run.peakMiB, c.mostMiB) << c.name;
+    DeleteFileA(out.c_str());
   }
 }
 
@@ -412,6 +553,69 @@ TEST(TrivoluxPack, TakesAndPrintsNamesBeyondTheCodePage) {
   const ToolRun shown = RunTool({"--show", out});
   EXPECT_EQ(shown.exitCode, 0u) << shown.output;
   EXPECT_NE(shown.output.find("Package " + out), std::string::npos) << shown.output;
+}
+
+// Folders nested below `top` until the path is longer than MAX_PATH, made and removed by
+// their \\?\ names, which the file functions take at any length.
+class LongFolder {
+ public:
+  explicit LongFolder(const std::string& top) : path_(top) {
+    while (path_.size() <= MAX_PATH) {
+      path_ += "\\" + std::string(60, 'd');
+      EXPECT_TRUE(CreateDirectoryW(Long(path_).c_str(), nullptr)) << path_;
+      made_.push_back(path_);
+    }
+  }
+  ~LongFolder() {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) RemoveWithFiles(*folder);
+  }
+  LongFolder(const LongFolder&) = delete;
+  LongFolder& operator=(const LongFolder&) = delete;
+  const std::string& path() const { return path_; }
+  static std::wstring Long(const std::string& path) { return L"\\\\?\\" + packwriter::WideFromUtf8(path); }
+  static Stream Read(const std::string& path) {
+    const package::FileHandle file(
+        CreateFileW(Long(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    Stream bytes(file.IsOpen() ? GetFileSize(file.get(), nullptr) : 0);
+    DWORD got = 0;
+    if (!bytes.empty()) ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    return bytes;
+  }
+
+ private:
+  // The folder's files and the folder; its subfolders went before it.
+  static void RemoveWithFiles(const std::string& folder) {
+    for (const std::string& sub : {folder + "\\pictures", folder}) {
+      WIN32_FIND_DATAW found{};
+      const package::FileSearch search(FindFirstFileW(Long(sub + "\\*").c_str(), &found));
+      while (search.found()) {
+        DeleteFileW(Long(sub + "\\" + packwriter::Utf8FromWide(found.cFileName)).c_str());
+        if (!FindNextFileW(search.get(), &found)) break;
+      }
+      RemoveDirectoryW(Long(sub).c_str());
+    }
+  }
+
+  std::string path_;
+  std::vector<std::string> made_;
+};
+
+// A package written, shown and extracted where the path is longer than MAX_PATH.
+TEST(TrivoluxPack, WorksInFoldersOfPathsLongerThanMaxPath) {
+  ScratchFolder folder;
+  const LongFolder deep(folder.path());
+  const std::string out = deep.path() + "\\saver.dat";
+  const ToolRun written = RunTool({out, "--demo-size", "16x16"});
+  ASSERT_EQ(written.exitCode, 0u) << written.output;
+  const ToolRun again = RunTool({out, "--title", "Again", "--demo-size", "16x16"});
+  ASSERT_EQ(again.exitCode, 0u) << "replacing it: " << again.output;
+  EXPECT_EQ(RunTool({"--show", out}).exitCode, 0u);
+
+  const std::string pictures = deep.path() + "\\pictures";
+  const ToolRun extracted = RunTool({"--extract", out, pictures});
+  ASSERT_EQ(extracted.exitCode, 0u) << extracted.output;
+  const Stream picture = LongFolder::Read(pictures + "\\picture-0005.jpg");
+  EXPECT_EQ(packwriter::InspectJpeg(picture).width, 16);
 }
 
 TEST(TrivoluxPack, TextsGoInTheChosenCodePageOrNotAtAll) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the package writer's picture files of other formats with real encoders, at build
-time: HEIC with heif-enc, WebP with cwebp and img2webp, TIFF and GIF with ImageMagick.
+time: HEIC with heif-enc, WebP with cwebp and img2webp, TIFF and GIF with ImageMagick, EXIF
+dates with exiftool.
 
     make_picture_files.py OUT_DIR
 
@@ -8,7 +9,12 @@ Every picture shows the upright test picture of the orientation tests (PhotoFixt
 64 x 48 of the background colour, a red marker top left and a blue one top right. Files
 with alpha have its right half transparent; files of several frames or pages hold it first
 and the markers swapped after it; turned.heic and mirrored.heic store it turned and say so
-twice, in irot/imir boxes and in an EXIF orientation.
+twice, in irot/imir boxes and in an EXIF orientation; stuffed.heic is turned.heic with a
+NAL unit of a megabyte of emulation prevention bytes added to its coded image, which
+costs the HEVC decoder time that grows with the square of the unit's size.
+dated.heic and digitized.webp are 320 x 240 photos of one colour whose EXIF blocks (written
+by exiftool) give the date taken: DateTimeOriginal 2025:07:14 in big-endian EXIF, and only
+DateTimeDigitized 2024:02:29 in little-endian EXIF.
 OUT_DIR/tree is a folder tree for --recursive with a link in its deepest folder that
 points back up to the top.
 """
@@ -33,7 +39,11 @@ TRANSPOSED = 5
 
 
 def run(*args):
-    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+    # What the tools say (img2webp names each file it writes) is shown only when one fails.
+    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        sys.stderr.write(done.stderr.decode(errors="replace"))
+        raise subprocess.CalledProcessError(done.returncode, args)
 
 
 def corner_box(corner, width, height):
@@ -90,6 +100,56 @@ def make_heif_files(out, scratch):
     return upright, half
 
 
+STUFFED_NAL_BYTES = 1 << 20
+# A NAL unit's header: type 39, a prefix SEI, which the decoder reads and skips.
+PREFIX_SEI_HEADER = b"\x4e\x01"
+
+
+def iloc_items(data):
+    """The meta box's iloc: its position, the byte sizes of its fields and, per item, its
+    id, construction method and where the fields of its base offset and of its one extent's
+    length lie. heif-enc writes version 1, one extent an item, no extent index."""
+    at = data.index(b"iloc") - 4
+    version = data[at + 8]
+    offset_size, length_size = data[at + 12] >> 4, data[at + 12] & 15
+    base_size = data[at + 13] >> 4
+    count = struct.unpack(">H", data[at + 14:at + 16])[0]
+    pos, items = at + 16, []
+    for _ in range(count):
+        item_id, method = struct.unpack(">HH", data[pos:pos + 4]) if version == 1 else (
+            struct.unpack(">H", data[pos:pos + 2])[0], 0)
+        pos += 4 if version == 1 else 2
+        base_at = pos + 2
+        pos = base_at + base_size
+        extents = struct.unpack(">H", data[pos:pos + 2])[0]
+        assert extents == 1 and offset_size == 4 and length_size == 4 and base_size == 4
+        items.append({"id": item_id, "method": method, "base_at": base_at, "length_at": pos + 2 + offset_size})
+        pos += 2 + offset_size + length_size
+    return items
+
+
+def with_stuffed_nal(source, out, size):
+    """The file with a NAL unit of `size` bytes of 00 00 03 appended to the data of its
+    first coded item in the mdat box, every offset and length after it moved to fit."""
+    with open(source, "rb") as f:
+        data = bytearray(f.read())
+    u32 = lambda at: struct.unpack(">I", data[at:at + 4])[0]
+    items = [i for i in iloc_items(data) if i["method"] == 0]
+    first = min(items, key=lambda i: u32(i["base_at"]))
+    end = u32(first["base_at"]) + u32(first["length_at"])
+    payload = PREFIX_SEI_HEADER + b"\x00\x00\x03" * (size // 3)
+    nal = struct.pack(">I", len(payload)) + payload
+    for item in items:
+        if u32(item["base_at"]) >= end:
+            data[item["base_at"]:item["base_at"] + 4] = struct.pack(">I", u32(item["base_at"]) + len(nal))
+    data[first["length_at"]:first["length_at"] + 4] = struct.pack(">I", u32(first["length_at"]) + len(nal))
+    mdat = data.index(b"mdat") - 4
+    data[mdat:mdat + 4] = struct.pack(">I", u32(mdat) + len(nal))
+    data[end:end] = nal
+    with open(out, "wb") as f:
+        f.write(data)
+
+
 def make_webp_files(out, half):
     run("cwebp", "-quiet", "-q", "90", "-alpha_q", "100", half, "-o", os.path.join(out, "lossy-alpha.webp"))
     run("cwebp", "-quiet", "-lossless", half, "-o", os.path.join(out, "lossless-alpha.webp"))
@@ -102,6 +162,20 @@ def make_frame_files(out, scratch, upright):
         os.path.join(out, "animated.webp"))
     run("convert", upright, swapped, "-type", "TrueColor", "-compress", "lzw", os.path.join(out, "pages.tiff"))
     run("convert", "-delay", "50", upright, swapped, os.path.join(out, "frames.gif"))
+
+
+def make_dated_files(out, scratch):
+    dated = os.path.join(scratch, "dated.jpg")
+    run("convert", "-size", "320x240", "xc:rgb(200,220,240)", dated)
+    run("exiftool", "-q", "-overwrite_original", "-ExifByteOrder=MM", "-EXIF:DateTimeOriginal=2025:07:14 09:30:00",
+        dated)
+    run("heif-enc", "-q", "90", dated, "-o", os.path.join(out, "dated.heic"))
+    digitized = os.path.join(scratch, "digitized.jpg")
+    run("convert", "-size", "320x240", "xc:rgb(40,30,20)", digitized)
+    # exiftool's EXIF name of DateTimeDigitized.
+    run("exiftool", "-q", "-overwrite_original", "-ExifByteOrder=II", "-EXIF:CreateDate=2024:02:29 18:00:00",
+        digitized)
+    run("cwebp", "-quiet", "-metadata", "exif", digitized, "-o", os.path.join(out, "digitized.webp"))
 
 
 def make_tree(out):
@@ -124,8 +198,10 @@ def main():
     os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory() as scratch:
         upright, half = make_heif_files(out, scratch)
+        with_stuffed_nal(os.path.join(out, "turned.heic"), os.path.join(out, "stuffed.heic"), STUFFED_NAL_BYTES)
         make_webp_files(out, half)
         make_frame_files(out, scratch, upright)
+        make_dated_files(out, scratch)
     make_tree(out)
 
 

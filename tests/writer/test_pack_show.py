@@ -3,7 +3,10 @@
 --show and --extract read a package written here byte by byte from the layout alone,
 as the separate authoring tool would write one; a phone-style portrait photo whose EXIF
 tag (set by exiftool) says it lies on its side comes out of a package upright; names
-beyond the ANSI code page read on a console; a full disk (a small tmpfs) is said once."""
+beyond the ANSI code page read on a console; a full disk (a small tmpfs) is said once.
+Captions: photos dated by exiftool, one named in Cyrillic, one without a date; what the tool
+says of each, the pictures it stores (left as PNG files in build/out/e2e-shots/ for a
+person to look at), and option values it does not know."""
 import os
 import re
 import struct
@@ -17,6 +20,10 @@ import winedesk
 TOOL = "writer/TrivoluxPack.exe"
 FIXED_PART = 5632
 BANNER_AT, FKEYS_AT, FKEY_SIZE = 3584, 512, 256
+SHOTS = winedesk.OUT / "e2e-shots"
+# The least contrast of a caption's text against what lies behind it, and the photos' size.
+LEGIBLE = 4.5
+WIDTH, HEIGHT = 800, 600
 
 
 def pack_tool(*args):
@@ -214,3 +221,88 @@ def test_ctrl_c_in_a_console_leaves_no_temporary_file():
         run.kill()
     assert b"wrote" not in shown
     assert list(folder.iterdir()) == []
+
+
+def photo(path, *drawing, date=None):
+    subprocess.run(["convert", "-size", f"{WIDTH}x{HEIGHT}", *drawing, "-quality", "92", str(path)], check=True)
+    if date:
+        subprocess.run(["exiftool", "-q", "-overwrite_original", f"-EXIF:DateTimeOriginal={date}", str(path)],
+                       check=True)
+    return path
+
+
+def grey_rows(png, top, height):
+    """The rows of the picture from `top`, as grey levels 0..255."""
+    raw = subprocess.run(["convert", str(png), "-crop", f"{WIDTH}x{height}+0+{top}", "+repage",
+                          "-colorspace", "Gray", "-depth", "8", "gray:-"], check=True, stdout=subprocess.PIPE).stdout
+    return list(raw)
+
+
+def luminance(grey):
+    c = grey / 255
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def contrast(png, top, height):
+    """Of the text against the band behind it: the brightest grey against the median."""
+    levels = sorted(grey_rows(png, top, height))
+    background, text = luminance(levels[len(levels) // 2]), luminance(levels[-1])
+    return (max(background, text) + 0.05) / (min(background, text) + 0.05)
+
+
+def test_dated_photos_are_captioned_legibly_and_an_undated_one_says_why():
+    folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "captions")
+    light = photo(folder / "1 Lake Bled.jpg", "gradient:white-rgb(200,225,255)", date="2025:07:14 09:30:00")
+    dark = photo(folder / "2 Ночь в Праге.jpg", "gradient:rgb(10,10,40)-black", "-fill", "rgb(250,230,120)",
+                 "-draw", "circle 600,150 630,150", date="2024:12:31 23:59:00")
+    photo(folder / "3 scan.jpg", "xc:rgb(128,128,128)")
+
+    package = folder / "Captions.dat"
+    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow", "--keep-order",
+                             "--caption", "date,name", "--pictures", winedesk.windows_path(folder))
+    said = " ".join(output.split())
+    assert code == 0, output
+    assert 'captioned with "14 July 2025 · 1 Lake Bled"' in said, output
+    assert 'captioned with "31 December 2024 · 2 Ночь в Праге"' in said, output
+    assert 'captioned with "3 scan"' in said and "no date in the caption: the photo has no EXIF date" in said, output
+
+    extracted = folder / "out"
+    code, output = pack_tool("--extract", winedesk.windows_path(package), winedesk.windows_path(extracted))
+    assert code == 0, output
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    band = HEIGHT * 9 // 100  # the band over the photo's lower edge, about 56 px of 600
+    for index, name in ((0, "caption-light.png"), (1, "caption-dark.png")):
+        shot = SHOTS / name
+        subprocess.run(["convert", str(extracted / f"picture-000{index}.jpg"), str(shot)], check=True)
+        assert contrast(shot, HEIGHT - band, band) >= LEGIBLE, name
+        above = grey_rows(shot, HEIGHT - 2 * band, band // 2)
+        assert max(above) - min(above) < 60, f"{name}: the caption reaches above its band"
+
+
+def test_an_undated_photo_gets_no_date_caption_and_keeps_its_pixels():
+    folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "undated")
+    photo(folder / "scan.jpg", "xc:rgb(128,128,128)")
+    package = folder / "Undated.dat"
+    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow", "--caption", "date",
+                             "--pictures", winedesk.windows_path(folder))
+    said = " ".join(output.split())
+    assert code == 0, output
+    assert "kept losslessly, no date caption: the photo has no EXIF date" in said, output
+    code, output = pack_tool("--extract", winedesk.windows_path(package), winedesk.windows_path(folder / "out"))
+    assert code == 0, output
+    bottom = grey_rows(folder / "out" / "picture-0000.jpg", HEIGHT - 60, 60)
+    assert max(bottom) - min(bottom) < 6, "something was drawn on a photo without a date"
+
+
+def test_values_outside_their_sets_are_refused_and_nothing_is_written():
+    folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "bad-caption")
+    picture = photo(folder / "a.jpg", "xc:white", date="2025:07:14 09:30:00")
+    package = folder / "Bad.dat"
+    for option, value, values in (
+            ("--caption", "always", "none, date, name, date,name"),
+            ("--date-format", "yyyy.mm.dd", "long, long-us, iso, dd.mm.yyyy, dd/mm/yyyy, mm/dd/yyyy")):
+        code, output = pack_tool_said(winedesk.windows_path(package), option, value, "--picture",
+                                      winedesk.windows_path(picture))
+        assert code == 2, output
+        assert f"{option}: '{value}' is none of {values}" in output, output
+        assert not package.exists()
