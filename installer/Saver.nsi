@@ -1,10 +1,11 @@
-; The setup program of one saver. installer/make_setup.py reads the package and passes
+; The setup program of one saver. TrivoluxPack.exe --setup reads the package and passes
 ; what this script needs in a generated include file (-DSETUP_DEFINES=file):
 ;   SAVER_TITLE, SAVER_TITLE_DA (ampersands doubled), SAVER_DESCRIPTION, SAVER_CODEPAGE,
 ;   SAVER_TITLE_IS_ASCII, SAVER_PUBLISHER, SAVER_VERSION_MAJOR, SAVER_VERSION_MINOR,
 ;   VERBATIM_TITLE and VERBATIM_PUBLISHER (for the version resource, which takes its texts
 ;   without resolving "$$"; each used directly, never inside another define),
 ;   SAVER_PROGRAM, SAVER_PACKAGE, SAVER_UNINSTALLER, SAVER_ICON, SETUP_OUTFILE,
+;   SAVER_SIDE_PICTURE (the welcome and finish pages' 164x314 BMP, from the package),
 ;   and the macro SAVER_SONGS, one "!insertmacro Song SOURCE NAME" per song.
 ;
 ; What an installation leaves is what the saver and the uninstaller read:
@@ -21,7 +22,7 @@ Target amd64-unicode
 !include MUI2.nsh
 !include LogicLib.nsh
 
-; Never set: the texts of make_setup.py put it between "$$" and a character that would
+; Never set: the setup maker's texts put it between "$$" and a character that would
 ; make the preprocessor read the pair as its own, so that a title's "${NSISDIR}" stays.
 Var NoText
 
@@ -36,6 +37,8 @@ RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 ShowInstDetails show
+; The foot of every page names the saver, not the compiler that made its setup.
+BrandingText "${SAVER_TITLE} ${SAVER_VERSION_MAJOR}.${SAVER_VERSION_MINOR}"
 
 VIProductVersion "${SAVER_VERSION_MAJOR}.${SAVER_VERSION_MINOR}.0.0"
 VIAddVersionKey "ProductName" "${VERBATIM_TITLE}"
@@ -46,6 +49,7 @@ VIAddVersionKey "ProductVersion" "${SAVER_VERSION_MAJOR}.${SAVER_VERSION_MINOR}"
 VIAddVersionKey "LegalCopyright" "${VERBATIM_PUBLISHER}"
 
 !define MUI_ICON "${SAVER_ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SAVER_SIDE_PICTURE}"
 !define MUI_ABORTWARNING
 
 !define MUI_WELCOMEPAGE_TITLE "${SAVER_TITLE}"

@@ -17,4 +17,8 @@ inline constexpr int kLogTokenBufferSize = MAX_PATH;  // a token keeps at most 2
 // read and dropped), otherwise the token's length.
 int ReadLogToken(HANDLE file, std::span<char> buffer);
 
+// A cut token (-1) names a file nobody listed: its 259 characters are only the start of
+// the path that was meant.
+constexpr bool IsWholeToken(int readResult) { return readResult > 0; }
+
 }  // namespace uninstall

@@ -40,6 +40,16 @@ std::optional<FileId> FileIdOfOpened(HANDLE opened) {
   return FileId{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
 }
 
+// What GetFinalPathNameByHandle puts before a drive path and a network path.
+constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongNetworkPathPrefix = L"\\\\?\\UNC\\";
+
+std::wstring WithoutLongPathPrefix(std::wstring path) {
+  if (path.starts_with(kLongNetworkPathPrefix)) return L"\\" + path.substr(kLongNetworkPathPrefix.size() - 1);
+  if (path.starts_with(kLongPathPrefix)) return path.substr(kLongPathPrefix.size());
+  return path;
+}
+
 }  // namespace
 
 std::optional<std::wstring> UninstallerPathWide() {
@@ -71,6 +81,35 @@ std::optional<std::wstring> ShortFormOf(const std::wstring& path) {
   const auto shortLeadsTo = ConvertedPath(GetLongPathNameW, *shortForm);
   if (!longForm || !shortLeadsTo || !SameFileName(*longForm, *shortLeadsTo)) return std::nullopt;
   return shortForm;
+}
+
+std::optional<std::string> LongFullPath(const std::string& path) {
+  const auto wide = WideInCodePage(path, CP_ACP);
+  if (!wide || wide->empty()) return std::nullopt;
+  wchar_t full[MAX_PATH] = {};
+  const DWORD length = GetFullPathNameW(wide->c_str(), MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  const std::wstring fullPath(full, length);
+  // Looking for the long form reads every folder of the path (under Wine some 1 ms): only
+  // a path that exists has one.
+  const bool exists = GetFileAttributesW(fullPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const auto longPath = exists ? ConvertedPath(GetLongPathNameW, fullPath) : std::nullopt;
+  const auto ansi = ExactlyInCodePage(longPath.value_or(fullPath), CP_ACP);
+  if (!ansi || ansi->size() >= MAX_PATH) return std::nullopt;
+  return ansi;
+}
+
+std::optional<std::string> FinalPathOf(const std::string& path) {
+  const auto wide = WideInCodePage(path, CP_ACP);
+  if (!wide) return std::nullopt;
+  const ScopedFile file(CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareEverything, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr));
+  if (!file.IsOpen()) return std::nullopt;
+  wchar_t final[MAX_PATH + kLongNetworkPathPrefix.size()] = {};
+  const DWORD length = GetFinalPathNameByHandleW(file.get(), final, std::size(final), FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= std::size(final)) return std::nullopt;
+  return ExactlyInCodePage(WithoutLongPathPrefix(std::wstring(final, length)), CP_ACP);
 }
 
 std::optional<std::string> UninstallerPath() {

@@ -1,6 +1,7 @@
 // What the uninstaller takes from the platform beyond single calls: the path of its own
-// file in the forms it uses, which file a path names, the lead-byte tests of the ANSI and
-// OEM code pages, and a scoped file handle.
+// file in the forms it uses, the full long form of a path and where the file system
+// resolves it, which file a path names, the lead-byte tests of the ANSI and OEM code
+// pages, and a scoped file handle.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +22,17 @@ std::optional<std::string> ExactlyInCodePage(std::wstring_view text, UINT codePa
 
 // The short (8.3) form of an existing `path`, only when it leads back to `path` itself.
 std::optional<std::wstring> ShortFormOf(const std::wstring& path);
+
+// `path` (ANSI) made full, ".." segments resolved, and in its long form where it exists,
+// in the ANSI code page (its case may be the text's or the file system's). Nothing when
+// that form is not exactly representable in the code page (a look-alike would name
+// another file) or does not fit in 259 characters.
+std::optional<std::string> LongFullPath(const std::string& path);
+
+// Where the file system says `path` (ANSI) leads, in the form LongFullPath gives: every
+// link and junction on the way followed, but one at its end, which is opened itself.
+// Nothing when the path cannot be opened or its end cannot be spelled exactly.
+std::optional<std::string> FinalPathOf(const std::string& path);
 
 // The uninstaller's full path in the ANSI code page; nothing when it is not exactly
 // representable there, since a look-alike path would name another program's folder.

@@ -31,11 +31,32 @@ std::optional<std::string> UninstallerPathForScript() {
 // script left by an earlier process of the same id that could not start it.
 constexpr unsigned kScriptNameTries = 100;
 
-std::optional<std::wstring> ScriptFolder() {
+std::optional<std::wstring> TempFolder() {
   wchar_t folder[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH) return std::nullopt;
   return std::wstring(folder, length);
+}
+
+std::optional<std::wstring> WindowsFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH - 1) return std::nullopt;
+  std::wstring path(folder, length);
+  if (!path.ends_with(L'\\')) path += L'\\';
+  return path;
+}
+
+// The command interpreter expands the command line that starts the script, so the
+// script's folder must read as it is there: this account's temporary folder, which only
+// the account and the administrators may write, or its short form; else the system's
+// Windows folder, where only the administrators (and the system) may create files and
+// which every Windows has. The uninstaller runs with administrator rights, so it may.
+std::optional<std::wstring> ScriptFolder() {
+  const auto temp = TempFolder();
+  const std::optional<std::wstring> candidates[] = {temp, temp ? ShortFormOf(*temp) : std::nullopt,
+                                                    WindowsFolder()};
+  return FirstPlainFolder(candidates);
 }
 
 std::wstring ScriptName(unsigned attempt) {
@@ -44,9 +65,9 @@ std::wstring ScriptName(unsigned attempt) {
 
 // The command interpreter runs the script with this program's rights, so it must be a
 // file nobody else made or can change: made new (an existing file of the name is never
-// opened) in this account's own temporary folder, which only the account and the
-// administrators may write. Gives the script's path, or nothing when no name is free or
-// the folder cannot be written.
+// opened) in a folder that only this account and the administrators may write. Gives the
+// script's path, or nothing when no such folder serves, no name is free or the folder
+// cannot be written.
 std::optional<std::wstring> WriteNewScript(std::string_view text) {
   const auto folder = ScriptFolder();
   if (!folder) return std::nullopt;

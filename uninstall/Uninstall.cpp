@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "uninstall/ListedFiles.h"
 #include "uninstall/LogToken.h"
 #include "uninstall/Platform.h"
 #include "uninstall/RegistryKeys.h"
@@ -41,6 +42,11 @@ constexpr Message kListedFilesLeft = {
     "Not all files associated with this program were deleted.  These files could not be deleted; close "
     "any program that uses them and delete them yourself:",
     "Not all files deleted", MB_OK};
+// Followed by an empty line and the files, one a line: what the log lists elsewhere than
+// a setup program of the saver installs, or what a link or junction leads to.
+constexpr Message kListedFilesNotTheSavers = {
+    "These files are listed in the installation log but not part of the saver; left alone:",
+    "Files left alone", MB_OK};
 // A log of a hundred songs on a drive that refuses every delete gives a message that
 // still fits on the screen.
 constexpr std::size_t kListedFilesNamed = 10;
@@ -70,10 +76,6 @@ std::optional<std::string> LogPath() {
   if (!folder) return std::nullopt;
   return std::string(*folder) + "\\" + std::string(kLogFileName);
 }
-
-// A cut token (-1) names a file nobody listed: its 259 characters are only the start of
-// the path that was meant.
-constexpr bool IsWholeToken(int readResult) { return readResult > 0; }
 
 // A cut first token gives nothing as well: the saver's name, and with it the keys to
 // delete, would come from a path nobody listed.
@@ -151,46 +153,27 @@ bool MayWriteUninstallEntry(const std::string& entryPath) {
   return CreateUninstallEntryKey(entryPath.c_str(), entry) != ERROR_ACCESS_DENIED;
 }
 
-bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
-// A read-only file is made writable for its delete, and stays read-only when it stays.
-void DeleteEvenWhenReadOnly(const char* path) {
-  const DWORD attributes = GetFileAttributesA(path);
-  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-  if (readOnly) SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (!DeleteFileA(path) && readOnly) SetFileAttributesA(path, attributes);
-}
-
-// Deletes every file the log lists by a whole, full path, then the log. Gives the listed
-// files that are still there, but for the uninstaller itself, which the script takes.
-std::vector<std::string> DeleteListedFiles(const std::string& logPath) {
-  std::vector<std::string> left;
+// Deletes the saver's files that the log lists, then the log.
+ListedFilesLeft DeleteListedFilesAndLog(const std::string& logPath, const SaverPlaces& places) {
+  ListedFilesLeft left;
   {
     const ScopedFile log = OpenLog(logPath);
     if (!log.IsOpen()) return left;
-    const auto uninstaller = UninstallerFileId();
-    std::array<char, kLogTokenBufferSize> token;
-    for (int read = ReadLogToken(log.get(), token); read != 0; read = ReadLogToken(log.get(), token)) {
-      if (!IsWholeToken(read) || !IsFullPath(token.data(), IsAnsiLeadByte)) continue;
-      DeleteEvenWhenReadOnly(token.data());
-      if (Exists(token.data()) && (!uninstaller || FileIdOf(token.data()) != uninstaller)) {
-        left.emplace_back(token.data());
-      }
-    }
+    left = DeleteListedFiles(log.get(), places);
   }
   DeleteFileA(logPath.c_str());
   return left;
 }
 
 // Like the files left in the folder, in silent runs too: named, so that the user knows
-// what to remove.
-void ReportListedFilesLeft(const std::vector<std::string>& left) {
-  if (left.empty()) return;
-  std::string text = std::string(kListedFilesLeft.text) + "\n";
-  const std::size_t named = std::min(left.size(), kListedFilesNamed);
-  for (std::size_t i = 0; i < named; ++i) text += "\n" + left[i];
-  if (left.size() > named) text += "\n(and " + std::to_string(left.size() - named) + " more)";
-  MessageBoxA(nullptr, text.c_str(), kListedFilesLeft.caption, kListedFilesLeft.buttons);
+// what is still there and why.
+void ReportFiles(const Message& message, const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  std::string text = std::string(message.text) + "\n";
+  const std::size_t named = std::min(files.size(), kListedFilesNamed);
+  for (std::size_t i = 0; i < named; ++i) text += "\n" + files[i];
+  if (files.size() > named) text += "\n(and " + std::to_string(files.size() - named) + " more)";
+  MessageBoxA(nullptr, text.c_str(), message.caption, message.buttons);
 }
 
 // Both keys are ours by name, whatever a later version or a tool put in them.
@@ -277,13 +260,15 @@ int RunUninstall(const char* arguments) {
     return 0;
   }
   const auto saverForms = SaverPathForms(saver->path);
-  const auto listedFilesLeft = DeleteListedFiles(*logPath);
+  const std::string folder(*FolderOfPath(*logPath, IsAnsiLeadByte));
+  const auto listedFilesLeft =
+      DeleteListedFilesAndLog(*logPath, PlacesOfSaver(saver->path, folder, entryPath));
   DeleteUninstallEntry(entryPath);
   DeleteSettingsKey(SettingsKeyPath(saver->file));
   ForgetSaverAsCurrent(saverForms);
 
-  ReportListedFilesLeft(listedFilesLeft);
-  const std::string folder(*FolderOfPath(*logPath, IsAnsiLeadByte));
+  ReportFiles(kListedFilesLeft, listedFilesLeft.undeletable);
+  ReportFiles(kListedFilesNotTheSavers, listedFilesLeft.notTheSavers);
   if (FolderHoldsMoreThanUninstaller(folder)) ShowNaming(kLeftovers, folder);
   if (mode == RunMode::kNormal) Show(kRemoved);
   ScheduleSelfRemoval();

@@ -6,11 +6,14 @@
 //         run with "Program not removed" before anything is changed
 //   6. normal run: confirmation; No ends the run unchanged
 //   7.-8. the uninstall entry must be writable, or the administrator message ends it
-//   9. every file the log lists by a whole, full path (made writable first), then the log
+//   9. every file the log lists by a whole, full path that a setup program of the saver
+//      could have put there (made writable first), then the log; any other listed file,
+//      or one reached through a link or junction, is left alone, and so is a folder
 //   10.-11. the uninstall entry and the settings key, each with everything under it, and
 //         the maker's keys above the settings when they are left empty
-//   12. a message naming the listed files that are still there, and one when anything
-//       else is left in the uninstaller's folder
+//   12. a message naming the saver's listed files that are still there, one naming the
+//       listed files left alone, and one when anything else is left in the
+//       uninstaller's folder
 //   13. normal run: "The program has been removed."
 //   14. the self-removal script takes the uninstaller and its folder
 #pragma once

@@ -61,8 +61,56 @@ std::string QuotedForBatch(std::string_view path) {
   return quoted;
 }
 
+// The file system reads "Night Sky.scr:x" as the stream "x" of "Night Sky.scr", and a
+// name ending in ":" as a device: only a drive letter's colon is part of a file's path.
+bool HoldsColonAfterDrive(std::string_view path, LeadByteTest isLeadByte) {
+  const std::string_view afterDrive = IsDrivePath(path) ? path.substr(2) : path;
+  return FindFirstCharacter(afterDrive, ':', isLeadByte) != std::string_view::npos;
+}
+
 bool EndsInCharacter(std::string_view text, char wanted, LeadByteTest isLeadByte) {
   return !text.empty() && FindLastCharacter(text, wanted, isLeadByte) == text.size() - 1;
+}
+
+bool SameText(std::string_view a, std::string_view b, LeadByteTest isLeadByte) {
+  return CaseFolded(a, isLeadByte) == CaseFolded(b, isLeadByte);
+}
+
+// "C:" or "\\server\share" (without a "\" at the end): every file of a drive or a share
+// lies below it.
+bool IsRoot(std::string_view folder, LeadByteTest isLeadByte) {
+  if (folder.size() == 2) return IsDrivePath(std::string(folder) + "\\");
+  if (!IsNetworkPath(folder, isLeadByte)) return false;
+  const std::string_view afterSlashes = folder.substr(2);
+  const std::size_t share = FindFirstCharacter(afterSlashes, '\\', isLeadByte) + 1;
+  return FindFirstCharacter(afterSlashes.substr(share), '\\', isLeadByte) == std::string_view::npos;
+}
+
+bool IsInOrBelow(std::string_view path, std::string_view folder, LeadByteTest isLeadByte) {
+  if (EndsInCharacter(folder, '\\', isLeadByte)) folder.remove_suffix(1);
+  if (folder.empty() || IsRoot(folder, isLeadByte) || path.size() <= folder.size() + 1) return false;
+  return path[folder.size()] == '\\' && SameText(path.substr(0, folder.size()), folder, isLeadByte);
+}
+
+struct FolderAndStem {
+  std::string_view folder;
+  std::string_view stem;  // the file name before its last "."
+};
+
+std::optional<FolderAndStem> SplitAtExtension(std::string_view path, LeadByteTest isLeadByte) {
+  const auto folder = FolderOfPath(path, isLeadByte);
+  if (!folder) return std::nullopt;
+  const std::string_view fileName = path.substr(folder->size() + 1);
+  const auto dot = FindLastCharacter(fileName, '.', isLeadByte);
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return FolderAndStem{*folder, fileName.substr(0, dot)};
+}
+
+bool IsPackageBesideSaver(std::string_view path, std::string_view saverFile, LeadByteTest isLeadByte) {
+  const auto file = SplitAtExtension(path, isLeadByte);
+  const auto saver = SplitAtExtension(saverFile, isLeadByte);
+  return file && saver && SameText(file->folder, saver->folder, isLeadByte) &&
+         SameText(file->stem, saver->stem, isLeadByte);
 }
 
 }  // namespace
@@ -104,6 +152,7 @@ std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest
   if (backslash == std::string_view::npos) return std::nullopt;
   if (!IsFullPath(token.substr(0, backslash + 1), isLeadByte)) return std::nullopt;
   if (FindFirstCharacter(token, '/', isLeadByte) != std::string_view::npos) return std::nullopt;
+  if (HoldsColonAfterDrive(token, isLeadByte)) return std::nullopt;
   const std::string_view fileName = token.substr(backslash + 1);
   if (EndsInCharacter(fileName, ' ', isLeadByte) || EndsInCharacter(fileName, '.', isLeadByte)) {
     return std::nullopt;
@@ -112,6 +161,29 @@ std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   return SaverFile{std::string(fileName.substr(0, dot)),
                    EqualsIgnoringAsciiCase(fileName.substr(dot), kScreenSaverExtension)};
+}
+
+bool IsPlaceOfSaver(std::string_view path, const SaverPlaces& places, LeadByteTest isLeadByte) {
+  if (!IsFullPath(path, isLeadByte) || HoldsColonAfterDrive(path, isLeadByte) ||
+      EndsInCharacter(path, '\\', isLeadByte)) {
+    return false;
+  }
+  return SameText(path, places.saverFile, isLeadByte) ||
+         IsPackageBesideSaver(path, places.saverFile, isLeadByte) ||
+         IsInOrBelow(path, places.uninstallerFolder, isLeadByte) ||
+         (places.dataFolder && IsInOrBelow(path, *places.dataFolder, isLeadByte));
+}
+
+std::string CaseFolded(std::string_view path, LeadByteTest isLeadByte) {
+  std::string folded(path);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (isLeadByte(static_cast<unsigned char>(folded[i]))) {
+      ++i;
+    } else {
+      folded[i] = ToLowerAscii(folded[i]);
+    }
+  }
+  return folded;
 }
 
 std::string UninstallEntryPath(const SaverFile& saver) {
@@ -130,6 +202,13 @@ std::string EscapeForBatch(std::string_view path) {
     if (c == '%') escaped += '%';
   }
   return escaped;
+}
+
+std::optional<std::wstring> FirstPlainFolder(std::span<const std::optional<std::wstring>> candidates) {
+  for (const auto& folder : candidates) {
+    if (folder && folder->find_first_of(kCommandLineSpecials) == std::wstring::npos) return folder;
+  }
+  return std::nullopt;
 }
 
 // Delayed expansion, when the user's settings turn it on, would read a "!" of a path as

@@ -1,16 +1,17 @@
 // The uninstaller's pure rules, free of Win32 so that tables can test them:
 //   - the run mode that the command-line arguments ask for,
 //   - the tokens of the installation log (runs of control characters separate them) and
-//     which of them may be deleted,
+//     which of the files they name a setup program of the saver could have put there,
 //   - the saver file named by the log's first token and the two registry key paths
 //     derived from its name,
-//   - the folder of a path and the text of the self-removal script.
+//   - the folder of a path, the folder the self-removal script may lie in and its text.
 // Text is 8-bit in a code page that may hold double-byte characters, whose trail byte
 // can be a "\"; the rules that search a path take the code page's lead-byte test.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,12 +52,33 @@ struct SaverFile {
 };
 
 // Nothing when the token is no full path to a file ("C:\..." or "\\server\share\..."),
-// holds a "/", its file name ends in a space or a "." or holds no "." (a dot of a folder
-// is no extension), or the name before that "." is empty (an empty name would make the
-// key paths those of the parent keys). The file system drops a trailing space or dot and
-// reads "/" as "\", so with any of them the file deleted and the name the keys are made
-// of would part: another program's keys could go while ours stay.
+// holds a "/" or a ":" other than its drive letter's (a stream or a device), its file
+// name ends in a space or a "." or holds no "." (a dot of a folder is no extension), or
+// the name before that "." is empty (an empty name would make the key paths those of the
+// parent keys). The file system drops a trailing space or dot, reads "/" as "\" and a
+// ":" as the start of a stream, so with any of them the file deleted and the name the
+// keys are made of would part: another program's keys could go while ours stay.
 std::optional<SaverFile> SaverFileFromToken(std::string_view token, LeadByteTest isLeadByte);
+
+// Where a setup program of the saver puts files, each a full path in its long form
+// ("C:\Program Files\Night Sky", no "." or ".." segment, no "\" at the end).
+struct SaverPlaces {
+  std::string saverFile;                  // the log's first token
+  std::string uninstallerFolder;          // the uninstaller's own folder
+  std::optional<std::string> dataFolder;  // the "InstallLocation" of the uninstall entry
+};
+
+// True when a setup program of the saver could have put the file `path` (a full path as
+// GetFullPathName gives it) there: the saver file itself; a file beside it named as the
+// saver with another extension (its package); a file in or below the uninstaller's
+// folder or the data folder. Case does not count. A drive or a share root never counts
+// as such a folder, and a path with a ":" past its drive letter (a stream, a device) or
+// ending in "\" (a folder) never names such a file.
+bool IsPlaceOfSaver(std::string_view path, const SaverPlaces& places, LeadByteTest isLeadByte);
+
+// `path` with its single-byte ASCII letters in lower case, as the file system compares
+// names; a double-byte character, whose trail byte may look like a letter, stays as it is.
+std::string CaseFolded(std::string_view path, LeadByteTest isLeadByte);
 
 inline constexpr std::string_view kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr std::string_view kMakerRoot = "Software\\Marrowind";
@@ -77,6 +99,15 @@ inline constexpr char kCurrentSaverValue[] = "SCRNSAVE.EXE";
 // The command interpreter expands "%" in a batch file, so a path is written with each
 // "%" doubled: "C:\100%\x" would otherwise name another file, or none.
 std::string EscapeForBatch(std::string_view path);
+
+// The characters the command interpreter gives a meaning to on the command line that
+// starts the script, even inside quotes ("%" expands a variable there, "!" may): a
+// folder whose path holds one could start another script than the one written.
+inline constexpr std::wstring_view kCommandLineSpecials = L"%!^&|<>()\"";
+
+// The first of the candidate folders for the script (each may be missing) whose path
+// holds none of kCommandLineSpecials; nothing when none does.
+std::optional<std::wstring> FirstPlainFolder(std::span<const std::optional<std::wstring>> candidates);
 
 // Makes the uninstaller's file writable and deletes it as soon as it can be deleted,
 // trying `tries` times about a second apart, then removes its folder (when empty) and

@@ -29,10 +29,10 @@ void StoreInkRow(const std::uint8_t* inks, int width, std::uint8_t* rgb) {
   }
 }
 
-// Decodes `stream`; with `image` null at an eighth of the size, keeping nothing. The
-// longjmp from error_exit skips only the library's C frames: every C++ object used
-// after it exists before setjmp.
-JpegCheck Decode(const Stream& stream, RgbImage* image) {
+// Decodes `stream` at 1/`scaleDenominator` of its size; with `image` null at an eighth,
+// keeping nothing. The longjmp from error_exit skips only the library's C frames: every
+// C++ object used after it exists before setjmp.
+JpegCheck Decode(const Stream& stream, RgbImage* image, int scaleDenominator) {
   jpeg_decompress_struct cinfo{};
   JpegErrors errors;
   cinfo.err = errors.Attach();
@@ -46,7 +46,7 @@ JpegCheck Decode(const Stream& stream, RgbImage* image) {
   jpeg_read_header(&cinfo, TRUE);
   const bool inks = HasInks(cinfo.jpeg_color_space);
   cinfo.out_color_space = inks ? JCS_CMYK : JCS_RGB;
-  if (!image) cinfo.scale_denom = kCheckScaleDenominator;
+  cinfo.scale_denom = image ? static_cast<unsigned>(scaleDenominator) : kCheckScaleDenominator;
   jpeg_start_decompress(&cinfo);
   const int width = static_cast<int>(cinfo.output_width);
   row.resize(static_cast<std::size_t>(width) * cinfo.output_components);
@@ -66,10 +66,10 @@ JpegCheck Decode(const Stream& stream, RgbImage* image) {
 
 }  // namespace
 
-std::optional<std::string> DecodeJpeg(const Stream& stream, RgbImage& image) {
-  return Decode(stream, &image).failure;
+std::optional<std::string> DecodeJpeg(const Stream& stream, RgbImage& image, int scaleDenominator) {
+  return Decode(stream, &image, scaleDenominator).failure;
 }
 
-JpegCheck CheckJpegDecodes(const Stream& stream) { return Decode(stream, nullptr); }
+JpegCheck CheckJpegDecodes(const Stream& stream) { return Decode(stream, nullptr, 1); }
 
 }  // namespace packwriter

@@ -13,8 +13,10 @@ namespace packwriter {
 
 // Why the stream does not decode, or nothing with `image` filled (top row first, RGB).
 // A stream that ends before its picture does, or loses any of its coded data on the
-// way, counts as damaged.
-std::optional<std::string> DecodeJpeg(const Stream& stream, RgbImage& image);
+// way, counts as damaged. A `scaleDenominator` of 2, 4 or 8 decodes the picture at that
+// fraction of its size, in the coded blocks' own frequencies: much faster, and a proper
+// reduction.
+std::optional<std::string> DecodeJpeg(const Stream& stream, RgbImage& image, int scaleDenominator = 1);
 
 struct JpegCheck {
   std::optional<std::string> failure;  // why the stream does not decode

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <charconv>
+#include <span>
 #include <string_view>
 
+#include "scene/SceneRules.h"
 #include "writer/JpegEncoder.h"
 #include "writer/TextEncoding.h"
 
@@ -14,11 +16,14 @@ const char kPackUsage[] =
     "Usage: TrivoluxPack.exe OUT.dat [options]     writes a saver package\n"
     "       TrivoluxPack.exe --show PKG.dat         prints what a package holds\n"
     "       TrivoluxPack.exe --extract PKG.dat DIR  writes its pictures to DIR as JPEG files\n"
+    "       TrivoluxPack.exe [OUT.dat] --setup DIR [options]  writes a package and its setup program\n"
+    "       TrivoluxPack.exe --from PKG.dat --setup DIR [setup options]  the setup program of a package\n"
     "\n"
     "Scene:\n"
     "  --shape slideshow|panel|pyramid|cube   what is shown (default cube)\n"
     "  --clones N          orbiting copies besides the shape, 0..2 (cloneCount, default 0)\n"
-    "  --distance N        eye distance 0 (near) .. 3 (far) (distanceIndex, default 1)\n"
+    "  --distance N        eye distance 0 (near) .. 3 (far) (distanceIndex, default 1; for a\n"
+    "                      slideshow 0, where the book takes the screen's width)\n"
     "  --orbit             the shape itself moves on its orbit (orbitEnabled)\n"
     "  --orbit-step N      orbit degrees per tick, -128..127 (orbitStep, default 1)\n"
     "  --spin X,Y,Z        spin degrees per tick about each axis, -128..127 (spinStepX/Y/Z,\n"
@@ -52,7 +57,14 @@ const char kPackUsage[] =
     "  --no-picture        an empty entry: that face has no picture\n"
     "  --demo-pictures N   N generated pictures showing their directory index\n"
     "  --demo-size WxH     size of the generated pictures (default 512x512)\n"
-    "  --max-size WxH      shrink larger pictures to fit, keeping their aspect (default: none)\n"
+    "  --max-size WxH|none shrink larger pictures to fit, keeping their aspect; none keeps them\n"
+    "                      whole (default: as large as the saver shows them on a 3840x2160\n"
+    "                      monitor, for this package's shape, distance, orbit and clones)\n"
+    "  --fit MODE          how a photo comes onto the square it is shown on (default blur):\n"
+    "                      blur: whole, on a blurred copy of itself; mat: whole, on a plain\n"
+    "                      mat; crop: its largest centred square; stretch: in its own shape,\n"
+    "                      stretched to the square by the saver. A square photo stays as it is\n"
+    "  --mat-colour RRGGBB the mat's colour (default F2ECE0, a warm off-white)\n"
     "  --caption none|date|name|date,name\n"
     "                      a caption drawn into each photo (default none): the date it was\n"
     "                      taken, from its EXIF block (JPEG, HEIC, WebP: DateTimeOriginal, else\n"
@@ -66,13 +78,28 @@ const char kPackUsage[] =
     "Photos are stood upright by their EXIF orientation (losslessly where the JPEG allows);\n"
     "CMYK JPEGs and the other kinds are encoded as JPEG at quality 95 (GIF and TIFF: the first\n"
     "frame or page; HEIC: turned as the file says; transparent pixels over black).\n"
+    "Setup program (\"<title> Setup.exe\" in DIR, made when missing; a package needs a --title):\n"
+    "  --song FILE         an MP3 or WAV file, any name (repeatable), played in the given order\n"
+    "  --songs DIR         the folder's .mp3 and .wav files, in name order as Explorer sorts them\n"
+    "  --shuffle-songs     the saver plays the songs shuffled\n"
+    "  --publisher TEXT    the publisher in the list of programs (default: the title)\n"
+    "  --version M.N       the saver's version in the list of programs (default 1.0)\n"
+    "  --programs DIR      the folder of Trivolux.scr, SaverIcon.ico and Volusweep.exe (default:\n"
+    "                      TrivoluxPack.exe's own; it makes setup programs with nsis\\makensis.exe\n"
+    "                      beside it)\n"
     "\n"
-    "Exit code: 0 done, 1 bad input (no package written or changed), 2 bad command line.\n";
+    "Exit code: 0 done, 1 bad input (no package written or changed, no setup program\n"
+    "written), 2 bad command line.\n";
 
 namespace {
 
 constexpr int kDefaultSlideshowPictures = 8;
 constexpr int kMaxDemoEdge = 8192;
+// The nearest distance: the slideshow's book then fills the screen's width.
+constexpr int kSlideshowDistance = 0;
+constexpr std::string_view kKeepWhole = "none";
+constexpr int kColourDigits = 6;
+constexpr int kHexBase = 16;
 
 bool ParseInt(std::string_view text, int& value) {
   const char* end = text.data() + text.size();
@@ -237,9 +264,43 @@ std::string SetDemoSize(PackCommand& command, std::string_view option, std::stri
   return {};
 }
 
+std::string SetDistance(PackCommand& command, std::string_view option, std::string_view value) {
+  command.distanceGiven = true;
+  return SetNumber<&SceneSettings::distanceIndex>(command, option, value);
+}
+
+std::string SetFit(PackCommand& command, std::string_view option, std::string_view value) {
+  if (const auto mode = FitOfName(value)) {
+    command.fit.mode = *mode;
+    return {};
+  }
+  std::string names;
+  for (const auto& known : kFitNames) names += std::string(names.empty() ? "" : ", ") + known.name;
+  return std::string(option) + ": '" + std::string(value) + "' is none of " + names;
+}
+
+std::string SetMatColour(PackCommand& command, std::string_view option, std::string_view value) {
+  unsigned rgb = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, rgb, kHexBase);
+  if (value.size() != kColourDigits || error != std::errc() || stop != end)
+    return std::string(option) + ": '" + std::string(value) +
+           "' is not RRGGBB, six hexadecimal digits of red, green and blue (e.g. F2ECE0)";
+  command.fit.mat = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                     static_cast<std::uint8_t>(rgb)};
+  return {};
+}
+
 std::string SetMaxSize(PackCommand& command, std::string_view option, std::string_view value) {
+  if (value == kKeepWhole) {
+    command.keepWhole = true;
+    command.maxSize.reset();
+    return {};
+  }
+  command.keepWhole = false;
   PictureSize size;
-  if (!ParseSize(value, kMaxJpegSide, size)) return NotASize(option, value, kMaxJpegSide);
+  if (!ParseSize(value, kMaxJpegSide, size))
+    return NotASize(option, value, kMaxJpegSide) + ", nor " + std::string(kKeepWhole);
   command.maxSize = size;
   return {};
 }
@@ -263,6 +324,39 @@ std::string AddFolder(PackCommand& command, std::string_view, std::string_view v
   return {};
 }
 
+std::string SetSetupFolder(PackCommand& command, std::string_view, std::string_view value) {
+  command.makeSetup = true;
+  command.setup.folder = std::string(value);
+  return {};
+}
+
+std::string MakeSetupFrom(PackCommand& command, std::string_view, std::string_view value) {
+  command.action = PackAction::kSetupFrom;
+  command.packagePath = std::string(value);
+  return {};
+}
+
+template <SongSource::Kind kind>
+std::string AddSong(PackCommand& command, std::string_view, std::string_view value) {
+  command.setup.songs.push_back({kind, std::string(value)});
+  return {};
+}
+
+std::string SetPublisher(PackCommand& command, std::string_view, std::string_view value) {
+  command.setup.publisher = std::string(value);
+  return {};
+}
+
+std::string SetVersion(PackCommand& command, std::string_view option, std::string_view value) {
+  if (ParseSetupVersion(value, command.setup.version)) return {};
+  return std::string(option) + ": '" + std::string(value) + "' is not MAJOR.MINOR, each 0..65535";
+}
+
+std::string SetPrograms(PackCommand& command, std::string_view, std::string_view value) {
+  command.setup.programs = std::string(value);
+  return {};
+}
+
 template <PackAction action>
 std::string ReadPackage(PackCommand& command, std::string_view, std::string_view value) {
   command.action = action;
@@ -270,11 +364,15 @@ std::string ReadPackage(PackCommand& command, std::string_view, std::string_view
   return {};
 }
 
+constexpr std::string_view kShuffleSongs = "--shuffle-songs";
+// The one package option that also goes with --from: it says how to read the texts.
+constexpr std::string_view kCodePageOption = "--codepage";
+
 constexpr ValueOption kValueOptions[] = {
     {"--shape", SetShape},
     {"--fkey", SetFunctionKeyLink},
     {"--clones", SetNumber<&SceneSettings::cloneCount>},
-    {"--distance", SetNumber<&SceneSettings::distanceIndex>},
+    {"--distance", SetDistance},
     {"--orbit-step", SetNumber<&SceneSettings::orbitStep>},
     {"--spin", SetSpin},
     {"--tilt", SetNumber<&SceneSettings::tiltAngle>},
@@ -285,11 +383,24 @@ constexpr ValueOption kValueOptions[] = {
     {"--demo-size", SetDemoSize},
     {"--pictures", AddFolder},
     {"--max-size", SetMaxSize},
+    {"--fit", SetFit},
+    {"--mat-colour", SetMatColour},
     {"--caption", SetCaption},
     {"--date-format", SetDateFormat},
-    {"--codepage", SetCodePage},
+    {kCodePageOption, SetCodePage},
     {"--show", ReadPackage<PackAction::kShow>},
     {"--extract", ReadPackage<PackAction::kExtract>},
+};
+
+// What only a setup program takes; --setup and --from themselves start one.
+constexpr ValueOption kSetupOptions[] = {
+    {"--song", AddSong<SongSource::Kind::kFile>},
+    {"--songs", AddSong<SongSource::Kind::kFolder>},
+    {"--publisher", SetPublisher},
+    {"--version", SetVersion},
+    {"--programs", SetPrograms},
+    {"--setup", SetSetupFolder},
+    {"--from", MakeSetupFrom},
 };
 
 constexpr FlagOption kFlagOptions[] = {
@@ -302,6 +413,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--slow", [](PackCommand& c) { c.package.settings.slowTicks = true; }},
     {"--keep-order", [](PackCommand& c) { c.package.settings.keepOrder = true; }},
     {"--fixed-first", [](PackCommand& c) { c.package.settings.fixedFirst = true; }},
+    {kShuffleSongs, [](PackCommand& c) { c.setup.shuffleSongs = true; }},
     {"--no-picture",
      [](PackCommand& c) {
        c.pictures.push_back({PictureSource::Kind::kNone, {}});
@@ -309,11 +421,25 @@ constexpr FlagOption kFlagOptions[] = {
 };
 
 const ValueOption* FindValueOption(std::string_view name) {
-  for (const auto& option : kValueOptions) {
-    if (option.name == name) return &option;
+  for (const std::span<const ValueOption> table :
+       {std::span<const ValueOption>(kValueOptions), std::span<const ValueOption>(kSetupOptions)}) {
+    for (const auto& option : table) {
+      if (option.name == name) return &option;
+    }
   }
   return nullptr;
 }
+
+bool IsSetupOption(std::string_view name) {
+  if (name == kShuffleSongs) return true;
+  for (const auto& option : kSetupOptions) {
+    if (option.name == name) return true;
+  }
+  return false;
+}
+
+// An option that shapes the package written, which --from cannot change.
+bool ShapesPackage(std::string_view name) { return !IsSetupOption(name) && name != kCodePageOption; }
 
 const TextOption* FindTextOption(std::string_view name) {
   for (const auto& option : kTextOptions) {
@@ -343,8 +469,12 @@ void AddDefaultPictures(PackCommand& command) {
 ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
   ParsedPackCommand parsed;
   PackCommand& command = parsed.command;
+  std::string_view firstSetupOption, firstPackageOption;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    const bool known = FindFlagOption(arg) || FindValueOption(arg) || FindTextOption(arg);
+    if (known && IsSetupOption(arg) && firstSetupOption.empty()) firstSetupOption = arg;
+    if (known && ShapesPackage(arg) && firstPackageOption.empty()) firstPackageOption = arg;
     if (const FlagOption* flag = FindFlagOption(arg)) {
       flag->apply(command);
     } else if (FindValueOption(arg) || FindTextOption(arg)) {
@@ -370,24 +500,55 @@ ParsedPackCommand ParsePackCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (command.codePage == 0) command.codePage = GetACP();
+  command.setup.codePage = command.codePage;
+  // --from without --setup is named below, as what it lacks.
+  if (!firstSetupOption.empty() && !command.makeSetup && command.action == PackAction::kWrite) {
+    parsed.error = std::string(firstSetupOption) + " is for a setup program: --setup DIR names its folder";
+    return parsed;
+  }
   switch (command.action) {
     case PackAction::kHelp:
       return parsed;
     case PackAction::kShow:
       if (!command.outputPath.empty()) parsed.error = "--show takes no output file: " + command.outputPath;
+      if (command.makeSetup) parsed.error = "--show makes no setup program: --setup goes with --from";
       return parsed;
     case PackAction::kExtract:
       if (command.outputPath.empty()) parsed.error = "--extract needs a folder for the pictures";
+      if (command.makeSetup) parsed.error = "--extract makes no setup program: --setup goes with --from";
+      return parsed;
+    case PackAction::kSetupFrom:
+      if (!command.makeSetup) {
+        parsed.error = "--from needs --setup DIR, the folder of the setup program";
+      } else if (!command.outputPath.empty()) {
+        parsed.error = "--from takes no output file: " + command.outputPath;
+      } else if (!firstPackageOption.empty()) {
+        parsed.error = "--from takes the package as it is: " + std::string(firstPackageOption) +
+                       " is for writing a package";
+      }
       return parsed;
     case PackAction::kWrite:
       break;
   }
-  if (command.outputPath.empty()) {
+  if (command.outputPath.empty() && !command.makeSetup) {
     parsed.error = "no output file given";
     return parsed;
   }
   AddDefaultPictures(command);
+  if (!command.distanceGiven && command.package.settings.shape == package::kSlideshow)
+    command.package.settings.distanceIndex = kSlideshowDistance;
   return parsed;
+}
+
+SizeLimit SizeLimitOf(const PackCommand& command) {
+  if (command.keepWhole) return {};
+  if (command.maxSize) return {command.maxSize, std::nullopt};
+  const SceneSettings& settings = command.package.settings;
+  const scene::FacePlacement placement{.shape = static_cast<std::uint8_t>(settings.shape),
+                                       .distanceIndex = settings.distanceIndex,
+                                       .orbitEnabled = settings.orbitEnabled,
+                                       .cloneCount = static_cast<std::uint8_t>(settings.cloneCount)};
+  return {std::nullopt, scene::ScreenTextureEdge(placement, kLargestMonitor.width, kLargestMonitor.height)};
 }
 
 std::vector<std::string> StoreTextsInCodePage(PackCommand& command) {

@@ -9,6 +9,7 @@
 #include "package/LittleEndian.h"
 #include "writer/LongPath.h"
 #include "writer/PictureFile.h"
+#include "writer/PictureFit.h"
 #include "writer/TextEncoding.h"
 
 namespace packwriter {
@@ -152,7 +153,10 @@ std::string KindOfStream(const Stream& stream, std::string& size) {
   const JpegHeader header = InspectJpeg(stream);
   if (!header.readable) return "not a readable JPEG stream (" + header.failure + ")";
   size = std::to_string(header.width) + "x" + std::to_string(header.height);
-  return DescribeJpeg(header);
+  const auto fit = FitNoteOf(stream);
+  if (!fit) return DescribeJpeg(header);
+  const FitName& name = NameOfFit(*fit);
+  return DescribeJpeg(header) + ", " + name.done + " (fit " + name.name + ")";
 }
 
 }  // namespace

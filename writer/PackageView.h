@@ -1,7 +1,7 @@
 // A look inside any package file, whoever wrote it: only the layout
 // (package/PackageLayout.h) is assumed, nothing of how this writer places things. Serves
-// --show (settings, texts, links and every picture's size and kind) and --extract (the
-// pictures as JPEG files).
+// --show (settings, texts, links and every picture's size and kind, and how this writer
+// fitted it where its stream says so) and --extract (the pictures as JPEG files).
 #pragma once
 
 #include <array>

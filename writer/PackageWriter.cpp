@@ -41,6 +41,7 @@ constexpr NamedCountedText kCountedTexts[] = {
     {"title", &Package::title, kMaxTitleLength, "a saver's title, which names its files,"},
     {"description", &Package::description, kMaxCountedText, "a package"},
 };
+constexpr const NamedCountedText& kTitleText = kCountedTexts[0];
 
 struct ByteSetting {
   const char* name;
@@ -128,6 +129,12 @@ std::uint64_t FileSizeOf(const Package& pkg) {
 
 // ---- checks -----------------------------------------------------------------------
 
+std::optional<std::string> TooLong(const NamedCountedText& counted, const std::string& text) {
+  if (text.size() <= counted.maxLength) return std::nullopt;
+  return std::string(counted.name) + " is " + std::to_string(text.size()) + " bytes long; " +
+         counted.whatHoldsIt + " holds at most " + std::to_string(counted.maxLength);
+}
+
 void CheckTexts(const Package& pkg, std::vector<std::string>& errors) {
   const auto checkFixed = [&errors](const std::string& name, const std::string& text, FixedTextField field) {
     if (text.size() > field.size) {
@@ -141,11 +148,7 @@ void CheckTexts(const Package& pkg, std::vector<std::string>& errors) {
                package::FunctionKeyLinkField(package::kFirstFunctionKey + k));
   }
   for (const auto& counted : kCountedTexts) {
-    const std::string& text = pkg.*counted.text;
-    if (text.size() > counted.maxLength) {
-      errors.push_back(std::string(counted.name) + " is " + std::to_string(text.size()) + " bytes long; " +
-                       counted.whatHoldsIt + " holds at most " + std::to_string(counted.maxLength));
-    }
+    if (const auto why = TooLong(counted, pkg.*counted.text)) errors.push_back(*why);
   }
 }
 
@@ -250,6 +253,8 @@ std::optional<std::string> CheckJpegStream(const std::vector<std::uint8_t>& stre
   }
   return std::nullopt;
 }
+
+std::optional<std::string> TitleTooLong(const std::string& title) { return TooLong(kTitleText, title); }
 
 std::vector<std::string> CheckPackageHead(const Package& pkg, std::size_t entryCount) {
   std::vector<std::string> errors;

@@ -59,8 +59,12 @@ const char* NameOfShape(int shape);
 
 // The longest title, in bytes of its code page: a title names the saver's file, its
 // folder under Program Files and its settings key, which must stay within the 259 and 255
-// bytes the programs' buffers hold. installer/make_setup.py holds the same limit.
+// bytes the programs' buffers hold.
 inline constexpr std::size_t kMaxTitleLength = 100;
+
+// "title is 101 bytes long; ..." for a title (in its code page) beyond kMaxTitleLength,
+// in the words CheckPackage uses; nothing for one within it.
+std::optional<std::string> TitleTooLong(const std::string& title);
 
 struct Package {
   std::string linkCaption;

@@ -39,16 +39,18 @@ std::string WhyNotListed(const std::string& folder, DWORD error) {
 
 }  // namespace
 
-bool HasPictureExtension(std::string_view name) {
-  return std::any_of(kPictureExtensions.begin(), kPictureExtensions.end(),
+bool HasExtensionAmong(std::string_view name, std::span<const std::string_view> extensions) {
+  return std::any_of(extensions.begin(), extensions.end(),
                      [name](std::string_view ending) { return EndsWithNoCase(name, ending); });
 }
+
+bool HasPictureExtension(std::string_view name) { return HasExtensionAmong(name, kPictureExtensions); }
 
 int CompareNames(const std::string& a, const std::string& b) {
   return StrCmpLogicalW(WideFromUtf8(a).c_str(), WideFromUtf8(b).c_str());
 }
 
-FolderListing ListPictureFiles(const std::string& folder) {
+FolderListing ListFilesWith(const std::string& folder, bool (*wanted)(std::string_view name)) {
   FolderListing listing;
   WIN32_FIND_DATAW found{};
   const package::FileSearch search(FindFirstFileW(FilePath(folder + "\\*").c_str(), &found));
@@ -60,12 +62,16 @@ FolderListing ListPictureFiles(const std::string& folder) {
   do {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     const std::string name = Utf8FromWide(found.cFileName);
-    if (HasPictureExtension(name)) names.push_back(name);
+    if (wanted(name)) names.push_back(name);
   } while (FindNextFileW(search.get(), &found));
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
   for (const auto& name : names) listing.paths.push_back(folder + "\\" + name);
   return listing;
+}
+
+FolderListing ListPictureFiles(const std::string& folder) {
+  return ListFilesWith(folder, HasPictureExtension);
 }
 
 }  // namespace packwriter

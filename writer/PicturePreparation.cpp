@@ -30,20 +30,23 @@ PreparedPicture Prepared(Stream stream, PictureSize size, std::string what) {
   return prepared;
 }
 
+std::string SizeText(PictureSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 // The saver decodes each picture into a 24-bit bitmap and takes none beyond its limit;
 // a JPEG stream has no side longer than libjpeg's.
 std::optional<std::string> CheckSaverTakes(PictureSize size) {
   const std::uint64_t rowBytes = (static_cast<std::uint64_t>(size.width) * kBitmapBytesPerPixel + 3) & ~3ull;
   const bool fitsJpeg = size.width <= kMaxJpegSide && size.height <= kMaxJpegSide;
   if (fitsJpeg && rowBytes * size.height <= package::kMaxPixelBytes) return std::nullopt;
-  return std::to_string(size.width) + "x" + std::to_string(size.height) +
-         " is more than the saver decodes; --max-size shrinks it";
+  return SizeText(size) + " is more than the saver decodes; --max-size shrinks it";
 }
 
-// Without a size to shrink to, a picture larger than the saver takes is refused before
-// any buffer of its size is made.
-std::optional<std::string> CheckTakenUnshrunk(PictureSize size, const PrepareOptions& options) {
-  return options.maxSize ? std::nullopt : CheckSaverTakes(size);
+// A photo whose stored picture would be more than the saver takes (no size limit shrinks
+// it) is refused before any buffer of its size is made.
+std::optional<std::string> CheckStoredTaken(PictureSize photo, const PrepareOptions& options) {
+  return CheckSaverTakes(PlanFit(photo, options.fit.mode, options.limit).stored);
 }
 
 bool SaverShowsAsItIs(const JpegHeader& header) {
@@ -62,13 +65,26 @@ PictureSize Upright(const JpegHeader& header) {
   return turned ? PictureSize{header.height, header.width} : PictureSize{header.width, header.height};
 }
 
-bool TooLarge(PictureSize size, const PrepareOptions& options) {
-  return options.maxSize && FitWithin(size, *options.maxSize) != size;
-}
-
 std::string Joined(std::string a, const std::string& b) {
   if (b.empty()) return a;
   return a.empty() ? b : a + ", " + b;
+}
+
+// "cropped to its centred square (--fit crop)".
+std::string FitText(FitMode mode) {
+  const FitName& fit = NameOfFit(mode);
+  return std::string(fit.done) + " (--fit " + fit.name + ")";
+}
+
+// What fitting did to a photo of `photo` (which `reduced` decoded smaller), for its
+// line: shrunk, and onto what.
+std::string DescribeFit(const FitPlan& plan, FitMode asked, PictureSize photo, bool reduced) {
+  std::string what;
+  if (reduced || plan.photo.width < plan.source.width || plan.photo.height < plan.source.height)
+    what = "shrunk from " + SizeText(photo);
+  if (asked == FitMode::kCrop && plan.mode == FitMode::kBlur) what = Joined(what, "too thin to crop");
+  if (plan.mode != FitMode::kStretch) what = Joined(what, FitText(plan.mode));
+  return what;
 }
 
 // The caption drawn onto the picture as it is stored, under or over `photo`, the part of
@@ -80,22 +96,23 @@ std::string WithCaption(RgbImage& image, PixelRect photo, const CaptionText& cap
   return Joined(what, "captioned with \"" + caption.text + "\"");
 }
 
-// Decoded pixels, upright, shrunk when asked, captioned, encoded as JPEG.
-PreparedPicture EncodePixels(RgbImage image, int orientation, const JpegOptions& encoding,
+// Decoded pixels, upright, fitted to their square and shrunk as the options ask,
+// captioned, encoded as JPEG. `photo` is the upright photo's own size, which the pixels
+// may have been decoded smaller than.
+PreparedPicture EncodePixels(RgbImage image, PictureSize photo, int orientation, const JpegOptions& encoding,
                              const PrepareOptions& options, const CaptionText& caption, std::string what) {
   if (orientation != kUpright) {
     image = Orient(image, orientation);
     what = Joined(what, "turned upright");
   }
   const PictureSize size{image.width, image.height};
-  if (TooLarge(size, options)) {
-    const PictureSize fitted = FitWithin(size, *options.maxSize);
-    image = Resample(image, fitted);
-    what = Joined(what, "shrunk from " + std::to_string(size.width) + "x" + std::to_string(size.height));
-  }
-  if (auto why = CheckSaverTakes({image.width, image.height})) return Refused(*why);
-  what = WithCaption(image, {0, 0, image.width, image.height}, caption, what);
-  return Prepared(EncodeJpeg(image, encoding), {image.width, image.height}, Joined(what, "encoded as JPEG"));
+  const FitPlan plan = PlanFit(size, options.fit.mode, options.limit);
+  if (auto why = CheckSaverTakes(plan.stored)) return Refused(*why);
+  if (plan.mode != FitMode::kStretch || plan.stored != size) image = FitPixels(image, plan, options.fit);
+  what = Joined(what, DescribeFit(plan, options.fit.mode, photo, size != photo));
+  what = WithCaption(image, plan.photo, caption, what);
+  return Prepared(WithFitNote(EncodeJpeg(image, encoding), plan.mode), plan.stored,
+                  Joined(what, "encoded as JPEG"));
 }
 
 // A stream the saver shows as it is, with a restart marker at every row of MCUs: kept
@@ -113,33 +130,70 @@ PreparedPicture KeptLosslessly(const Stream& stream, PictureSize size, std::stri
   return Prepared(std::move(recoded), size, std::move(what));
 }
 
+// The upright stream cut to the square of `plan`, moved by less than half a coded block
+// where that lets the blocks stay as they are; nothing where they cannot.
+std::optional<Stream> CropToBlocks(const Stream& upright, const FitPlan& plan, PictureSize photo) {
+  const auto block = CodedBlockSize(upright);
+  if (!block) return std::nullopt;
+  PixelRect square = plan.source;
+  square.left = BlockAlignedOffset(square.left, block->width, photo.width - square.width);
+  square.top = BlockAlignedOffset(square.top, block->height, photo.height - square.height);
+  return CropLosslessly(upright, square);
+}
+
+// The picture with its coded blocks as they are, where its plan scales nothing: kept in
+// its own shape or cropped, upright already or turned losslessly. Nothing where the
+// blocks do not allow it; the picture is decoded then.
+std::optional<PreparedPicture> KeptBlocks(const Stream& file, const JpegHeader& header, const FitPlan& plan,
+                                          const std::string& kind) {
+  const PictureSize photo = Upright(header);
+  const bool ownShape = plan.mode == FitMode::kStretch && plan.stored == photo;
+  const bool croppedOnly =
+      plan.mode == FitMode::kCrop && plan.stored == PictureSize{plan.source.width, plan.source.height};
+  if (!ownShape && !croppedOnly) return std::nullopt;
+  if (auto why = CheckSaverTakes(plan.stored)) return Refused(*why);
+  const Stream* upright = &file;
+  std::optional<Stream> turned;
+  if (header.orientation != kUpright) {
+    turned = TransformLosslessly(file, header.orientation);
+    if (!turned) return std::nullopt;
+    upright = &*turned;
+  }
+  const std::string how =
+      header.orientation == kUpright ? ", kept losslessly" : ", turned upright losslessly";
+  if (ownShape) return KeptLosslessly(*upright, plan.stored, kind + how);
+  const auto cropped = CropToBlocks(*upright, plan, photo);
+  if (!cropped) return std::nullopt;
+  PreparedPicture kept = KeptLosslessly(*cropped, plan.stored, kind + how + ", " + FitText(FitMode::kCrop));
+  if (!kept.error) kept.stream = WithFitNote(kept.stream, FitMode::kCrop);
+  return kept;
+}
+
 // Whatever was done to a picture, its line says why its caption lacks the date asked for.
 PreparedPicture Noted(PreparedPicture prepared, const CaptionText& caption) {
   if (!prepared.error) prepared.what = Joined(prepared.what, caption.note);
   return prepared;
 }
 
+// A caption is drawn into the pixels: a captioned picture never keeps its coded blocks.
 PreparedPicture StoreJpeg(const Stream& file, const JpegHeader& header, const CaptionText& caption,
                           const PrepareOptions& options) {
   const std::string kind = DescribeJpeg(header);
   const bool showable = SaverShowsAsItIs(header);
-  const bool tooLarge = TooLarge(Upright(header), options);
-  if (showable && !tooLarge && caption.text.empty()) {
-    if (auto why = CheckSaverTakes(Upright(header))) return Refused(*why);
-    if (header.orientation == kUpright)
-      return KeptLosslessly(file, Upright(header), kind + ", kept losslessly");
-    if (auto turned = TransformLosslessly(file, header.orientation))
-      return KeptLosslessly(*turned, Upright(header), kind + ", turned upright losslessly");
+  const FitPlan plan = PlanFit(Upright(header), options.fit.mode, options.limit);
+  if (showable && caption.text.empty()) {
+    if (auto kept = KeptBlocks(file, header, plan, kind)) return std::move(*kept);
   }
-  if (auto why = CheckTakenUnshrunk(Upright(header), options)) return Refused(*why);
+  if (auto why = CheckSaverTakes(plan.stored)) return Refused(*why);
   if (auto why = CheckDecodable({header.width, header.height})) return Refused(*why);
   RgbImage image;
-  if (auto why = DecodeJpeg(file, image)) return Refused(*why);
+  if (auto why = DecodeJpeg(file, image, DecodeScaleDenominator(plan))) return Refused(*why);
   JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = header.chromaSubsampled};
   if (header.colourSpace == JpegColourSpace::kGrayscale) encoding.colour = JpegColour::kGrayscale;
   std::string what = kind;
   if (!showable) what = Joined(what, "converted to colour");
-  return EncodePixels(std::move(image), header.orientation, encoding, options, caption, what);
+  return EncodePixels(std::move(image), Upright(header), header.orientation, encoding, options, caption,
+                      what);
 }
 
 PreparedPicture PrepareJpeg(const Stream& file, const PrepareOptions& options) {
@@ -195,13 +249,15 @@ DateTaken DateTakenOf(const Stream& file, const DecodedKind& kind, const Prepare
 // Decoded pixels come upright: HEIF applies its own rotation, the others have none.
 PreparedPicture PrepareDecoded(const Stream& file, const DecodedKind& kind, const PrepareOptions& options) {
   if (const auto size = kind.size(file)) {
-    if (auto why = CheckTakenUnshrunk(*size, options)) return Refused(*why);
+    if (auto why = CheckStoredTaken(*size, options)) return Refused(*why);
   }
   RgbImage image;
   if (auto why = kind.decode(file, image)) return Refused(std::string(kind.name) + ": " + *why);
   const JpegOptions encoding{.quality = kReencodeQuality, .subsampleChroma = kind.photo};
   const CaptionText caption = CaptionFor(options.caption, DateTakenOf(file, kind, options), options.name);
-  return Noted(EncodePixels(std::move(image), kUpright, encoding, options, caption, kind.name), caption);
+  const PictureSize size{image.width, image.height};
+  return Noted(EncodePixels(std::move(image), size, kUpright, encoding, options, caption, kind.name),
+               caption);
 }
 
 }  // namespace

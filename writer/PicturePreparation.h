@@ -12,7 +12,11 @@
 //   CMYK or YCCK JPEG                                   converted to colour
 //   PNG, BMP, GIF or TIFF (Windows' imaging component)  encoded as JPEG
 //   HEIF (libheif) or WebP (libwebp)                    encoded as JPEG
-//   larger than --max-size                              shrunk, keeping its aspect
+//   of another shape than the square it is shown on     fitted to it (PictureFit.h):
+//                                                       decoded, placed and encoded, or
+//                                                       under crop cut losslessly where
+//                                                       its blocks allow
+//   larger than its size limit                          shrunk, keeping its aspect
 //   given a caption (its date taken, its name)          drawn into its pixels and
 //                                                       encoded, never kept losslessly
 //
@@ -25,6 +29,7 @@
 
 #include "writer/Caption.h"
 #include "writer/JpegHeader.h"
+#include "writer/PictureFit.h"
 #include "writer/PictureGeometry.h"
 
 namespace packwriter {
@@ -33,7 +38,8 @@ namespace packwriter {
 inline constexpr int kReencodeQuality = 95;
 
 struct PrepareOptions {
-  std::optional<PictureSize> maxSize;  // larger pictures are shrunk to fit
+  SizeLimit limit;  // larger pictures are shrunk to fit
+  FitOptions fit;   // kept in their own shape unless asked
   CaptionOptions caption;
   std::string name;  // of the picture's file without its extension, for a caption
 };

@@ -15,6 +15,8 @@ constexpr char32_t kLastSurrogate = 0xDFFF;
 constexpr char32_t kFirstSupplementary = 0x10000;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr wchar_t kFirstC1Control = 0x80;
+constexpr wchar_t kLastC1Control = 0x9F;
 constexpr int kSurrogateBits = 10;  // of the code point above 0xFFFF that each half carries
 constexpr char32_t kSurrogatePayload = 0x3FF;
 
@@ -147,6 +149,19 @@ CodePageText ToCodePage(std::string_view utf8, unsigned codePage) {
     if (!FitsExactly(WideFromUtf8(character), codePage)) return {{}, std::string(character)};
   }
   return {{}, std::string(utf8)};  // only the whole does not fit (a stateful code page)
+}
+
+std::optional<std::size_t> FirstByteNotInCodePage(std::string_view bytes, unsigned codePage) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const int length = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(bytes[at])) ? 2 : 1;
+    wchar_t wide[2] = {};
+    const int read = at + length <= bytes.size() ? MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS,
+                                                                       bytes.data() + at, length, wide, 2)
+                                                 : 0;
+    if (read == 0 || (wide[0] >= kFirstC1Control && wide[0] <= kLastC1Control)) return at;
+    at += length;
+  }
+  return std::nullopt;
 }
 
 std::string Utf8FromCodePage(std::string_view bytes, unsigned codePage) {

@@ -4,6 +4,7 @@
 // the package they are 8-bit text in one ANSI code page, which the saver reads.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ struct CodePageText {
 // `utf8` in `codePage`, exactly: a character that the code page lacks, or that would come
 // back as another one (a best fit such as "a" for "ä"), does not fit.
 CodePageText ToCodePage(std::string_view utf8, unsigned codePage);
+
+// Where the first byte of `bytes` lies that is no character of `codePage` (a byte the
+// code page leaves undefined, which Windows reads as a control character U+0080..U+009F,
+// or a lead byte without its trail byte), or nothing when all of it reads as text.
+std::optional<std::size_t> FirstByteNotInCodePage(std::string_view bytes, unsigned codePage);
 
 // 8-bit text of `codePage` as UTF-8, for a person to read.
 std::string Utf8FromCodePage(std::string_view bytes, unsigned codePage);

@@ -1,13 +1,15 @@
 // TrivoluxPack.exe: writes a saver package from settings, texts and picture files, for
-// anyone who wants a saver without the authoring tool (and for the demo and the tests);
-// shows what any package holds and extracts its pictures. A package is written only when
-// every picture could be taken (or --skip-bad leaves the others out), and only ever
-// replaces an existing package, whole; never one of its own pictures or any other file.
+// anyone who wants a saver without the authoring tool (and for the demo and the tests),
+// and with --setup the saver's setup program; shows what any package holds and extracts
+// its pictures. A package is written only when every picture could be taken (or
+// --skip-bad leaves the others out), and only ever replaces an existing package, whole;
+// never one of its own pictures or any other file.
 // Names are taken and printed as Windows holds them (UTF-16), whatever the code page.
 // Run it with --help for the options.
 #include <windows.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "writer/PictureFolder.h"
 #include "writer/PicturePreparation.h"
 #include "writer/ReplacingFile.h"
+#include "writer/SaverNames.h"
+#include "writer/SetupProgram.h"
 #include "writer/TextEncoding.h"
 
 namespace {
@@ -93,6 +97,7 @@ struct PackRun {
   const packwriter::PackCommand& command;
   packwriter::PackageFileWriter& writer;
   std::size_t sourceCount;
+  packwriter::SizeLimit limit;
   std::vector<std::string> bad;  // pictures that cannot be taken, with the reason
   std::string writeFailure;      // why the package could not be written; the run stops
   int pictures = 0;
@@ -120,8 +125,8 @@ void PackFile(PackRun& run, std::size_t k, const std::string& path) {
   if (file.error) {
     prepared.error = file.error;
   } else {
-    prepared =
-        packwriter::PreparePicture(file.bytes, {run.command.maxSize, run.command.caption, NameOfFile(path)});
+    prepared = packwriter::PreparePicture(
+        file.bytes, {run.limit, run.command.fit, run.command.caption, NameOfFile(path)});
   }
   if (prepared.error) {
     run.bad.push_back(path + ": " + *prepared.error);
@@ -184,20 +189,56 @@ void RemoveStaleTempFiles(const std::string& output) {
     Say("removed " + path + ", left behind by an earlier run");
 }
 
+// The title names the saver's files and keys: one that cannot is refused before any
+// picture is read. A setup program is named after it too, so it needs one.
+std::vector<std::string> CheckTitle(const packwriter::PackCommand& command) {
+  if (const auto why = packwriter::WhyTitleNamesNoSaver(command.package.title)) return {*why};
+  if (command.makeSetup && command.package.title.empty())
+    return {"--setup: the package needs a --title, which names the saver and its setup program"};
+  return {};
+}
+
+void SayMade(const std::string& setup) {
+  Say(std::string(kToolName) + ": wrote " + setup + ", " +
+      std::to_string(std::filesystem::file_size(packwriter::FilePath(setup))) + " bytes");
+}
+
+// Everything but the package is checked before the package is written.
+std::vector<std::string> PrepareSetup(const packwriter::PackCommand& command,
+                                      std::unique_ptr<packwriter::SetupMaker>& maker) {
+  if (!command.makeSetup) return {};
+  maker = std::make_unique<packwriter::SetupMaker>(command.setup);
+  return maker->Prepare();
+}
+
+int MakeSetup(packwriter::SetupMaker& maker, const std::string& package, const std::string& shownAs) {
+  std::string made;
+  const auto errors = maker.Make(package, shownAs, made);
+  if (!errors.empty()) return ReportErrors(errors, "no setup program was written");
+  SayMade(made);
+  return kDone;
+}
+
 int WritePackage(packwriter::PackCommand command) {
-  std::vector<std::string> errors = packwriter::StoreTextsInCodePage(command);
+  std::vector<std::string> errors = CheckTitle(command);
+  for (const auto& error : packwriter::StoreTextsInCodePage(command)) errors.push_back(error);
   const std::vector<PictureSource> sources = ExpandFolders(command.pictures, command.recursive, errors);
   if (errors.empty()) errors = packwriter::CheckPackageHead(command.package, sources.size());
-  if (errors.empty()) errors = CheckOutputFile(command.outputPath, sources);
+  if (errors.empty() && !command.outputPath.empty()) errors = CheckOutputFile(command.outputPath, sources);
+  std::unique_ptr<packwriter::SetupMaker> setup;
+  if (errors.empty()) errors = PrepareSetup(command, setup);
   if (!errors.empty()) return ReportErrors(errors, "nothing was written");
 
-  RemoveStaleTempFiles(command.outputPath);
+  // Without a package file of its own, the package is written for the setup program only.
+  const bool keepsPackage = !command.outputPath.empty();
+  if (!keepsPackage) command.outputPath = setup->StagedPackagePath();
+  if (keepsPackage) RemoveStaleTempFiles(command.outputPath);
   packwriter::PackageFileWriter writer(command.outputPath, command.package, sources.size());
   if (!writer.IsOpen()) {
     return ReportErrors({"cannot create a file beside " + command.outputPath + ": " + writer.Failure()},
                         "nothing was written");
   }
-  PackRun run{command, writer, sources.size(), {}, {}};
+  PackRun run{command, writer, sources.size(), packwriter::SizeLimitOf(command), {}, {}};
   for (std::size_t k = 0; k < sources.size() && run.writeFailure.empty(); ++k) PackSource(run, k, sources[k]);
   if (!run.writeFailure.empty()) return ReportErrors({run.writeFailure}, "nothing was written");
   if (!run.bad.empty() && !command.skipBad) {
@@ -206,11 +247,20 @@ int WritePackage(packwriter::PackCommand command) {
   for (const auto& why : run.bad) Complain("left out " + why);
   errors = writer.Finish();
   if (!errors.empty()) return ReportErrors(errors, "nothing was written");
-  std::string summary = std::string(kToolName) + ": wrote " + command.outputPath + " with " +
-                        Counted(run.pictures, "picture") + ", " + std::to_string(writer.Size()) + " bytes";
+  const std::string written = keepsPackage ? "wrote " + command.outputPath + " with " : "packed ";
+  std::string summary = std::string(kToolName) + ": " + written + Counted(run.pictures, "picture") + ", " +
+                        std::to_string(writer.Size()) + " bytes";
   if (run.leftOut > 0) summary += "; " + std::to_string(run.leftOut) + " left out";
   Say(summary);
-  return kDone;
+  if (!setup) return kDone;
+  return MakeSetup(*setup, command.outputPath, keepsPackage ? command.outputPath : "written for it");
+}
+
+int MakeSetupFrom(const packwriter::PackCommand& command) {
+  std::unique_ptr<packwriter::SetupMaker> setup;
+  const auto errors = PrepareSetup(command, setup);
+  if (!errors.empty()) return ReportErrors(errors, "no setup program was written");
+  return MakeSetup(*setup, command.packagePath, command.packagePath);
 }
 
 int ShowPackage(const std::string& path, unsigned codePage) {
@@ -285,6 +335,8 @@ int wmain(int argc, wchar_t** argv) {
       return ShowPackage(command.packagePath, command.codePage);
     case packwriter::PackAction::kExtract:
       return ExtractPictures(command.packagePath, command.outputPath);
+    case packwriter::PackAction::kSetupFrom:
+      return MakeSetupFrom(command);
     case packwriter::PackAction::kWrite:
       break;
   }

@@ -7,8 +7,8 @@ a hard-linked copy of the prepared test prefix (registry files copied, so that
 registry changes stay private), with its own wineserver. Everything is removed again
 when the process ends.
 
-The display is an Xvfb screen of 1024x768, or, when TRIVOLUX_DESK is "two-monitors", the
-two monitors of two_monitors.py. The desk also offers its tests another program's window
+The display is an Xvfb screen of 1024x768, or of the size TRIVOLUX_DESK gives ("1920x1080"),
+or, when TRIVOLUX_DESK is "two-monitors", the two monitors of two_monitors.py. The desk also offers its tests another program's window
 in front (the fixture `front_window`).
 """
 import os
@@ -33,10 +33,10 @@ def _clone_prefix(template, target):
                     str(template), str(target)], check=True)
 
 
-def _start_xvfb(folder):
+def _start_xvfb(folder, size):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "+extension", "GLX",
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "+extension", "GLX",
          "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL,
         stderr=open(Path(folder) / "xvfb.log", "w"))
@@ -56,11 +56,12 @@ def pytest_configure(config):
     folder = Path(tempfile.mkdtemp(prefix="desk-", dir=base))
     prefix = folder / "prefix"
     _clone_prefix(template, prefix)
-    two_monitor_desk = os.environ.get("TRIVOLUX_DESK") == "two-monitors"
+    desk = os.environ.get("TRIVOLUX_DESK", "1024x768")
+    two_monitor_desk = desk == "two-monitors"
     if two_monitor_desk:
         server, display = two_monitors.start(folder)
     else:
-        server, display = _start_xvfb(folder)
+        server, display = _start_xvfb(folder, desk)
     os.environ.update(WINEPREFIX=str(prefix), DISPLAY=display)
     # The desk's own server, detached from every test's output pipes.
     subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,

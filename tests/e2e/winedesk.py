@@ -3,6 +3,7 @@
 Every helper works inside the environment that ./dev test prepares (WINEPREFIX,
 DISPLAY, HOME with null sound); nothing here touches the user's own set-up.
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -157,6 +158,21 @@ def lit_columns(png, x, y, width, height, threshold=128):
     return sorted(lit)
 
 
+def lit_box(png, x, y, width, height, threshold=128):
+    """(left, top, right, bottom) in the image's coordinates of the rectangle's pixels
+    brighter than `threshold` in any channel, or None."""
+    raw = subprocess.run(["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "rgb:-"], check=True, stdout=subprocess.PIPE).stdout
+    rows, columns = [], []
+    for row in range(height):
+        line = raw[3 * row * width:3 * (row + 1) * width]
+        lit = [k for k in range(width) if max(line[3 * k:3 * k + 3]) > threshold]
+        if lit:
+            rows.append(row)
+            columns += (lit[0], lit[-1])
+    return (x + min(columns), y + rows[0], x + max(columns), y + rows[-1]) if rows else None
+
+
 def colour_counts(png, x, y, width, height, colours, near):
     """For each of `colours`, how many pixels of the rectangle lie within `near` of it
     in every channel."""
@@ -247,3 +263,17 @@ def fresh_dir(path):
     shutil.rmtree(path, ignore_errors=True)
     path.mkdir(parents=True)
     return path
+
+
+@contextlib.contextmanager
+def small_disk(path, size):
+    """`path`, a new empty folder, on a tmpfs of `size` ("96k") for the scope: a disk that
+    fills up. Yields whether it could be mounted (it takes root)."""
+    folder = fresh_dir(path)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", str(folder)],
+                             stderr=subprocess.DEVNULL).returncode == 0
+    try:
+        yield mounted
+    finally:
+        if mounted:
+            subprocess.run(["umount", str(folder)], check=True)

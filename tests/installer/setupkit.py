@@ -1,17 +1,16 @@
-"""Setup programs for the installer's end-to-end tests: a package made by TrivoluxPack, songs
-made by sox, the setup program made by installer/make_setup.py, and what an installation
-leaves in the prefix, read back as a user's tools would (files, `regedit /e`)."""
+"""Setup programs for the installer's end-to-end tests: a package and its setup program
+made by the authoring kit's TrivoluxPack.exe --setup, songs made by sox, and what an
+installation leaves in the prefix, read back as a user's tools would (files, `regedit /e`)."""
 import subprocess
-import sys
+import tempfile
 from pathlib import Path
 
 import winedesk
 from winedesk import wait_until
 
 ROOT = Path(__file__).resolve().parents[2]
-MAKE_SETUP = ROOT / "installer" / "make_setup.py"
-# The authoring kit's NSIS compiler for Windows, which make_setup.py runs under Wine.
-KIT_MAKENSIS = winedesk.OUT / "kit" / "nsis" / "makensis.exe"
+KIT = winedesk.OUT / "kit"
+KIT_MAKENSIS = KIT / "nsis" / "makensis.exe"
 ANSI = "cp1252"
 UNINSTALL_ROOT = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 SETTINGS_ROOT = r"HKEY_CURRENT_USER\Software\Marrowind\Made with Lumivox"
@@ -19,32 +18,53 @@ DESKTOP = r"HKEY_CURRENT_USER\Control Panel\Desktop"
 SYSTEM = winedesk.DRIVE_C / "windows" / "system32"
 PROGRAM_FILES = winedesk.DRIVE_C / "Program Files"
 WORK = winedesk.DRIVE_C / "installer-e2e"
+CUBE = ("--shape", "cube", "--demo-pictures", "6", "--spin", "1,2,1")
 
 
-def make_setup(title, songs=("juk00001.wav", "juk00002.wav"), description="Stars over a quiet sea.",
-               tag="a", shape=("--shape", "cube", "--demo-pictures", "6", "--spin", "1,2,1"), options=(),
-               makensis=None):
-    """Builds "<title> Setup.exe" from a fresh package and `songs`; returns its path. `tag`
-    keeps two builds of one title apart; `options` go to the command; `makensis` is the
-    compiler (None: Linux's)."""
+def pack(*args, kit=KIT, timeout=180):
+    """The TrivoluxPack.exe of the authoring kit (or of another folder laid out as one) run
+    to its end: its exit code, standard output and standard error."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run(["wine", str(kit / "TrivoluxPack.exe"), *map(str, args)], stdout=out, stderr=err,
+                              timeout=timeout).returncode
+        out.seek(0)
+        err.seek(0)
+        return code, out.read().decode(errors="replace"), err.read().decode(errors="replace")
+
+
+def tone(path, number, kind="wav"):
+    """A short sine tone at `path`: a WAV from sox, or that WAV as an MP3 from lame."""
+    wav = path.with_suffix(".wav") if kind == "mp3" else path
+    subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", str(wav), "synth", "1", "sine",
+                    str(220 * number), "vol", "0.2"], check=True)
+    if kind == "mp3":
+        subprocess.run(["lame", "--quiet", str(wav), str(path)], check=True)
+        wav.unlink()
+    return path
+
+
+def installed_songs(kinds, shuffled=False):
+    """The names the setup program gives songs of these kinds ("wav", "mp3"), in order."""
+    pattern = "juk_{:04}.{}" if shuffled else "juk{:05}.{}"
+    return [pattern.format(number, kind) for number, kind in enumerate(kinds, start=1)]
+
+
+def make_setup(title, songs=("first tone.wav", "second tone.wav"), description="Stars over a quiet sea.",
+               tag="a", shape=CUBE, options=()):
+    """Builds "<title> Setup.exe" from a fresh package (kept as package.dat beside it) and
+    songs of these file names (an .mp3 one is an MP3); returns its path. `tag` keeps two
+    builds of one title apart; `options` go to the command."""
     work = winedesk.fresh_dir(WORK / tag)
-    package = work / "package.dat"
-    code, output = winedesk.run(winedesk.binary("writer/TrivoluxPack.exe"), winedesk.windows_path(package),
-                                *shape, "--title", title, "--description", description)
-    assert code == 0, f"TrivoluxPack failed ({code}): {output}"
-    song_paths = []
+    arguments = []
     for number, name in enumerate(songs, start=1):
-        song = work / name
-        subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", str(song), "synth", "1", "sine",
-                        str(220 * number), "vol", "0.2"], check=True)
-        song_paths.append(song)
-    done = subprocess.run([sys.executable, str(MAKE_SETUP), str(package), *map(str, song_paths),
-                           "--out", str(work), "--programs", str(winedesk.OUT), "--version", "2.1", *options,
-                           *(("--makensis", str(makensis)) if makensis else ())],
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    assert done.returncode == 0, done.stderr
+        song = tone(work / name, number, "mp3" if name.endswith(".mp3") else "wav")
+        arguments += ["--song", winedesk.windows_path(song)]
+    code, output, errors = pack(winedesk.windows_path(work / "package.dat"), "--setup", winedesk.windows_path(work),
+                                *shape, "--title", title, "--description", description, *arguments,
+                                "--version", "2.1", *options)
+    assert code == 0, f"TrivoluxPack failed ({code}): {output}{errors}"
     setup = work / f"{title} Setup.exe"
-    assert Path(done.stdout.strip()) == setup and setup.is_file()
+    assert setup.is_file(), output
     return setup
 
 

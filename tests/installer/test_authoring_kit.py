@@ -9,9 +9,8 @@ import zipfile
 from pathlib import Path
 
 import winedesk
-from setupkit import KIT_MAKENSIS, ROOT, WORK, make_setup
+from setupkit import KIT, KIT_MAKENSIS, ROOT, WORK, make_setup
 
-KIT = winedesk.OUT / "kit"
 NSIS = Path(os.environ["TRIVOLUX_NSIS"])
 VERSION = os.environ["TRIVOLUX_VERSION"]
 PROGRAMS = {"TrivoluxPack.exe": "writer/TrivoluxPack.exe", "Trivolux.scr": "shell/Trivolux.scr",
@@ -71,7 +70,7 @@ def test_making_a_setup_program_reads_every_nsis_file_of_the_kit():
     try:
         while "Watches established" not in watcher.stderr.readline():
             assert watcher.poll() is None, "inotifywait did not start"
-        make_setup("Night Sky", makensis=KIT_MAKENSIS, tag="watched")
+        make_setup("Night Sky", tag="watched")
     finally:
         watcher.terminate()
         watcher.wait()

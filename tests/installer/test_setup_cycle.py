@@ -6,11 +6,13 @@ from pathlib import PureWindowsPath
 import pytest
 
 import winedesk
-from setupkit import (DESKTOP, KIT_MAKENSIS, WORK, Installation, export_registry, install_silently,
+from setupkit import (DESKTOP, WORK, Installation, export_registry, install_silently, installed_songs,
                       make_setup, registry_values, x_name_pattern)
 
 SHOTS = winedesk.OUT / "e2e-shots"
-SONGS = ("juk00001.wav", "juk00002.wav")
+# Any names: the setup program names them as the saver finds songs, the extension by kind.
+SONGS = ("Morning tone.wav", "evening tone.mp3")
+INSTALLED_SONGS = installed_songs(["wav", "mp3"])
 # Temporary files come and go between two snapshots (Wine's, the setup program's own,
 # the tests' registry exports).
 VOLATILE_FOLDERS = ("users/root/Temp", "windows/temp", "installer-e2e")
@@ -63,25 +65,22 @@ def configure_sound_off(installation):
     return registry_values(installation.settings).get("Sound")
 
 
-# The same setup program from Linux's makensis and from the authoring kit's Windows one.
-@pytest.mark.parametrize("title, makensis", [("Night Sky", None), ("Nuits d'été", None),
-                                             ("Étoiles d'été", KIT_MAKENSIS)], ids=["linux", "accents", "kit"])
-def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, makensis, front_window,
-                                                                        no_chosen_saver):
+@pytest.mark.parametrize("title", ["Night Sky", "Nuits d'été"])
+def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, front_window, no_chosen_saver):
     SHOTS.mkdir(exist_ok=True)
-    setup = make_setup(title, SONGS, makensis=makensis)
+    setup = make_setup(title, SONGS)
     files_before, registry_before = drive_listing(), registry_lines()
     installation = Installation(title)
 
     install_silently(setup)
     assert installation.saver.read_bytes() == winedesk.binary("shell/Trivolux.scr").read_bytes()
     assert sorted(p.name for p in installation.folder.iterdir()) == sorted(
-        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", *SONGS])
-    assert installation.log_lines() == installation.expected_log(SONGS)
+        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", *INSTALLED_SONGS])
+    assert installation.log_lines() == installation.expected_log(INSTALLED_SONGS)
     folder = winedesk.windows_path(installation.folder)
     assert registry_values(installation.entry) == {
         "DisplayName": title, "UninstallString": f'"{folder}\\Volusweep.exe"', "InstallLocation": folder,
-        "DisplayIcon": winedesk.windows_path(installation.saver), "Publisher": "Marrowind",
+        "DisplayIcon": winedesk.windows_path(installation.saver), "Publisher": title,
         "VersionMajor": 2, "VersionMinor": 1, "DisplayVersion": "2.1", "EstimatedSize": installation.kib(),
         "QuietUninstallString": f'"{folder}\\Volusweep.exe" /S', "NoModify": 1, "NoRepair": 1}
     desktop = registry_values(DESKTOP)
@@ -110,7 +109,7 @@ def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, ma
 def test_installing_again_replaces_the_earlier_installation(front_window):
     title = "Night Sky"
     installation = Installation(title)
-    install_silently(make_setup(title, ("juk00001.wav", "juk00002.wav", "juk00003.wav"), tag="first"))
+    install_silently(make_setup(title, ("one.wav", "two.wav", "three.wav"), tag="first"))
     # Lines naming a file outside the install folder, directly or by climbing out of it:
     # the new installation leaves it be.
     bystander = WORK / "bystander.txt"
@@ -119,12 +118,13 @@ def test_installing_again_replaces_the_earlier_installation(front_window):
     log = installation.folder / "INSTALL.LOG"
     log.write_bytes(log.read_bytes() + winedesk.windows_path(bystander).encode() + b"\r\n"
                     + climbing.encode() + b"\r\n")
-    again = make_setup(title, ("juk00002.wav",), description="A second edition.", tag="second",
-                       shape=("--shape", "panel", "--demo-pictures", "2"))
+    again = make_setup(title, ("two.wav",), description="A second edition.", tag="second",
+                       shape=("--shape", "panel", "--demo-pictures", "2"), options=("--shuffle-songs",))
     install_silently(again)
+    song = installed_songs(["wav"], shuffled=True)
     assert sorted(p.name for p in installation.folder.iterdir()) == sorted(
-        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", "juk00002.wav"])
-    assert installation.log_lines() == installation.expected_log(["juk00002.wav"])
+        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", *song])
+    assert installation.log_lines() == installation.expected_log(song)
     package = (WORK / "second" / "package.dat").read_bytes()
     assert (installation.folder / f"{title}.dat").read_bytes() == package
     assert bystander.exists()
@@ -144,18 +144,21 @@ def test_a_title_beyond_ascii_installs_only_under_its_own_code_page():
 
 def test_a_title_that_nsis_would_read_reaches_every_field_as_it_stands():
     # "${NSISDIR}" is a define of NSIS, "$%HOME%" an environment variable to its preprocessor,
-    # "$5" a variable at run time: each must stay as it is in names, the log and the entry.
+    # "$5" a variable at run time: each must stay as it is in names, the log and the entry,
+    # and in a song's file name and the publisher too.
     title = "Tom & Jerry's $5 ${NSISDIR} $%HOME% (1.2)"
-    song = "juk$0001.wav"
+    publisher = "Jerry's $1 ${NSISDIR} $%HOME% & Co"
     installation = Installation(title)
-    install_silently(make_setup(title, (song,), tag="verbatim"))
+    install_silently(make_setup(title, ("song $0 ${NSISDIR}.wav",), tag="verbatim",
+                                options=("--publisher", publisher)))
     assert installation.saver.is_file()
+    song = installed_songs(["wav"])
     assert sorted(p.name for p in installation.folder.iterdir()) == sorted(
-        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", song])
-    assert installation.log_lines() == installation.expected_log([song])
+        ["INSTALL.LOG", "Volusweep.exe", f"{title}.dat", *song])
+    assert installation.log_lines() == installation.expected_log(song)
     values = registry_values(installation.entry)
     folder = winedesk.windows_path(installation.folder)
-    assert (values["DisplayName"], values["InstallLocation"]) == (title, folder)
+    assert (values["DisplayName"], values["InstallLocation"], values["Publisher"]) == (title, folder, publisher)
     assert values["QuietUninstallString"] == f'"{folder}\\Volusweep.exe" /S'
     installation.uninstall_silently()
     assert not installation.saver.exists()

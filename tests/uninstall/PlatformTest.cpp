@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/TestFiles.h"
+#include "uninstall/UninstallRules.h"
 
 namespace {
 
@@ -65,3 +66,46 @@ TEST(ShortFormOf, NamesTheSameFileInCharactersTheLongNameLacks) {
 }
 
 }  // namespace
+
+std::string ShortFormInAnsi(const std::wstring& path) {
+  const auto shortForm = uninstall::ShortFormOf(path);
+  return shortForm ? ExactlyInCodePage(*shortForm, CP_ACP).value_or("") : "";
+}
+
+// The listed path and the saver's folders are compared in this one spelling, so that a
+// short name, a ".." or another case cannot make a file seem to lie elsewhere.
+TEST(LongFullPath, TheLongFullFormOrNothing) {
+  testing_support::ScratchFolder scratch;
+  const std::string folder = scratch.File("Night Sky Songs");
+  const std::string song = folder + "\\Song Number One.wav";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  testing_support::WriteBytes(song, {1});
+  const std::wstring wideFolder(folder.begin(), folder.end());
+  const std::wstring lookAlike = wideFolder + L"\\\u0141\u00f3d\u017a.wav";  // "Lódz" in code page 1252
+  CloseHandle(CreateFileW(lookAlike.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  ASSERT_EQ(GetACP(), 1252u);
+
+  struct Case {
+    std::string path;
+    std::optional<std::string> spelled;
+  };
+  const Case cases[] = {
+      {song, song},
+      {ShortFormInAnsi(std::wstring(song.begin(), song.end())), song},
+      {folder + "\\Other\\..\\.\\Song Number One.wav", song},
+      {scratch.File("NIGHT SKY SONGS\\song number one.WAV"), song},
+      {folder + "\\missing\\..\\Missing.wav", folder + "\\Missing.wav"},  // a missing file keeps its text
+      {ShortFormInAnsi(lookAlike), std::nullopt},
+      {"", std::nullopt},
+  };
+  // Case is the file system's in one form, the text's in another: both name the file.
+  const auto caseAside = [](const std::optional<std::string>& path) {
+    return path ? std::optional(uninstall::CaseFolded(*path, uninstall::IsAnsiLeadByte)) : std::nullopt;
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(caseAside(uninstall::LongFullPath(c.path)), caseAside(c.spelled)) << c.path;
+  EXPECT_EQ(caseAside(uninstall::FinalPathOf(scratch.File("night sky songs\\Song Number One.wav"))),
+            caseAside(song));
+  EXPECT_FALSE(uninstall::FinalPathOf(folder + "\\Missing.wav"));
+  DeleteFileW(lookAlike.c_str());
+}

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,11 @@ TEST(SaverFile, NameAndScreenSaverRuleOfTheFirstToken) {
       {"C:\\Savers\\Night Sky.scr\\..", NoLeadBytes, std::nullopt},
       {"C:\\Savers/Night Sky.scr", NoLeadBytes, std::nullopt},
       {"C:/Savers\\Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\Night Sky.scr:x", NoLeadBytes, std::nullopt},  // a stream of the saver file
+      {"C:\\Savers\\Night Sky.scr::$DATA", NoLeadBytes, std::nullopt},
+      {"C:\\Savers\\Night:Sky.scr", NoLeadBytes, std::nullopt},
+      {"C:\\Savers:x\\Night Sky.scr", NoLeadBytes, std::nullopt},
+      {"\\\\server\\share\\Night Sky.scr:x", NoLeadBytes, std::nullopt},
       {"\xef\xbb\xbf"
        "C:\\Savers\\Night Sky.scr",
        NoLeadBytes, std::nullopt},  // a byte-order mark
@@ -126,6 +132,67 @@ TEST(IsFullPath, OnlyDriveAndNetworkPathsAreFull) {
   for (const Case& c : cases) EXPECT_EQ(uninstall::IsFullPath(c.token, c.leadBytes), c.full) << c.token;
 }
 
+TEST(IsPlaceOfSaver, OnlyTheSaverItsPackageAndWhatLiesInItsFolders) {
+  const uninstall::SaverPlaces places{"C:\\Windows\\System32\\Night Sky.scr", "C:\\Program Files\\Night Sky",
+                                      "D:\\Saver Data\\Night Sky"};
+  struct Case {
+    const char* path;
+    bool ours;
+  };
+  const Case cases[] = {
+      {"C:\\Windows\\System32\\Night Sky.scr", true},
+      {"c:\\WINDOWS\\system32\\NIGHT SKY.SCR", true},
+      {"C:\\Windows\\System32\\Night Sky.dat", true},
+      {"C:\\Windows\\System32\\night sky.x", true},
+      {"C:\\Program Files\\Night Sky\\juk00001.wav", true},
+      {"C:\\PROGRAM FILES\\NIGHT SKY\\Docs\\Read Me.txt", true},
+      {"D:\\Saver Data\\Night Sky\\Night Sky.dat", true},
+      {"D:\\saver data\\night sky\\Songs\\juk00002.mid", true},
+      {"C:\\Windows\\System32\\kernel32.dll", false},
+      {"C:\\Windows\\System32\\Night Sky", false},  // no extension: not the package
+      {"C:\\Windows\\System32\\Night Sky.x.dat", false},
+      {"C:\\Windows\\System32\\Other\\Night Sky.dat", false},
+      {"C:\\Windows\\Night Sky.dat", false},
+      {"C:\\Users\\Ann\\Documents\\thesis.docx", false},
+      {"C:\\Program Files\\Night Sky", false},  // the folder itself
+      {"C:\\Program Files\\Night Sky\\", false},
+      {"C:\\Program Files\\Night Sky\\Docs\\", false},
+      {"C:\\Program Files\\Night Sky Extra\\x.dat", false},
+      {"C:\\Program Files\\Night Sk\\x.dat", false},
+      {"C:\\Program Files\\x.dat", false},
+      {"C:\\", false},
+      {"C:\\Windows", false},
+      {"D:\\Saver Data\\x.txt", false},
+      {"C:\\Program Files\\Night Sky\\juk00001.wav:x", false},  // a stream
+      {"C:\\Windows\\System32\\Night Sky.scr:x", false},
+      {"C:\\Windows\\System32\\Night Sky.dll::$DATA", false},
+      {"Night Sky.scr", false},
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(uninstall::IsPlaceOfSaver(c.path, places, NoLeadBytes), c.ours) << c.path;
+
+  // An uninstaller or a data folder in the root of a drive or a share would make every
+  // file there the saver's.
+  for (const char* root : {"C:", "C:\\", "\\\\server\\share", "\\\\server\\share\\"}) {
+    const uninstall::SaverPlaces atRoot{"C:\\Savers\\Night Sky.scr", root, root};
+    for (const char* path : {"C:\\Windows\\System32\\kernel32.dll", "\\\\server\\share\\x.dat"}) {
+      EXPECT_FALSE(uninstall::IsPlaceOfSaver(path, atRoot, NoLeadBytes)) << root << " " << path;
+    }
+  }
+  const uninstall::SaverPlaces onShare{"\\\\server\\share\\Night Sky.scr", "\\\\server\\share\\Night Sky",
+                                       std::nullopt};
+  EXPECT_TRUE(uninstall::IsPlaceOfSaver("\\\\SERVER\\share\\Night Sky\\x.dat", onShare, NoLeadBytes));
+  EXPECT_TRUE(uninstall::IsPlaceOfSaver("\\\\server\\share\\Night Sky.dat", onShare, NoLeadBytes));
+  EXPECT_FALSE(uninstall::IsPlaceOfSaver("\\\\server\\share\\x.dat", onShare, NoLeadBytes));
+
+  // The trail byte of a double-byte character looks like a letter ("A" 0x41, "a" 0x61)
+  // but is no letter: the two names are different folders.
+  const uninstall::SaverPlaces japanese{"C:\\S\\x.scr", "C:\\\x95\x41", std::nullopt};
+  EXPECT_TRUE(uninstall::IsPlaceOfSaver("C:\\\x95\x41\\x.dat", japanese, JapaneseLeadBytes));
+  EXPECT_FALSE(uninstall::IsPlaceOfSaver("C:\\\x95\x61\\x.dat", japanese, JapaneseLeadBytes));
+}
+
 TEST(FolderOfPath, CutsAtTheLastBackslashThatIsACharacter) {
   struct Case {
     const char* path;
@@ -141,6 +208,31 @@ TEST(FolderOfPath, CutsAtTheLastBackslashThatIsACharacter) {
       {"C:\\\x95\x5c", NoLeadBytes, "C:\\\x95"},
   };
   for (const Case& c : cases) EXPECT_EQ(uninstall::FolderOfPath(c.path, c.leadBytes), c.folder) << c.path;
+}
+
+TEST(ScriptFolder, TheFirstCandidateTheCommandInterpreterReadsAsItIs) {
+  using Folder = std::optional<std::wstring>;
+  const Folder temp = L"C:\\Users\\Ann\\AppData\\Local\\Temp\\";
+  const Folder windows = L"C:\\Windows\\";
+  struct Case {
+    Folder temp, shortTemp, system, chosen;
+  };
+  std::vector<Case> cases = {
+      {temp, temp, windows, temp},
+      {L"C:\\Temp\\Night Sky's temp\\", std::nullopt, windows, L"C:\\Temp\\Night Sky's temp\\"},
+      {L"C:\\t\\Temporary Files (x)\\", L"C:\\t\\TEMPOR~1\\", windows, L"C:\\t\\TEMPOR~1\\"},
+      {std::nullopt, std::nullopt, windows, windows},
+      {L"C:\\t\\%OS%x\\", std::nullopt, std::nullopt, std::nullopt},
+      {L"C:\\t\\%OS%x\\", L"C:\\t\\%OS%x\\", L"C:\\Win(x)\\", std::nullopt},
+  };
+  for (const wchar_t special : uninstall::kCommandLineSpecials) {
+    const std::wstring folder = std::wstring(L"C:\\t\\a") + special + L"b\\";
+    cases.push_back({folder, folder, windows, windows});
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Folder candidates[] = {cases[i].temp, cases[i].shortTemp, cases[i].system};
+    EXPECT_EQ(uninstall::FirstPlainFolder(candidates), cases[i].chosen) << "case " << i;
+  }
 }
 
 TEST(SelfRemovalScript, TriesABoundedNumberOfTimesThenRemovesFolderAndItself) {

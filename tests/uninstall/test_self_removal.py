@@ -1,7 +1,9 @@
 """The self-removal script takes the uninstaller and its folder after the uninstaller has
 exited, whatever characters the path holds, and never another program's file; it gives
 up on a file it cannot delete. It is a new file of the uninstaller's own, in the
-account's temporary folder: no other run's script and no file someone else made."""
+account's temporary folder (or, where the command interpreter would read that folder's
+path otherwise, its short form or the Windows folder): no other run's script and no file
+someone else made."""
 import os
 import time
 
@@ -153,4 +155,48 @@ def test_a_script_folder_that_cannot_be_written_leaves_the_uninstaller(request):
     finally:
         for name, value in saved.items():
             winedesk.reg("add", environment, "/v", name, "/d", value, "/f")
+        saver.remove()
+
+
+# Temporary folders whose path the command interpreter would read otherwise than it is
+# written (a variable in "%OS%" expanded, ...): the script then goes to the folder's short
+# form or to the Windows folder. Windows allows none of the last four characters in a
+# name, so those folders cannot exist.
+SPECIAL_TEMP_FOLDERS = {
+    "percent": "%OS%x", "exclamation-mark": "!x", "caret": "^x", "ampersand": "&x",
+    "parentheses": "(x)", "short-form-without-them": "Temporary Files (x)",
+    "bar": "|x", "less-than": "<x", "greater-than": ">x", "quote": '"x',
+}
+CANNOT_EXIST = set('|<>"')
+
+
+def scripts_in(folder):
+    return sorted(folder.glob("DelUS*.bat"))
+
+
+@pytest.mark.parametrize("name", SPECIAL_TEMP_FOLDERS.values(), ids=SPECIAL_TEMP_FOLDERS.keys())
+def test_a_temp_folder_read_otherwise_starts_no_planted_script_and_the_uninstaller_goes(request, name):
+    saver = InstalledSaver(request.node.callspec.id)
+    temp = saver.root / "t" / name
+    if not CANNOT_EXIST & set(name):
+        temp.mkdir(parents=True)
+    # Where the command interpreter reads "%OS%x": a script under every name the
+    # uninstaller could give its own (the process ids of Wine are multiples of 4).
+    marker = saver.root / "planted script ran.txt"
+    planted = saver.root / "t" / "Windows_NTx"
+    planted.mkdir(parents=True)
+    for pid in range(4, 4100, 4):
+        (planted / f"DelUS{pid}-0.bat").write_bytes(f"echo ran> \"{winedesk.windows_path(marker)}\"\r\n".encode())
+    windows = winedesk.DRIVE_C / "windows"
+    try:
+        code, _ = winedesk.run(winedesk.binary("tests/uninstall/withtempfolder.exe"),
+                               winedesk.windows_path(saver.root / "t") + "\\" + name,
+                               winedesk.windows_path(saver.uninstaller), "/S", cwd=saver.root)
+        assert code == 0
+        removed = removed_by_script(saver)
+        assert not marker.exists()
+        assert removed
+        assert wait_until(lambda: not saver.folder.exists())
+        assert wait_until(lambda: not scripts_in(windows) and not scripts_in(temp))
+    finally:
         saver.remove()

@@ -295,15 +295,17 @@ def test_unusable_log_shows_not_removed_and_changes_nothing(installed, first, li
 
 # The saver's first line as the log may hold it, from the setup program's own form:
 # whether the uninstaller takes it. Windows reads the refused ones as another file than
-# their text names (a trailing space or dot dropped, "/" for "\\"), or as a file relative
-# to wherever the uninstaller was started: the file deleted and the keys named after the
-# text would be different programs'.
+# their text names (a trailing space or dot dropped, "/" for "\\", a stream of the file
+# after a ":"), or as a file relative to wherever the uninstaller was started: the file
+# deleted and the keys named after the text would be different programs'.
 FIRST_LINES = {
     "plain": (lambda line, saver: line, True),
     "trailing-space": (lambda line, saver: line + b" ", False),
     "trailing-dot": (lambda line, saver: line + b".", False),
     "forward-slash": (lambda line, saver: b"/".join(line.rsplit(b"\\", 1)), False),
     "byte-order-mark": (lambda line, saver: b"\xef\xbb\xbf" + line, False),
+    # The extension would read ".scr:x", and the keys those of "Night SkyP".
+    "stream-suffix": (lambda line, saver: line + b":x", False),
     "relative": (lambda line, saver: str(saver.saver.relative_to(saver.root)).replace("/", "\\").encode(ANSI),
                  False),
 }
@@ -340,3 +342,98 @@ def test_denied_uninstall_entry_shows_administrator_message_and_changes_nothing(
     assert winedesk.wait_exit(run) == 0
     assert saver.files() == files and saver.registry() == registry
     assert not scripts()
+
+
+def foreign(saver, relative, content=None):
+    """Someone else's file below the case's root, with content of its own."""
+    path = saver.root / relative
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(content or f"someone else's {relative}".encode())
+    return path
+
+
+def system_and_user_files(saver):
+    """Stand-ins below the case's root: the prefix's own system files serve every test."""
+    kernel = foreign(saver, "windows/system32/kernel32.dll")
+    beside = foreign(saver, "windows/kernel32.dll")  # beside the saver, but not named as it
+    thesis = foreign(saver, "users/Ann/Documents/thesis.docx")
+    read_only = foreign(saver, "ro.txt")
+    read_only.chmod(0o444)
+    # The text starts in our folder; the file is the one beside the saver.
+    up_and_out = winedesk.windows_path(saver.folder) + r"\..\..\windows\kernel32.dll"
+    return ([kernel, thesis, read_only, up_and_out, saver.bystander, thesis],
+            [kernel, thesis, read_only, beside, saver.bystander], [], False)
+
+
+def links_out_of_our_folder(saver):
+    documents = foreign(saver, "users/Ann/Documents/thesis.docx").parent
+    notes = foreign(saver, "users/Ann/Documents/notes.txt")
+    (saver.folder / "Docs").symlink_to(documents, target_is_directory=True)
+    (saver.folder / "notes.txt").symlink_to(notes)
+    through_link = winedesk.windows_path(saver.folder) + r"\Docs\thesis.docx"
+    link_itself = winedesk.windows_path(saver.folder) + r"\notes.txt"
+    # Wine shows a link to a file as the file it points at, so there the link stays as
+    # well; the folder link is left in the folder, which the leftover message then names.
+    return [through_link, link_itself], [through_link, link_itself], [], True
+
+
+def folders(saver):
+    """No folder goes by the log, and none is named: the uninstaller's own goes last."""
+    listed = ["C:\\", r"C:\windows", winedesk.windows_path(saver.folder), winedesk.windows_path(saver.system)]
+    return listed, [], [], False
+
+
+def package_beside_the_saver_and_a_data_folder_elsewhere(saver):
+    package = foreign(saver, "windows/Night Sky.dat")
+    data = saver.root / "Data/Night Sky"
+    song = foreign(saver, "Data/Night Sky/Songs/juk00009.wav")
+    outside = foreign(saver, "Data/juk00010.wav")
+    winedesk.reg("add", saver.entry, "/v", "InstallLocation", "/d", winedesk.windows_path(data), "/f")
+    return [package, song, outside], [outside], [package, song], False
+
+
+def setup_programs_log(saver):
+    """Every line that a setup program writes, the uninstaller listed last."""
+    return [saver.uninstaller], [], [], False
+
+
+# What the log lists after the saver's own lines (paths, or Windows paths as text), which
+# of them stay and are named, which go beside the saver's own, and whether the folder is
+# left with something in it.
+LISTED = {
+    "system-user-read-only-and-twice-listed-files": system_and_user_files,
+    "links-out-of-our-folder": links_out_of_our_folder,
+    "drive-root-windows-and-other-folders": folders,
+    "package-beside-the-saver-and-a-data-folder-elsewhere": package_beside_the_saver_and_a_data_folder_elsewhere,
+    "setup-programs-log": setup_programs_log,
+}
+
+
+def as_listed(path):
+    return path if isinstance(path, str) else winedesk.windows_path(path)
+
+
+def left_alone_text(named):
+    return ("These files are listed in the installation log but not part of the saver; left alone:\n"
+            + "".join("\n" + as_listed(path) for path in named))
+
+
+@pytest.mark.parametrize("case", LISTED.values(), ids=LISTED.keys())
+def test_only_the_savers_listed_files_go_and_the_others_are_named(installed, case):
+    saver = installed()
+    listed, named, gone, folder_left = case(saver)
+    saver.write_log([saver.saver, saver.package, *saver.songs], tail=b"".join(
+        as_listed(path).encode(ANSI) + b"\r\n" for path in listed))
+    others = {p: (p.read_bytes(), p.stat().st_mode) for p in saver.root.rglob("*")
+              if p.is_file() and not p.is_symlink() and p not in gone and p.parent != saver.folder
+              and p != saver.saver}
+    run = saver.start("/S")
+    if named:
+        assert answer("Files left alone", "Return") == left_alone_text(named)
+    if folder_left:
+        assert answer("Not all files deleted", "Return") == leftover_text(saver)
+    assert winedesk.wait_exit(run) == 0
+    assert_removed(saver, also_gone=gone)
+    for path, (content, mode) in others.items():
+        assert path.read_bytes() == content and path.stat().st_mode == mode, path
+    assert removed_by_script(saver)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/SceneRules.h"
+
 namespace {
 
 using packwriter::ParsePackCommandLine;
@@ -26,10 +28,47 @@ TEST(PackCommandLine, DefaultsMakeASpinningCubeOfDemoPictures) {
             }()),
             std::vector<std::string>{});
 
+  EXPECT_EQ(c.package.settings.distanceIndex, 1);
+  EXPECT_EQ(c.fit.mode, packwriter::FitMode::kBlur);
+  EXPECT_EQ(c.fit.mat, packwriter::kDefaultMatColour);
+
   const auto slideshow = ParsePackCommandLine({"--shape", "slideshow", "s.dat"}).command;
   EXPECT_EQ(slideshow.pictures.size(), 8u);
   EXPECT_EQ(slideshow.package.settings.turnStep, -5);
   EXPECT_EQ(slideshow.package.settings.pauseSeconds, 3);
+  EXPECT_EQ(slideshow.package.settings.distanceIndex, 0) << "the nearest: the book as wide as the screen";
+  EXPECT_EQ(ParsePackCommandLine({"--distance", "2", "--shape", "slideshow", "s.dat"})
+                .command.package.settings.distanceIndex,
+            2);
+}
+
+// The default limit is the saver's largest texture for the package's own placement on a
+// 3840x2160 monitor; --max-size gives a box, or none at all.
+TEST(PackCommandLine, SizeLimitFollowsThePackage) {
+  struct Case {
+    std::vector<std::string> args;
+    packwriter::SizeLimit limit;
+  };
+  const auto edge = [](int shape, int distance, bool orbit, int clones) {
+    return scene::ScreenTextureEdge(
+        {static_cast<std::uint8_t>(shape), distance, orbit, static_cast<std::uint8_t>(clones)}, 3840, 2160);
+  };
+  const Case cases[] = {
+      {{"o.dat"}, {std::nullopt, edge(package::kCube, 1, false, 0)}},
+      {{"o.dat", "--clones", "2", "--distance", "3"}, {std::nullopt, edge(package::kCube, 3, false, 2)}},
+      {{"o.dat", "--shape", "pyramid", "--orbit"}, {std::nullopt, edge(package::kPyramid, 1, true, 0)}},
+      {{"o.dat", "--shape", "slideshow"}, {std::nullopt, edge(package::kSlideshow, 0, false, 0)}},
+      {{"o.dat", "--max-size", "1920x1080"}, {packwriter::PictureSize{1920, 1080}, std::nullopt}},
+      {{"o.dat", "--max-size", "none"}, {}},
+      {{"o.dat", "--max-size", "none", "--max-size", "800x600"},
+       {packwriter::PictureSize{800, 600}, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParsePackCommandLine(c.args);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(packwriter::SizeLimitOf(parsed.command), c.limit) << c.args.back();
+  }
+  EXPECT_NE(edge(package::kSlideshow, 0, false, 0), edge(package::kCube, 1, false, 0));
 }
 
 TEST(PackCommandLine, OptionsSetTheirFields) {
@@ -78,6 +117,10 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
                                             "C:\\Photos",
                                             "--max-size",
                                             "1920x1080",
+                                            "--fit",
+                                            "crop",
+                                            "--mat-colour",
+                                            "a0B1c2",
                                             "--caption",
                                             "date,name",
                                             "--date-format",
@@ -118,6 +161,8 @@ TEST(PackCommandLine, OptionsSetTheirFields) {
   EXPECT_EQ(c.demoWidth, 640);
   EXPECT_EQ(c.demoHeight, 400);
   EXPECT_EQ(c.maxSize, (packwriter::PictureSize{1920, 1080}));
+  EXPECT_EQ(c.fit.mode, packwriter::FitMode::kCrop);
+  EXPECT_EQ(c.fit.mat, (packwriter::Colour{0xA0, 0xB1, 0xC2}));
   EXPECT_EQ(c.caption, (packwriter::CaptionOptions{packwriter::CaptionContent::kDateAndName,
                                                    packwriter::DateFormat::kIso}));
   EXPECT_TRUE(c.skipBad);
@@ -145,6 +190,34 @@ TEST(PackCommandLine, ShowAndExtractReadAPackage) {
   EXPECT_EQ(ParsePackCommandLine({"o.dat"}).command.maxSize, std::nullopt) << "no shrinking unless asked";
   EXPECT_EQ(ParsePackCommandLine({"o.dat"}).command.caption, packwriter::CaptionOptions{})
       << "no caption unless asked";
+}
+
+TEST(PackCommandLine, SetupOptionsGoToTheSetupProgram) {
+  using packwriter::SongSource;
+  const auto parsed = ParsePackCommandLine({"--song", "b.mp3", "--setup", "dist", "--songs", "C:\\Music",
+                                            "--shuffle-songs", "--publisher", "Me & Co", "--version", "2.10",
+                                            "--programs", "kit", "--title", "Night Sky"});
+  ASSERT_EQ(parsed.error, "");
+  const auto& c = parsed.command;
+  EXPECT_EQ(c.action, packwriter::PackAction::kWrite);
+  EXPECT_TRUE(c.makeSetup);
+  EXPECT_EQ(c.outputPath, "") << "the package need not be kept";
+  EXPECT_EQ(c.setup.folder, "dist");
+  EXPECT_EQ(c.setup.songs, (std::vector<SongSource>{{SongSource::Kind::kFile, "b.mp3"},
+                                                    {SongSource::Kind::kFolder, "C:\\Music"}}));
+  EXPECT_TRUE(c.setup.shuffleSongs);
+  EXPECT_EQ(c.setup.publisher, "Me & Co");
+  EXPECT_EQ(c.setup.version.major, 2);
+  EXPECT_EQ(c.setup.version.minor, 10);
+  EXPECT_EQ(c.setup.programs, "kit");
+  EXPECT_EQ(c.setup.codePage, c.codePage);
+
+  const auto from = ParsePackCommandLine({"--from", "a.dat", "--setup", "dist", "--codepage", "1251"});
+  ASSERT_EQ(from.error, "");
+  EXPECT_EQ(from.command.action, packwriter::PackAction::kSetupFrom);
+  EXPECT_EQ(from.command.packagePath, "a.dat");
+  EXPECT_EQ(from.command.setup.codePage, 1251u);
+  EXPECT_EQ(from.command.setup.publisher, std::nullopt) << "the title, once it is read";
 }
 
 TEST(PackCommandLine, BadCommandLinesAreNamed) {
@@ -175,11 +248,28 @@ TEST(PackCommandLine, BadCommandLinesAreNamed) {
       {{"o.dat", "--demo-size", "64"}, "is not WxH"},
       {{"o.dat", "--max-size", "0x1080"}, "--max-size: '0x1080' is not WxH with sides from 1 to 65500"},
       {{"o.dat", "--max-size", "1920"}, "is not WxH"},
+      {{"o.dat", "--max-size", "None"}, "--max-size: 'None' is not WxH with sides from 1 to 65500, nor none"},
+      {{"o.dat", "--fit", "fill"}, "--fit: 'fill' is none of blur, mat, crop, stretch"},
+      {{"o.dat", "--fit"}, "--fit needs a value"},
+      {{"o.dat", "--mat-colour", "#F2ECE0"}, "--mat-colour: '#F2ECE0' is not RRGGBB, six hexadecimal digits"},
+      {{"o.dat", "--mat-colour", "F2ECE"}, "is not RRGGBB"},
+      {{"o.dat", "--mat-colour", "F2ECE0F"}, "is not RRGGBB"},
+      {{"o.dat", "--mat-colour", "G2ECE0"}, "is not RRGGBB"},
       {{"--show", "a.dat", "b.dat"}, "--show takes no output file: b.dat"},
       {{"--extract", "a.dat"}, "--extract needs a folder for the pictures"},
       {{"o.dat", "--codepage", "utf8"}, "--codepage: 'utf8' is not a whole number"},
       {{"o.dat", "--codepage", "1200"}, "--codepage: 1200 is no 8-bit code page this Windows knows"},
       {{"o.dat", "--codepage", "0"}, "--codepage: 0 is no 8-bit code page"},
+      {{"o.dat", "--song", "a.mp3"}, "--song is for a setup program: --setup DIR names its folder"},
+      {{"o.dat", "--shuffle-songs"}, "--shuffle-songs is for a setup program"},
+      {{"--from", "a.dat"}, "--from needs --setup DIR"},
+      {{"--show", "a.dat", "--setup", "out"}, "--show makes no setup program: --setup goes with --from"},
+      {{"--extract", "a.dat", "pictures", "--setup", "out"}, "--extract makes no setup program"},
+      {{"--from", "a.dat", "--setup", "out", "o.dat"}, "--from takes no output file: o.dat"},
+      {{"--from", "a.dat", "--setup", "out", "--title", "New"}, "--from takes the package as it is: --title"},
+      {{"--setup", "out", "--version", "1"}, "--version: '1' is not MAJOR.MINOR, each 0..65535"},
+      {{"--setup", "out", "--version", "1.65536"}, "is not MAJOR.MINOR"},
+      {{"--setup", "out", "--version", "-1.0"}, "is not MAJOR.MINOR"},
       {{"o.dat", "--caption", "sometimes"}, "--caption: 'sometimes' is none of none, date, name, date,name"},
       {{"o.dat", "--caption", "name,date"}, "--caption: 'name,date' is none of"},
       {{"o.dat", "--date-format", "dd-mm-yyyy"},

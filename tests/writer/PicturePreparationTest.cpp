@@ -223,15 +223,20 @@ TEST(PreparePicture, ShrinkingAveragesFineDetail) {
   RgbImage checkerboard(256, 256);
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) std::fill_n(checkerboard.at(x, y), 3, (x + y) % 2 ? 255 : 0);
-  const auto prepared = PreparePicture(PngBytes(checkerboard), {PictureSize{100, 100}});
-  ASSERT_FALSE(prepared.error);
+  // A JPEG is decoded at half its size first, in its blocks' own frequencies.
+  const Stream files[] = {PngBytes(checkerboard),
+                          EncodeJpeg(checkerboard, {.quality = 100, .subsampleChroma = false})};
   ScratchFolder folder;
-  const RgbImage shown = SaverPicture(folder, prepared.stream);
-  ASSERT_EQ(shown.width, 100);
-  int worst = 0;
-  for (int y = 4; y < 96; ++y)
-    for (int x = 4; x < 96; ++x) worst = std::max(worst, std::abs(shown.at(x, y)[1] - 128));
-  EXPECT_LT(worst, 24);
+  for (const Stream& file : files) {
+    const auto prepared = PreparePicture(file, {PictureSize{100, 100}});
+    ASSERT_FALSE(prepared.error);
+    const RgbImage shown = SaverPicture(folder, prepared.stream);
+    ASSERT_EQ(shown.width, 100);
+    int worst = 0;
+    for (int y = 4; y < 96; ++y)
+      for (int x = 4; x < 96; ++x) worst = std::max(worst, std::abs(shown.at(x, y)[1] - 128));
+    EXPECT_LT(worst, 24) << prepared.what;
+  }
 }
 
 // A picture with detail everywhere, so that every row of blocks costs coded bytes.

@@ -47,4 +47,26 @@ TEST(TextEncoding, ATextFitsACodePageOnlyExactly) {
   EXPECT_EQ(packwriter::CodePointName("\xF0\x9F\x98\x80"), "U+1F600");
 }
 
+// A title read from a package must be text of its code page: bytes that Windows reads as
+// a control character or a lead byte without its trail are not.
+TEST(TextEncoding, TheFirstByteThatIsNoCharacterOfTheCodePage) {
+  struct Case {
+    std::string bytes;
+    unsigned codePage;
+    std::optional<std::size_t> at;
+  };
+  const Case cases[] = {
+      {"Nuits d'\xE9t\xE9", 1252, std::nullopt},
+      {"Night \x81Sky", 1252, 6},
+      {"\x80 euro, \x9D", 1252, 8},
+      {"\x8E\xCA\x90\x5E", 932, std::nullopt},
+      {"ok \x8E", 932, 3},
+      {"\xCF\xF0\xE8", 1251, std::nullopt},
+      {"\x98", 1251, 0},
+      {"", 1252, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(packwriter::FirstByteNotInCodePage(c.bytes, c.codePage), c.at) << c.bytes;
+}
+
 }  // namespace

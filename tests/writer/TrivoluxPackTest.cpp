@@ -10,6 +10,7 @@
 
 #include "package/PackageReader.h"
 #include "package/ScopedWin.h"
+#include "scene/SceneRules.h"
 #include "tests/package/PictureFixtures.h"
 #include "tests/support/TestFiles.h"
 #include "tests/writer/JpegMarkers.h"
@@ -231,8 +232,15 @@ TEST(TrivoluxPack, BadInputWritesNothingAndSaysWhy) {
       {{"--title", std::string(101, 't')},
        1,
        "--title is 101 bytes long; a saver's title, which names its files, holds at most 100"},
+      // A title that cannot name the saver's files is refused with the package, not later.
+      {{"--title", "Summer: 2026"}, 1, "title \"Summer: 2026\" holds ':', which a file name cannot"},
+      {{"--title", "Summer "}, 1, "begins or ends with a space or ends with a dot"},
+      {{"--title", "aux"}, 1, "is a device name of Windows"},
+      {{"--setup", folder.File("dist")}, 1, "--setup: the package needs a --title"},
       {{"--clones", "x"}, 2, "--clones: 'x' is not a whole number"},
       {{"--wobble"}, 2, "unknown option --wobble"},
+      {{"--fit", "zoom"}, 2, "--fit: 'zoom' is none of blur, mat, crop, stretch"},
+      {{"--mat-colour", "white"}, 2, "--mat-colour: 'white' is not RRGGBB"},
   };
   const std::string out = folder.File("out.dat");
   for (const Case& c : cases) {
@@ -346,12 +354,52 @@ TEST(TrivoluxPack, HostileFilesTakeNoMoreMemoryThanTheirPictures) {
   };
   const std::string out = folder.File("out.dat");
   for (const auto& c : cases) {
-    const ToolRun run =
-        RunToolWithin({out, "--shape", "panel", "--picture", folder.File(c.name), "--no-picture"}, 120000);
+    // Kept whole: no size limit shrinks them to what the saver takes.
+    const ToolRun run = RunToolWithin(
+        {out, "--shape", "panel", "--max-size", "none", "--picture", folder.File(c.name), "--no-picture"},
+        120000);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << " <- " << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << " <- " << run.output;
     EXPECT_LT(run.peakMiB, c.mostMiB) << c.name;
     DeleteFileA(out.c_str());
+  }
+}
+
+// Without --max-size a camera's photo is stored as large as the saver shows it on a
+// 3840x2160 monitor for the package's own shape and distance (a slideshow's nearer pages
+// take more than a cube's faces), the report says it was shrunk, and --show names its fit.
+TEST(TrivoluxPack, PhotosGetTheSaversLargestTextureAndTheirFit) {
+  ScratchFolder folder;
+  const std::string photo = folder.File("camera.jpg");
+  testing_support::WriteBytes(photo, packwriter::EncodeJpeg(picture_fixtures::Gradient(6000, 4000)));
+  struct Case {
+    std::vector<std::string> args;
+    scene::FacePlacement placement;
+    const char* fit;
+  };
+  const Case cases[] = {
+      {{"--picture", photo, "--no-picture", "--no-picture", "--no-picture", "--no-picture", "--no-picture"},
+       {package::kCube, 1, false, 0},
+       "fitted whole on a blurred copy of itself (fit blur)"},
+      {{"--shape", "slideshow", "--fit", "mat", "--picture", photo},
+       {package::kSlideshow, 0, false, 0},
+       "fitted whole on a mat (fit mat)"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = folder.File("photo.dat");
+    std::vector<std::string> args = {out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = RunTool(args);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("shrunk from 6000x4000"), std::string::npos) << run.output;
+    const Stream bytes = testing_support::ReadBytes(out);
+    package::PackageFile file(out.c_str());
+    const int edge = scene::ScreenTextureEdge(c.placement, 3840, 2160);
+    const packwriter::JpegHeader stored = packwriter::InspectJpeg(EntryBytes(bytes, file, 0));
+    EXPECT_EQ(stored.width, edge) << c.fit;
+    EXPECT_EQ(stored.height, edge) << c.fit;
+    const ToolRun shown = RunTool({"--show", out});
+    EXPECT_NE(shown.output.find(c.fit), std::string::npos) << shown.output;
   }
 }
 
@@ -650,7 +698,7 @@ TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
                                                            {.colour = packwriter::JpegColour::kCmyk}));
   const std::string out = folder.File("panel.dat");
   ASSERT_EQ(RunTool({out, "--shape", "slideshow", "--picture", png, "--no-picture", "--picture", cmyk,
-                     "--demo-pictures", "1", "--demo-size", "16x12"})
+                     "--demo-pictures", "1", "--demo-size", "16x16"})
                 .exitCode,
             0u);
   const Stream bytes = testing_support::ReadBytes(out);
@@ -665,7 +713,8 @@ TEST(TrivoluxPack, ExtractGivesBackPicturesThatDecode) {
     std::uint32_t entry;
     int width, height;
   };
-  for (const Expected e : {Expected{0, 36, 24}, Expected{2, 28, 20}, Expected{3, 16, 12}}) {
+  // Photos come fitted to their squares (on their blurred copies), which they then keep.
+  for (const Expected e : {Expected{0, 36, 36}, Expected{2, 28, 28}, Expected{3, 16, 16}}) {
     const Stream picture =
         testing_support::ReadBytes(extracted + "\\picture-000" + std::to_string(e.entry) + ".jpg");
     EXPECT_EQ(picture, EntryBytes(bytes, file, e.entry)) << "entry " << e.entry;

@@ -132,7 +132,7 @@ def test_a_portrait_phone_photo_is_packed_upright(tmp_path):
     assert identify(photo, "%wx%h") == "64x48"
 
     package = folder / "Portrait.dat"
-    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow",
+    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow", "--fit", "stretch",
                              "--pictures", winedesk.windows_path(folder))
     assert code == 0, output
     assert "turned upright losslessly" in output, output
@@ -174,14 +174,11 @@ def test_names_beyond_the_code_page_read_on_a_console(tmp_path):
 @pytest.fixture
 def small_disk():
     """A folder of the prefix on a disk of 96 KiB, unmounted afterwards."""
-    folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "small-disk")
-    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=96k", "tmpfs", str(folder)],
-                      stderr=subprocess.DEVNULL).returncode != 0:
-        pytest.skip("mounting a small disk needs root")
-    try:
+    folder = winedesk.DRIVE_C / "e2e" / "small-disk"
+    with winedesk.small_disk(folder, "96k") as mounted:
+        if not mounted:
+            pytest.skip("mounting a small disk needs root")
         yield folder
-    finally:
-        subprocess.run(["umount", str(folder)], check=True)
 
 
 def test_a_full_disk_is_said_once_and_leaves_the_old_package(small_disk):
@@ -258,8 +255,9 @@ def test_dated_photos_are_captioned_legibly_and_an_undated_one_says_why():
     photo(folder / "3 scan.jpg", "xc:rgb(128,128,128)")
 
     package = folder / "Captions.dat"
-    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow", "--keep-order",
-                             "--caption", "date,name", "--pictures", winedesk.windows_path(folder))
+    # Kept in their own shape, so that each caption lies on its band over the photo.
+    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow", "--keep-order", "--fit",
+                             "stretch", "--caption", "date,name", "--pictures", winedesk.windows_path(folder))
     said = " ".join(output.split())
     assert code == 0, output
     assert 'captioned with "14 July 2025 · 1 Lake Bled"' in said, output
@@ -283,8 +281,8 @@ def test_an_undated_photo_gets_no_date_caption_and_keeps_its_pixels():
     folder = winedesk.fresh_dir(winedesk.DRIVE_C / "e2e" / "undated")
     photo(folder / "scan.jpg", "xc:rgb(128,128,128)")
     package = folder / "Undated.dat"
-    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow", "--caption", "date",
-                             "--pictures", winedesk.windows_path(folder))
+    code, output = pack_tool(winedesk.windows_path(package), "--shape", "slideshow", "--fit", "stretch",
+                             "--caption", "date", "--pictures", winedesk.windows_path(folder))
     said = " ".join(output.split())
     assert code == 0, output
     assert "kept losslessly, no date caption: the photo has no EXIF date" in said, output
