@@ -10,11 +10,12 @@ open_desk() {
   local build=$1
   desk_private=no
   [ -n "${TRIVOLUX_TEST_ENV:-}" ] && return
-  # -all also keeps Debian's wine script from saying that wine32 is missing on every start.
+  # -all silences Wine's debug channels (a new prefix's err:ole lines among them) and keeps
+  # Debian's wine script from saying on every start that wine32 is missing.
   export WINEPREFIX=$build/demo-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # Without a sound card ALSA's default device fails, and says so for every song: the songs
   # play to ALSA's null device then, as in the tests, through a HOME of the desk's own (the
-  # user's X authority stays the user's). Paths the user gave are resolved before this.
+  # user's X authority stays the user's).
   if ! grep -qs '^ *[0-9]' /proc/asound/cards; then
     export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority} HOME=$build/demo-home
     write_null_sound_config "$HOME"
@@ -29,8 +30,8 @@ open_desk() {
     wineserver -k 2>/dev/null || true
     start_xvfb "$TRIVOLUX_TEST_ENV" 1024x768x24
   fi
-  # Made apart, its output dropped: a prefix's first start prints Wine's own lines (the
-  # configuration directory made, err:ole lines) that WINEDEBUG does not reach.
+  # Made apart, its output dropped: a prefix's first start also prints the loader's own
+  # lines (the configuration directory made and updated), which WINEDEBUG does not reach.
   create_wine_prefix "$WINEPREFIX"
 }
 
