@@ -41,12 +41,14 @@ for song in "$@"; do
   cp "$song" "$saver_data_dir/$(printf 'juk%05d' "$number").${extension,,}"
 done
 
-# The preview's host window keeps it this long, then moves it and keeps it as long again.
+# The preview's host window, of this size, keeps it this long, then moves it and keeps it
+# as long again.
+preview_size=(400 300)
 preview_seconds=10
 saver="C:\\Program Files\\$name\\$name.scr"
 case "$mode" in
   saver) program=("$saver" /s) ;;
   config) program=("$saver" /c) ;;
-  preview) program=("$out/tests/shell/preview_host.exe" "$saver" 400 300 "$preview_seconds") ;;
+  preview) program=("$out/tests/shell/preview_host.exe" "$saver" "${preview_size[@]}" "$preview_seconds") ;;
 esac
 show_program "$build/try-shots" "$name-$mode" "${program[@]}"
