@@ -172,9 +172,14 @@ Function RemoveEarlierInstallation
 FunctionEnd
 
 ; What the Display control panel stores when a saver is picked: its short path, which a
-; command line can carry without quotes.
+; command line can carry without quotes. A switch that was off (or missing) is kept in the
+; entry as found, so that the uninstaller puts it back when it takes this choice away.
 Function MakeCurrentSaver
   GetFullPathName /SHORT $0 "${SAVER_FILE}"
+  ReadRegStr $1 HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+  ${If} $1 != "1"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "ScreenSaveActiveBeforeSetup" "$1"
+  ${EndIf}
   WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$0"
   WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
 FunctionEnd

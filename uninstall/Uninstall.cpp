@@ -127,10 +127,38 @@ std::optional<std::string> ChosenSaver(HKEY desktop) {
   return std::string(expanded.data());
 }
 
+// The switch as the setup program found it before it switched savers on for this saver;
+// nothing when it found them on already.
+std::optional<std::string> SaversOnBeforeSetup(const std::string& entryPath) {
+  ScopedKey entry;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, entryPath.c_str(), 0, KEY_QUERY_VALUE, entry.Receive()) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  std::array<char, MAX_PATH> before = {};
+  DWORD size = MAX_PATH - 1;
+  DWORD type = 0;
+  if (RegQueryValueExA(entry.get(), kSaversOnBeforeSetupValue, nullptr, &type,
+                       reinterpret_cast<BYTE*>(before.data()), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return std::nullopt;
+  return std::string(before.data());
+}
+
+void RestoreSaversOn(HKEY desktop, const std::string& before) {
+  if (before.empty()) {
+    RegDeleteValueA(desktop, kSaversOnValue);
+    return;
+  }
+  RegSetValueExA(desktop, kSaversOnValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(before.c_str()),
+                 static_cast<DWORD>(before.size() + 1));
+}
+
 // A desktop left choosing a saver that is gone would go on naming a missing file; with
 // the value gone it has no saver, as when one is never picked. Another saver's choice,
-// and whether savers are switched on at all, stay as the user left them.
-void ForgetSaverAsCurrent(const std::array<std::string, 2>& saverForms) {
+// and whether savers are switched on at all, stay as the user left them; a switch that
+// only the setup program turned on goes back with its saver's choice.
+void ForgetSaverAsCurrent(const std::array<std::string, 2>& saverForms,
+                          const std::optional<std::string>& saversOnBeforeSetup) {
   ScopedKey desktop;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, desktop.Receive()) !=
       ERROR_SUCCESS)
@@ -140,6 +168,7 @@ void ForgetSaverAsCurrent(const std::array<std::string, 2>& saverForms) {
   for (const std::string& form : saverForms) {
     if (lstrcmpiA(chosen->c_str(), form.c_str()) == 0) {
       RegDeleteValueA(desktop.get(), kCurrentSaverValue);
+      if (saversOnBeforeSetup) RestoreSaversOn(desktop.get(), *saversOnBeforeSetup);
       return;
     }
   }
@@ -261,11 +290,12 @@ int RunUninstall(const char* arguments) {
   }
   const auto saverForms = SaverPathForms(saver->path);
   const std::string folder(*FolderOfPath(*logPath, IsAnsiLeadByte));
+  const auto saversOnBeforeSetup = SaversOnBeforeSetup(entryPath);
   const auto listedFilesLeft =
       DeleteListedFilesAndLog(*logPath, PlacesOfSaver(saver->path, folder, entryPath));
   DeleteUninstallEntry(entryPath);
   DeleteSettingsKey(SettingsKeyPath(saver->file));
-  ForgetSaverAsCurrent(saverForms);
+  ForgetSaverAsCurrent(saverForms, saversOnBeforeSetup);
 
   ReportFiles(kListedFilesLeft, listedFilesLeft.undeletable);
   ReportFiles(kListedFilesNotTheSavers, listedFilesLeft.notTheSavers);

@@ -95,6 +95,11 @@ std::string SettingsKeyPath(const SaverFile& saver);
 // the removed saver.
 inline constexpr char kDesktopKey[] = "Control Panel\\Desktop";
 inline constexpr char kCurrentSaverValue[] = "SCRNSAVE.EXE";
+// Whether savers are switched on at all. A setup program that switched them on to make its
+// saver current keeps the switch as it found it under the uninstall entry ("" for none),
+// and the switch goes back so when that choice is taken away.
+inline constexpr char kSaversOnValue[] = "ScreenSaveActive";
+inline constexpr char kSaversOnBeforeSetupValue[] = "ScreenSaveActiveBeforeSetup";
 
 // The command interpreter expands "%" in a batch file, so a path is written with each
 // "%" doubled: "C:\100%\x" would otherwise name another file, or none.

@@ -45,10 +45,6 @@ WINES_OWN_KEYS = (r"HKEY_CURRENT_USER\Console", r"HKEY_LOCAL_MACHINE\System\Curr
                   r"HKEY_CURRENT_USER\Software\Microsoft\ActiveMovie\devenum",
                   r"HKEY_CURRENT_USER\Software\Wine\Drivers\winealsa.drv",
                   r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\MMDevices")
-# A silent install makes its saver current and so switches savers on; the uninstaller takes
-# its saver's choice away but leaves whether savers are switched on, which it cannot tell
-# from the user's own switching (the Display control panel stores the two apart).
-LEFT_SWITCH = (r"HKEY_CURRENT_USER\Control Panel\Desktop", '"ScreenSaveActive"')
 
 
 def make_photo(folder, name, size, colour, tool):
@@ -100,7 +96,7 @@ def registry_file_values(path, root):
 
 def registry():
     """Every key, and every value of a key, as one line each, as the server leaves them on
-    its files, but for Wine's own records and the one switch the uninstaller leaves."""
+    its files, but for Wine's own records."""
     # The server writes its registry to its files when it ends; the desk's is started again.
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], timeout=60)
@@ -110,8 +106,7 @@ def registry():
         for key, values in registry_file_values(winedesk.PREFIX / name, root).items():
             if not key.startswith(WINES_OWN_KEYS):
                 lines.add(f"[{key}]")
-                lines.update(f"[{key}] {value}={data}" for value, data in values.items()
-                             if (key, value) != LEFT_SWITCH)
+                lines.update(f"[{key}] {value}={data}" for value, data in values.items())
     subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
     return lines

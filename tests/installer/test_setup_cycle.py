@@ -48,7 +48,8 @@ def test_silent_install_runs_configures_and_uninstalls_without_a_trace(title, fr
         "DisplayName": title, "UninstallString": f'"{folder}\\Volusweep.exe"', "InstallLocation": folder,
         "DisplayIcon": winedesk.windows_path(installation.saver), "Publisher": title,
         "VersionMajor": 2, "VersionMinor": 1, "DisplayVersion": "2.1", "EstimatedSize": installation.kib(),
-        "QuietUninstallString": f'"{folder}\\Volusweep.exe" /S', "NoModify": 1, "NoRepair": 1}
+        "QuietUninstallString": f'"{folder}\\Volusweep.exe" /S', "NoModify": 1, "NoRepair": 1,
+        "ScreenSaveActiveBeforeSetup": ""}
     desktop = registry_values(DESKTOP)
     assert desktop["ScreenSaveActive"] == "1"
     chosen = desktop["SCRNSAVE.EXE"]

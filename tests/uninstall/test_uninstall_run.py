@@ -116,6 +116,23 @@ def test_the_desktop_forgets_the_removed_saver_but_not_another(installed, kind, 
         winedesk.reg("delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
 
 
+@pytest.mark.parametrize("before, chosen, switch_after", [
+    ("", "saver", None), ("0", "saver", "0"), ("0", "bystander", "1"),
+], ids=["missing-before-setup", "off-before-setup", "another-saver-chosen"])
+def test_a_switch_the_setup_turned_on_goes_back_with_its_saver(installed, before, chosen, switch_after):
+    # The setup program keeps the switch as it found it in the entry when it turned it on.
+    saver = installed()
+    winedesk.reg("add", saver.entry, "/v", "ScreenSaveActiveBeforeSetup", "/d", before, "/f")
+    winedesk.reg("add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", winedesk.windows_path(getattr(saver, chosen)), "/f")
+    winedesk.reg("add", DESKTOP, "/v", "ScreenSaveActive", "/d", "1", "/f")
+    try:
+        assert saver.run("/S") == (0, "")
+        assert winedesk.reg_value(DESKTOP, "ScreenSaveActive") == switch_after
+    finally:
+        for value in ("SCRNSAVE.EXE", "ScreenSaveActive"):
+            winedesk.reg("delete", DESKTOP, "/v", value, "/f")
+
+
 MAKER = r"HKCU\Software\Marrowind"
 SETTINGS_ROOT = rf"{MAKER}\Made with Lumivox"
 
