@@ -65,7 +65,7 @@ def prefix_files():
     found = {}
     for path in winedesk.PREFIX.rglob("*"):
         name = path.relative_to(winedesk.PREFIX).as_posix()
-        if name in REGISTRY_FILES or path.relative_to(winedesk.DRIVE_C.parent).parts[:2] == ("drive_c", WORK.name):
+        if name in REGISTRY_FILES or name.startswith(f"drive_c/{WORK.name}"):
             continue
         if path.is_symlink():
             found[name] = ("link", os.readlink(path))
@@ -77,19 +77,19 @@ def prefix_files():
 
 
 def registry_file_values(path, root):
-    """Key path -> {value name: data} of one of Wine's registry files."""
+    """Key path -> {value name: data} of one of Wine's registry files; a value's data that
+    runs over several lines (a trailing "\\") is joined."""
     keys, current, pending = {}, None, ""
     for line in path.read_text(encoding="utf-8", errors="surrogateescape").splitlines():
-        line = pending + line
-        if line.endswith("\\") and current is not None and not line.startswith("["):
-            pending = line[:-1].strip() if pending else line[:-1]
-            continue
+        line = pending + line.lstrip() if pending else line
         pending = ""
         if line.startswith("["):
             name = line[1:line.rindex("]")].replace("\\\\", "\\")
             current = keys.setdefault(f"{root}\\{name}" if name else root, {})
+        elif current is not None and line.endswith("\\"):
+            pending = line[:-1]
         elif current is not None and line and not line.startswith((";", "#time=")):
-            value, _, data = line.partition("=") if not line.startswith("#") else (line, "", "")
+            value, _, data = line.partition("=")
             current[value] = data
     return keys
 
