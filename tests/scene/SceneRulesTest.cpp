@@ -383,9 +383,12 @@ TEST(ShapesFarToNear, NoTwoShapesMeetAndTheFarthestCentreComesFirst) {
         }
         const scene::ShapeOrder order = scene::ShapesFarToNear(0, orbitEnabled, 2, orbit, tilt);
         ASSERT_EQ(order.count, 3);
+        // Two centres as far from the eye (up to rounding) may come in either order: the eye
+        // lies in the plane between them, and no line of sight meets both.
+        constexpr double kRounding = 1e-9;
         for (int k = 0; k + 1 < order.count; ++k) {
           const scene::Vec3 eye{0, 0, 0};
-          EXPECT_GE(distance(centres[order.farToNear[k]], eye),
+          EXPECT_GE(distance(centres[order.farToNear[k]], eye) + kRounding,
                     distance(centres[order.farToNear[k + 1]], eye))
               << "orbit " << orbit << " tilt " << tilt << " on its orbit " << orbitEnabled;
         }
