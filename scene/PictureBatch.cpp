@@ -30,8 +30,8 @@ std::size_t WorkerCount(std::size_t pictures) {
 // The processors that one picture each leaves over go to more decoders for each
 // picture, which share its slices: a few large photos then keep them all busy.
 int DecodersPerPicture(std::size_t pictures) {
-  return static_cast<int>(std::clamp<std::size_t>(Processors() / std::max<std::size_t>(pictures, 1), 1,
-                                                  kDecodersPerPictureLimit));
+  return static_cast<int>(
+      std::clamp<std::size_t>(Processors() / std::max<std::size_t>(pictures, 1), 1, kDecodersPerPictureLimit));
 }
 
 }  // namespace
@@ -87,8 +87,8 @@ void PictureBatch::Work(std::stop_token stop) {
     // Each picture maps the package for itself, and unmaps it once decoded: one view for
     // the batch, which lives as long as the scene shows its pictures, would keep every
     // page read of every photo resident.
-    picture.dib = package::ExtractPackedDib(packagePath_.c_str(),
-                                            static_cast<std::int32_t>(picture.job.offset), options);
+    picture.dib =
+        package::ExtractPackedDib(packagePath_.c_str(), static_cast<std::int32_t>(picture.job.offset), options);
     const std::optional<TextureTarget>& target = target_.get();
     if (target && picture.dib && !stop.stop_requested())
       MakeOpaqueFaceTexture(*target, picture.dib, picture.texture);
