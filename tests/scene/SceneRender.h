@@ -10,8 +10,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "scene/SceneRules.h"
-
 #include "package/FaceTexture.h"
 #include "package/PackageReader.h"
 #include "scene/SceneGl.h"
