@@ -105,6 +105,7 @@ void Spin(const SceneAngles& angles) {
 }
 
 void DrawMainShape(GLuint shapeList, const package::SceneSettings& settings, const SceneAngles& angles) {
+  glLoadIdentity();
   glTranslated(0, 0, ShapeDistance(settings.distanceIndex));
   if (settings.orbitEnabled) {
     glRotated(angles.orbitTilt, 0, 0, 1);
@@ -116,18 +117,6 @@ void DrawMainShape(GLuint shapeList, const package::SceneSettings& settings, con
   glCallList(shapeList);
 }
 
-// Where a clone circles and how it is turned before its own spin. Clone 1 circles in the
-// tilted X-Z plane starting behind the centre, turned about Y; clone 2 circles in the
-// screen plane starting left of the centre (before the tilt), turned about (1, 1, 1).
-struct CloneOrbit {
-  Vec3 orbitAxis;
-  Vec3 start;  // the clone's place on its circle at orbit angle 0
-  Vec3 turnAxis;
-};
-constexpr std::array<CloneOrbit, 2> kCloneOrbits = {{
-    {{0, 1, 0}, {0, 0, -kOrbitRadius}, {0, 1, 0}},
-    {{0, 0, 1}, {-kOrbitRadius, 0, 0}, {1, 1, 1}},
-}};
 constexpr GLdouble kCloneTurn = 180;
 
 void DrawClone(GLuint shapeList, const CloneOrbit& clone, const package::SceneSettings& settings,
@@ -143,8 +132,24 @@ void DrawClone(GLuint shapeList, const CloneOrbit& clone, const package::SceneSe
   glCallList(shapeList);
 }
 
+void DrawShapesFarToNear(GLuint shapeList, const package::SceneSettings& settings,
+                         const SceneAngles& angles) {
+  const ShapeOrder order =
+      ShapesFarToNear(settings.distanceIndex, settings.orbitEnabled, DrawnCloneCount(settings.cloneCount),
+                      angles.orbit, angles.orbitTilt);
+  for (int k = 0; k < order.count; ++k) {
+    const int shape = order.farToNear[static_cast<std::size_t>(k)];
+    if (shape == 0) {
+      DrawMainShape(shapeList, settings, angles);
+    } else {
+      DrawClone(shapeList, kCloneOrbits[static_cast<std::size_t>(shape - 1)], settings, angles);
+    }
+  }
+}
+
 void DrawSlideshow(const SceneLists& lists, const package::SceneSettings& settings,
                    const SceneAngles& angles) {
+  glLoadIdentity();
   glTranslated(0, 0, PageDistance(settings.distanceIndex));
   SpecifyLight();
   glRotated(-settings.tiltAngle, 1, 0, 0);
@@ -193,6 +198,8 @@ FormatChoice& SceneFormatChoice() {
 }
 
 }  // namespace
+
+bool NeedsDepthTest(std::uint8_t shape) { return FacesOfShape(shape).empty(); }
 
 void StartChoosingScenePixelFormat() {
   FormatChoice& choice = SceneFormatChoice();
@@ -324,7 +331,6 @@ void ApplyProjection(int width, int height) {
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
   glDepthFunc(GL_LEQUAL);
-  glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glEnable(GL_NORMALIZE);
@@ -357,16 +363,18 @@ void PrepareFaceDrawing(int width, int height) {
 }
 
 void DrawFrame(const SceneLists& lists, const package::SceneSettings& settings, const SceneAngles& angles) {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glLoadIdentity();
+  if (NeedsDepthTest(settings.shape)) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+  }
   if (settings.shape == package::kSlideshow) {
     DrawSlideshow(lists, settings, angles);
-    return;
+  } else {
+    DrawShapesFarToNear(lists.shape, settings, angles);
   }
-  DrawMainShape(lists.shape, settings, angles);
-  const auto clones = static_cast<std::size_t>(DrawnCloneCount(settings.cloneCount));
-  for (std::size_t k = 0; k < clones && k < kCloneOrbits.size(); ++k)
-    DrawClone(lists.shape, kCloneOrbits[k], settings, angles);
 }
 
 }  // namespace scene

@@ -34,8 +34,20 @@ SceneLists ReserveSceneLists();
 // Deletes both lists and frees their names.
 void DeleteSceneLists(const SceneLists& lists);
 
-// Double-buffered RGBA with a 16-bit depth buffer at the display's colour depth.
-// Needs no context.
+// Whether frames of `shape` need their depth buffer cleared and tested. The panel's, the
+// pyramid's and the cube's do not: each is convex and drawn with its back faces culled,
+// and no two of a scene's shapes ever pass through each other (ShapesFarToNear), so
+// drawing them far to near shows what a depth test shows. The slideshow's turning page
+// passes behind the resting pages when it turns from 0 up to 180, where a depth test
+// hides it, and the pages that any other shape value draws reach too far from their
+// centre to keep clear of each other.
+bool NeedsDepthTest(std::uint8_t shape);
+
+// Double-buffered RGBA with a 16-bit depth buffer at the display's colour depth. A
+// shape's frames leave the depth buffer alone, yet the format keeps it for them too:
+// without one the software renderer draws a few pixels of a frame otherwise (1 to 8 of a
+// 1024x768 frame: black beside a face's edge, or a neighbouring texel), and the frames
+// are to stay the ones drawn before. Needs no context.
 void SetScenePixelFormat(HDC dc);
 // Starts choosing that format for the screen on a thread of its own, for the next
 // SetScenePixelFormat to take: the process's first choice loads the OpenGL driver (45 to
@@ -110,8 +122,8 @@ void CompileRestingPageAfterTurn(const SceneLists& lists, const FaceSlots& slots
 // to every slot's texture object.
 void ApplyTextureState(const SlotTextures& textures);
 
-// Perspective, viewport and the fixed state (lighting, depth test, back-face culling,
-// normalising) for a client area of `width` x `height`.
+// Perspective, viewport and the fixed state (lighting, back-face culling, normalising;
+// the depth test is DrawFrame's) for a client area of `width` x `height`.
 void ApplyProjection(int width, int height);
 
 // Draws one lit, textured face with the frames' state into the back buffer, so that the
@@ -121,7 +133,8 @@ void ApplyProjection(int width, int height);
 // client area.
 void PrepareFaceDrawing(int width, int height);
 
-// Clears and draws one frame: the shape with its clones, or the slideshow's pages.
+// Clears and draws one frame: the shape with its clones far to near without a depth
+// test, or the slideshow's pages with one.
 void DrawFrame(const SceneLists& lists, const package::SceneSettings& settings, const SceneAngles& angles);
 
 }  // namespace scene

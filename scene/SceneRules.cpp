@@ -56,6 +56,22 @@ Turn AboutZ(double radians) {
   return {{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
 }
 
+// The turn glRotated makes: `degrees` counter-clockwise about the unit `axis`.
+Turn About(const Vec3& axis, double degrees) {
+  const double a = degrees * kRadiansPerDegree;
+  const double c = std::cos(a), s = std::sin(a), k = 1 - c;
+  const auto [x, y, z] = axis;
+  return {{{x * x * k + c, x * y * k - z * s, x * z * k + y * s},
+           {y * x * k + z * s, y * y * k + c, y * z * k - x * s},
+           {z * x * k - y * s, z * y * k + x * s, z * z * k + c}}};
+}
+
+Vec3 Plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+double SquaredLength(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+
+constexpr Vec3 kXAxis = {1, 0, 0}, kZAxis = {0, 0, 1};
+constexpr Vec3 kMainShapeOrbitStart = {0, -kOrbitRadius, 0};
+
 // The signed area that `face`, turned by `turn` about its model's centre at `centre`,
 // covers on the image plane one unit before the eye: positive when its front faces the
 // eye. The eye looks along -Z; nothing the scene draws comes nearer than the near plane.
@@ -260,6 +276,29 @@ int CreationPageSlot(int position, int imageCount) {
 
 int DrawnCloneCount(std::uint8_t cloneCount) {
   return std::clamp(static_cast<int>(static_cast<std::int8_t>(cloneCount)), 0, kMaxClones);
+}
+
+ShapeOrder ShapesFarToNear(int distanceIndex, bool orbitEnabled, int drawnClones, std::uint32_t orbit,
+                           std::uint32_t orbitTilt) {
+  const Vec3 sceneCentre = {0, 0, ShapeDistance(distanceIndex)};
+  const Turn tilt = About(kZAxis, orbitTilt);
+  const auto onCircle = [&](const Vec3& orbitAxis, const Vec3& start) {
+    return Plus(sceneCentre, Turned(Then(About(orbitAxis, orbit), tilt), start));
+  };
+  std::array<Vec3, kMaxDrawnShapes> centres{};
+  centres[0] = orbitEnabled ? onCircle(kXAxis, kMainShapeOrbitStart) : sceneCentre;
+  ShapeOrder order;
+  order.count = 1 + std::clamp(drawnClones, 0, static_cast<int>(kCloneOrbits.size()));
+  for (int k = 1; k < order.count; ++k) {
+    const CloneOrbit& clone = kCloneOrbits[static_cast<std::size_t>(k - 1)];
+    centres[static_cast<std::size_t>(k)] = onCircle(clone.orbitAxis, clone.start);
+  }
+  for (int k = 0; k < order.count; ++k) order.farToNear[static_cast<std::size_t>(k)] = k;
+  std::stable_sort(order.farToNear.begin(), order.farToNear.begin() + order.count, [&](int a, int b) {
+    return SquaredLength(centres[static_cast<std::size_t>(a)]) >
+           SquaredLength(centres[static_cast<std::size_t>(b)]);
+  });
+  return order;
 }
 
 double ShapeDistance(int distanceIndex) { return DistanceFrom(kShapeDistances, distanceIndex); }

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "package/PackageLayout.h"
+#include "scene/ShapeGeometry.h"
 
 namespace scene {
 
@@ -74,6 +75,34 @@ inline constexpr double kNearPlane = 1;
 inline constexpr double kFarPlane = 50;
 // Radius of the main shape's orbit and of the clones' circles.
 inline constexpr double kOrbitRadius = 7;
+
+// Where a clone circles and how it is turned before its own spin. Clone 1 circles in the
+// tilted X-Z plane starting behind the centre, turned about Y; clone 2 circles in the
+// screen plane starting left of the centre (before the tilt), turned about (1, 1, 1).
+struct CloneOrbit {
+  Vec3 orbitAxis;
+  Vec3 start;  // the clone's place on its circle at orbit angle 0
+  Vec3 turnAxis;
+};
+inline constexpr std::array<CloneOrbit, 2> kCloneOrbits = {{
+    {{0, 1, 0}, {0, 0, -kOrbitRadius}, {0, 1, 0}},
+    {{0, 0, 1}, {-kOrbitRadius, 0, 0}, {1, 1, 1}},
+}};
+
+// The shapes of a frame, far to near: 0 the main shape, k clone k (kCloneOrbits[k - 1]).
+// Every circle has the orbit's radius about the scene's centre, and any two of the shapes
+// stay at least that radius apart (the main shape at the centre, or on its orbit, which
+// crosses the clones' circles only where they are elsewhere); a shape reaches at most
+// sqrt(12) from its centre, so the spheres about them never meet. The eye then lies on
+// the nearer centre's side of the plane between any two of them, and a line of sight
+// meets the nearer shape first: far to near is the order of the centres' distance.
+inline constexpr int kMaxDrawnShapes = 3;
+struct ShapeOrder {
+  std::array<int, kMaxDrawnShapes> farToNear{};
+  int count = 0;
+};
+ShapeOrder ShapesFarToNear(int distanceIndex, bool orbitEnabled, int drawnClones, std::uint32_t orbit,
+                           std::uint32_t orbitTilt);
 
 // How a scene places its shape, as far as the size of its faces on the screen goes.
 struct FacePlacement {

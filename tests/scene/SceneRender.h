@@ -92,6 +92,7 @@ class SceneRender {
     }
   }
   void Build(std::uint8_t shape, int imageCount = 0) {
+    wglMakeCurrent(dc_, context_);
     settings.shape = shape;
     glEnable(GL_TEXTURE_2D);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -102,9 +103,20 @@ class SceneRender {
     scene::ApplyProjection(width_, height_);
   }
   Frame Draw(const scene::SceneAngles& angles) {
-    scene::DrawFrame(lists_, settings, angles);
+    return DrawBy([&](const scene::SceneLists& lists) { scene::DrawFrame(lists, settings, angles); });
+  }
+  // A frame that `draw` makes from the built lists, in this window's context.
+  template <typename Drawing>
+  Frame DrawBy(const Drawing& draw) {
+    wglMakeCurrent(dc_, context_);
+    draw(lists_);
     glFinish();
     return Frame(width_, height_);
+  }
+  // The slideshow's lists after a pause: the turning page and both resting pages.
+  void BuildPagesAfterPause() {
+    wglMakeCurrent(dc_, context_);
+    scene::BuildReloadedPageLists(lists_, slots, textures_);
   }
   // Leaves slot k without a picture: its face shows the lit colour.
   void EmptySlot(int k) {

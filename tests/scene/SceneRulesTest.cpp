@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -342,6 +343,78 @@ std::vector<Matrix> ShapeObjects(const scene::FacePlacement& placement, const Po
     objects.push_back(clone);
   }
   return objects;
+}
+
+// How far the farthest corner of any shape lies from its centre.
+double LargestReach() {
+  double reach = 0;
+  const auto reachOf = [&reach](std::span<const scene::ShapeFace> faces) {
+    for (const scene::ShapeFace& f : faces) {
+      for (const scene::Corner& c : f.face.Corners())
+        reach = std::max(reach, std::sqrt(c.at.x * c.at.x + c.at.y * c.at.y + c.at.z * c.at.z));
+    }
+  };
+  reachOf(scene::kPanelFaces);
+  reachOf(scene::kPyramidFaces);
+  reachOf(scene::kCubeFaces);
+  return reach;
+}
+
+TEST(ShapesFarToNear, NoTwoShapesMeetAndTheFarthestCentreComesFirst) {
+  // Every whole-degree orbit and tilt the angles can hold, the main shape on its orbit and
+  // still; the spins turn each shape about its own centre, and the distance moves all of
+  // them alike, so neither brings two shapes nearer each other.
+  const double reach = LargestReach();
+  EXPECT_NEAR(reach, std::sqrt(12.0), 1e-12);
+  double nearest = 1e9;
+  for (const bool orbitEnabled : {false, true}) {
+    const scene::FacePlacement placement{package::kCube, 0, orbitEnabled, 2, 0};
+    for (int orbit = 0; orbit < 360; ++orbit) {
+      for (int tilt = 0; tilt < 360; tilt += 7) {
+        const std::vector<Matrix> objects = ShapeObjects(placement, {0, 0, 0, double(orbit), double(tilt)});
+        std::vector<scene::Vec3> centres;
+        for (const Matrix& m : objects) centres.push_back({m[0][3], m[1][3], m[2][3]});
+        const auto distance = [](const scene::Vec3& a, const scene::Vec3& b) {
+          return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+        };
+        for (std::size_t a = 0; a < centres.size(); ++a) {
+          for (std::size_t b = a + 1; b < centres.size(); ++b)
+            nearest = std::min(nearest, distance(centres[a], centres[b]));
+        }
+        const scene::ShapeOrder order = scene::ShapesFarToNear(0, orbitEnabled, 2, orbit, tilt);
+        ASSERT_EQ(order.count, 3);
+        // Two centres as far from the eye (up to rounding) may come in either order: the eye
+        // lies in the plane between them, and no line of sight meets both.
+        constexpr double kRounding = 1e-9;
+        for (int k = 0; k + 1 < order.count; ++k) {
+          const scene::Vec3 eye{0, 0, 0};
+          EXPECT_GE(distance(centres[order.farToNear[k]], eye) + kRounding,
+                    distance(centres[order.farToNear[k + 1]], eye))
+              << "orbit " << orbit << " tilt " << tilt << " on its orbit " << orbitEnabled;
+        }
+      }
+    }
+  }
+  EXPECT_NEAR(nearest, scene::kOrbitRadius, 1e-9);
+  EXPECT_GT(nearest, 2 * reach + 0.07);
+}
+
+TEST(ShapesFarToNear, DrawsOnlyTheShapesShown) {
+  struct Case {
+    bool orbitEnabled;
+    int clones;
+    std::uint32_t orbit;
+    std::vector<int> farToNear;
+  };
+  // Clone 1 starts behind the centre and passes before it at 180; clone 2 starts beside it.
+  const Case cases[] = {{false, 0, 0, {0}},      {false, 2, 0, {1, 2, 0}}, {false, 2, 180, {2, 0, 1}},
+                        {false, 1, 180, {0, 1}}, {true, 1, 90, {0, 1}},    {false, 5, 0, {1, 2, 0}},
+                        {false, -1, 0, {0}}};
+  for (const Case& c : cases) {
+    const scene::ShapeOrder order = scene::ShapesFarToNear(1, c.orbitEnabled, c.clones, c.orbit, 0);
+    EXPECT_EQ(std::vector<int>(order.farToNear.begin(), order.farToNear.begin() + order.count), c.farToNear)
+        << c.orbitEnabled << " " << c.clones << " " << c.orbit;
+  }
 }
 
 // The pixels a face covers in a `width` x `height` window under the scene's projection,
