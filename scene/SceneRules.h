@@ -81,14 +81,19 @@ struct FacePlacement {
   int distanceIndex = 0;
   bool orbitEnabled = false;
   std::uint8_t cloneCount = 0;
+  int tiltAngle = 0;  // of the slideshow's pages, degrees about X as the package gives it
 };
 
 // The largest face texture edge worth having on a client area of `width` x `height`:
-// the power of two at or above the most pixels that a side of a face's picture can
-// span there. A side spans the more the nearer it comes: the nearest a face comes is
-// the nearest its shape's centre comes (on the orbit or a clone's circle when either
-// is drawn), less the shape's reach around its centre, but never nearer than the near
-// plane. A face never spans more of the window than the window's larger side. At least 1.
+// the power of two at or above the largest size that a face or page of the scene takes
+// there, so that where a face is at its largest nearest sampling skips at most one texel
+// in two. A face's size is the square root of the area it covers in pixels: a face seen
+// obliquely shows no more of its texels than that, however long its near side. A
+// shape's face counts in every orientation at every point of the circles the scene
+// draws (the main shape's orbit, whatever its tilt, and the clones'); a page at every
+// angle of its turn and at rest, under the book's tilt. At most the power of two at or
+// above the window's larger side; at least 1. Pure, and cheap enough to call at every
+// scene's creation.
 std::int32_t ScreenTextureEdge(const FacePlacement& placement, int width, int height);
 
 // Whether an OpenGL implementation whose GL_VERSION string is `version` ("major.minor",

@@ -231,7 +231,8 @@ void BeginLoading(SceneState& scene, Loading loading, const CarriedTextures& car
 }
 
 FacePlacement PlacementOf(const package::SceneSettings& settings) {
-  return {settings.shape, settings.distanceIndex, settings.orbitEnabled, settings.cloneCount};
+  return {settings.shape, settings.distanceIndex, settings.orbitEnabled, settings.cloneCount,
+          settings.tiltAngle};
 }
 
 // The rendering context is made, and readied for drawing faces, while the pictures are

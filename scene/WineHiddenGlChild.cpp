@@ -86,6 +86,21 @@ HINSTANCE StandInModule(HWND scene) {
   return instance;
 }
 
+// No WS_POPUP once made: this Wine's X11 driver hands a pop-up that covers the main
+// monitor (a full-screen saver's main scene without a banner) to the window manager, and
+// hiding a managed window waits up to 2 s for a window manager to confirm, which a bare X
+// server never does: the scene's last frame stayed on the screen 2 s after the saver
+// window had gone. A top-level window with neither WS_POPUP nor a caption is never
+// managed, whatever its size; made without WS_POPUP it would get a caption, and a window
+// made with one is managed for good.
+constexpr DWORD kPopUpStyle = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+void KeepOutOfWindowManagersHands(HWND popUp) {
+  SetWindowLongA(popUp, GWL_STYLE, kPopUpStyle);
+  SetWindowPos(popUp, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 // Owned by the scene's top-level window, so that it stays just above it, and top-most
 // with a top-most one; a tool window, out of the task bar.
 HWND CreatePopUp(HWND scene) {
@@ -93,9 +108,9 @@ HWND CreatePopUp(HWND scene) {
   const HWND owner = GetAncestor(scene, GA_ROOT);
   const DWORD topMost = GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOPMOST;
   const HWND popUp = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | topMost, kPopUpClass, "",
-                                     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1, 1, owner, nullptr,
-                                     instance, nullptr);
+                                     WS_POPUP | kPopUpStyle, 0, 0, 1, 1, owner, nullptr, instance, nullptr);
   if (!popUp) return nullptr;
+  KeepOutOfWindowManagersHands(popUp);
   SetWindowLongPtrA(popUp, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(scene));
   PlaceOverScene(popUp);
   SetTimer(popUp, kFollowTimer, kFollowMs, nullptr);

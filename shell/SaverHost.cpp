@@ -1,8 +1,12 @@
 #include "shell/SaverHost.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
+#include "package/ScopedWin.h"
 #include "shell/ConfigDialog.h"
 #include "shell/ResourceIds.h"
 
@@ -10,11 +14,31 @@ namespace shell {
 
 namespace {
 
+// How often a preview looks whether its host's window is still there.
+constexpr UINT kHostWatchMs = 250;
+// How far apart a change of the desk and the pointer move that comes with it may lie. The
+// X server moves the pointer off a monitor that goes at once, and this Wine has the new
+// desk some 20 to 80 ms later (measured), and announces it later still, if at all.
+constexpr UINT kDeskChangeMoveMs = 400;
+
+// The monitors a full-screen saver covers: the virtual screen and each monitor's place.
+struct Desk {
+  RECT virtualScreen = {};
+  std::vector<RECT> monitors;  // in the order the system lists them
+};
+
 // Host state: one saver window per process.
 struct HostState {
   HostMode mode = HostMode::kInvalid;
   bool closing = false;
   POINT lastMouse = {};  // where the mouse rested when the saver started
+  // The desk the full-screen saver last laid itself out on, and when it did so after a
+  // change (the tick count).
+  Desk laidOut;
+  std::optional<DWORD> laidOutAt;
+  UINT_PTR moveTimer = 0;        // while a far move waits to be judged
+  HWND window = nullptr;         // the saver window, once made
+  HWND previewParent = nullptr;  // the host's window that a preview lies in
 };
 HostState host;
 
@@ -53,12 +77,78 @@ void BeginClosing(HWND window) {
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
+// Every monitor, those left of or above the main one included (negative coordinates).
+RECT VirtualScreenRect() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+Desk CurrentDesk() {
+  Desk desk{VirtualScreenRect(), {}};
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR, HDC, LPRECT area, LPARAM monitors) {
+        reinterpret_cast<std::vector<RECT>*>(monitors)->push_back(*area);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&desk.monitors));
+  return desk;
+}
+
+bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+bool SameDesk(const Desk& a, const Desk& b) {
+  return SameRect(a.virtualScreen, b.virtualScreen) &&
+         std::equal(a.monitors.begin(), a.monitors.end(), b.monitors.begin(), b.monitors.end(), SameRect);
+}
+
+// Tells the saver window of a desk change that the system has not announced (yet), as the
+// system announces one.
+void AnnounceDeskChange(HWND window) {
+  const package::WindowDC screen(nullptr);
+  SendMessageA(window, WM_DISPLAYCHANGE, static_cast<WPARAM>(GetDeviceCaps(screen.get(), BITSPIXEL)),
+               MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+}
+
+bool DeskChanged() { return !SameDesk(CurrentDesk(), host.laidOut); }
+
+bool JustLaidOut() { return host.laidOutAt && GetTickCount() - *host.laidOutAt < kDeskChangeMoveMs; }
+
+void StopJudgingMove() {
+  if (host.moveTimer != 0) KillTimer(nullptr, host.moveTimer);
+  host.moveTimer = 0;
+}
+
+// The far move was the user's unless the desk has changed since.
+void CALLBACK CloseUnlessDeskChanged(HWND, UINT, UINT_PTR, DWORD) {
+  StopJudgingMove();
+  if (DeskChanged()) {
+    AnnounceDeskChange(host.window);
+  } else {
+    BeginClosing(host.window);
+  }
+}
+
 // Full-screen: any key, button, real mouse travel or loss of activation ends the saver.
+// A move that comes with a change of the desk is the system's, whether it comes before the
+// change or after: the X server moves the pointer off a monitor that goes before this Wine
+// knows of the change, and Debian's Wine 8 announces none. So a far move ends the saver
+// only when no change is seen within kDeskChangeMoveMs of it, either side; a move that
+// shows a change makes the saver take the new desk, as an announcement would, and the
+// pointer rests where it is then.
 void CloseOnMouseMove(HWND window) {
+  if (DeskChanged()) {
+    AnnounceDeskChange(window);
+    return;
+  }
   POINT now;
   GetCursorPos(&now);
-  if (MouseMovedFar(host.lastMouse, now)) BeginClosing(window);
+  const bool movedFar = MouseMovedFar(host.lastMouse, now);
   host.lastMouse = now;
+  if (!movedFar || JustLaidOut() || host.moveTimer != 0) return;
+  host.moveTimer = SetTimer(nullptr, 0, kDeskChangeMoveMs, CloseUnlessDeskChanged);
+  if (host.moveTimer == 0) BeginClosing(window);
 }
 
 // Messages the host answers itself instead of passing them to the saver.
@@ -83,19 +173,15 @@ bool RouteWithoutSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
   return false;
 }
 
-// Every monitor, those left of or above the main one included (negative coordinates).
-RECT VirtualScreenRect() {
-  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
 // A monitor came, went or moved: the window covers the new virtual screen, so none stays
 // lit, and is painted anew instead of carrying its old picture (the banner) along onto
 // another monitor. The system may have moved the cursor off a monitor that went; that is
 // no user's move.
 void CoverNewVirtualScreen(HWND window) {
-  const RECT screen = VirtualScreenRect();
+  StopJudgingMove();
+  host.laidOut = CurrentDesk();
+  host.laidOutAt = GetTickCount();
+  const RECT& screen = host.laidOut.virtualScreen;
   SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left,
                screen.bottom - screen.top, SWP_NOACTIVATE | SWP_NOCOPYBITS);
   GetCursorPos(&host.lastMouse);
@@ -142,14 +228,26 @@ int RunFullScreen(HINSTANCE instance) {
   if (!RegisterSaverClass(instance)) return kExitBadCommand;
   GetCursorPos(&host.lastMouse);
   ShowCursor(FALSE);
-  const RECT screen = VirtualScreenRect();
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, kFullScreenTitle, WS_POPUP | WS_VISIBLE,
+  host.laidOut = CurrentDesk();
+  const RECT& screen = host.laidOut.virtualScreen;
+  host.window = CreateWindowExA(WS_EX_TOPMOST, kSaverWindowClass, kFullScreenTitle, WS_POPUP | WS_VISIBLE,
                                 screen.left, screen.top, screen.right - screen.left,
                                 screen.bottom - screen.top, nullptr, nullptr, instance, nullptr);
-  if (!window) return kExitBadCommand;  // the saver refused to start: nothing is shown
-  SetForegroundWindow(window);
-  SetFocus(window);
+  if (!host.window) return kExitBadCommand;  // the saver refused to start: nothing is shown
+  SetForegroundWindow(host.window);
+  SetFocus(host.window);
   return RunMessageLoop();
+}
+
+// A host that ends without destroying its window (killed, or exiting) takes the preview's
+// window with it under Wine, and the preview hears nothing of it: no WM_DESTROY comes, the
+// process would wait for messages for good and screen saving would stay switched off. So
+// the preview looks for the host's window itself; once that is gone it goes as when the
+// host destroys it, and when its own window has gone already, the host hands the saver the
+// WM_DESTROY that never came.
+void CALLBACK EndPreviewWithoutHost(HWND, UINT, UINT_PTR, DWORD) {
+  if (IsWindow(host.previewParent)) return;
+  if (!DestroyWindow(host.window)) HostWindowProc(host.window, WM_DESTROY, 0, 0);
 }
 
 int RunPreview(HINSTANCE instance, HWND parent) {
@@ -157,9 +255,11 @@ int RunPreview(HINSTANCE instance, HWND parent) {
   if (!RegisterSaverClass(instance)) return kExitBadCommand;
   RECT area;
   GetClientRect(parent, &area);
-  HWND window = CreateWindowExA(0, kSaverWindowClass, kPreviewTitle, WS_CHILD | WS_VISIBLE, 0, 0, area.right,
+  host.previewParent = parent;
+  host.window = CreateWindowExA(0, kSaverWindowClass, kPreviewTitle, WS_CHILD | WS_VISIBLE, 0, 0, area.right,
                                 area.bottom, parent, nullptr, instance, nullptr);
-  if (!window) return kExitBadCommand;
+  if (!host.window) return kExitBadCommand;
+  SetTimer(nullptr, 0, kHostWatchMs, EndPreviewWithoutHost);
   return RunMessageLoop();
 }
 

@@ -4,14 +4,17 @@
 //
 //   S            full-screen: top-most pop-up "Screen Saver" over every monitor (the whole
 //                virtual screen, following its changes), cursor hidden
-//   P|L handle   preview: child "Preview" filling that window's client area
+//   P|L handle   preview: child "Preview" filling that window's client area, ending when
+//                that window goes, however it went (its program killed included)
 //   C[:handle]   configuration dialog owned by that window, else by the foreground window
 //   (empty)      configuration dialog without owner
 //   A handle     password change (Windows 95/98/Me only)
 // A bad preview handle, an unknown mode, or a password change on NT exit with -1.
 // A full-screen saver ends on a key, a mouse button, mouse travel beyond the slack, loss
 // of activation, and every power broadcast but the change of a power setting that the
-// saver asked to follow (the display switched off or on).
+// saver asked to follow (the display switched off or on). Mouse travel that comes with a
+// change of the monitors, before or after it, is the system's: the saver follows the
+// change instead, announced or not.
 #pragma once
 
 #include <windows.h>

@@ -76,6 +76,12 @@ POINT SceneOrigin(HWND window) {
   return origin;
 }
 
+// The main scene's area in the saver window's client coordinates.
+RECT MainSceneArea(HWND window) {
+  const POINT origin = SceneOrigin(window);
+  return {origin.x, origin.y, origin.x + saver.saverRect.right, origin.y + saver.saverRect.bottom};
+}
+
 // Every monitor but the main one, in the order the system lists them (screen coordinates).
 std::vector<RECT> OtherMonitors() {
   std::vector<RECT> monitors;
@@ -133,11 +139,8 @@ void AddMonitorScene(HWND window, const RECT& monitor, int place, int places) {
 void CreateSceneWindows(HWND window) {
   const std::vector<RECT> others = saver.everyMonitor ? OtherMonitors() : std::vector<RECT>{};
   const int places = static_cast<int>(others.size()) + 1;
-  const POINT origin = SceneOrigin(window);
-  const RECT mainArea = {origin.x, origin.y, origin.x + saver.saverRect.right,
-                         origin.y + saver.saverRect.bottom};
   const scene::SceneRole mainRole{0, places, saver.orderSeed, nullptr, NeediestMonitor(others)};
-  const HWND mainScene = CreateSceneWindow(window, mainArea, mainRole);
+  const HWND mainScene = CreateSceneWindow(window, MainSceneArea(window), mainRole);
   if (!mainScene) return;
   saver.sceneWindows.push_back(mainScene);
   for (int k = 0; k < static_cast<int>(others.size()); ++k) AddMonitorScene(window, others[k], k + 1, places);
@@ -178,24 +181,19 @@ void FollowOtherMonitors(HWND window) {
     AddMonitorScene(window, others[k - 1], static_cast<int>(k), places);
 }
 
-// The host has moved the window over the new set of monitors; the main scene keeps to
-// the main monitor.
-void OnDisplayChange(HWND window) {
-  if (saver.sceneWindows.empty()) return;
-  const POINT origin = SceneOrigin(window);
-  SetWindowPos(saver.sceneWindows.front(), nullptr, origin.x, origin.y, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  if (saver.everyMonitor) FollowOtherMonitors(window);
-}
-
 void MeasureBanner() {
   package::WindowDC desktop(GetDesktopWindow());
   RECT extent = {};
   saver.bannerHeight = DrawTextA(desktop.get(), saver.bannerText.c_str(),
                                  static_cast<int>(saver.bannerText.size()), &extent, kBannerMeasureFormat);
   saver.bannerWidth = extent.right - extent.left;
-  saver.scrollSpan = saver.saverRect.right + saver.bannerWidth;
-  saver.saverRect.bottom -= saver.bannerHeight;
+}
+
+// Full-screen: the main monitor, less the banner strip along its bottom (none without a
+// banner), whichever monitor is the main one now.
+void TakeMainMonitor() {
+  saver.saverRect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - saver.bannerHeight};
+  if (!saver.bannerText.empty()) saver.scrollSpan = saver.saverRect.right + saver.bannerWidth;
 }
 
 LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -204,8 +202,6 @@ LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     saver.preview = true;
     GetClientRect(parent, &saver.saverRect);
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, SPIF_SENDCHANGE);
-  } else {
-    saver.saverRect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
   RegisterSceneClass(InstanceOf(window));
   if (!package::FormPackagePath(InstanceOf(window), saver.packagePath)) return -1;
@@ -217,6 +213,7 @@ LRESULT OnCreate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   saver.orderSeed = GetTickCount() | 1;  // never 0, which would let each scene draw its own
   if (!saver.preview && !saver.bannerText.empty()) MeasureBanner();
+  if (!saver.preview) TakeMainMonitor();
   if (!saver.preview) saver.displayRegistration = RegisterForDisplayState(window);
   CreateSceneWindows(window);
   if (!saver.bannerText.empty()) SetTimer(window, kBannerTimer, kBannerTickMs, nullptr);
@@ -260,9 +257,8 @@ void OnFunctionKey(WPARAM key) {
 // The banner strip in the saver window's client area: the bottom rows of the main monitor,
 // below the scene.
 RECT BannerStrip(HWND window) {
-  const POINT origin = SceneOrigin(window);
-  const int top = origin.y + saver.saverRect.bottom;
-  return {origin.x, top, origin.x + saver.saverRect.right, top + saver.bannerHeight};
+  const RECT scene = MainSceneArea(window);
+  return {scene.left, scene.bottom, scene.right, scene.bottom + saver.bannerHeight};
 }
 
 // Blanks the strip from `left` to its right end.
@@ -294,6 +290,22 @@ void OnBannerTick(HWND window) {
   BlankStripFrom(dc.get(), strip, place.right);
   SetTextColor(dc.get(), oldText);
   SetBkColor(dc.get(), oldBackground);
+}
+
+// The host has moved the window over the new set of monitors. The main scene and the
+// banner strip take the main monitor's place and size, which may be another monitor's now;
+// the strip's old place is painted black (the window's old picture goes only where the
+// window moved).
+void OnDisplayChange(HWND window) {
+  if (saver.preview) return;
+  const RECT oldStrip = BannerStrip(window);
+  InvalidateRect(window, &oldStrip, TRUE);
+  TakeMainMonitor();
+  if (saver.sceneWindows.empty()) return;
+  const RECT area = MainSceneArea(window);
+  SetWindowPos(saver.sceneWindows.front(), nullptr, area.left, area.top, area.right - area.left,
+               area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (saver.everyMonitor) FollowOtherMonitors(window);
 }
 
 void OnDelayTick(HWND window) {

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """What a folder of camera photos costs as a slideshow package made with default options:
 the package's size, the writer's time (in all and per photo) and the setup program's size
-and build time, for the package writer built here and, with --baseline, another build of
-it (an older one) in the same run.
+and build time, for the authoring kit built here and, with --baseline, another built
+checkout (an older one) in the same run.
 
-    tools/photo_package_bench.py [--baseline OTHER/TrivoluxPack.exe] [--work DIR] [-- OPTION ...]
+    tools/photo_package_bench.py [--baseline OTHER-CHECKOUT] [--work DIR] [-- OPTION ...]
+
+The baseline's package comes from OTHER-CHECKOUT/build/out/writer/TrivoluxPack.exe and its
+setup program from its installer/make_setup.py where it has one (checkouts before the setup
+maker moved into the writer), else from its kit's TrivoluxPack.exe --setup.
 
 Options after "--" go to this build's writer only (e.g. "--max-size 2048x2048").
 
@@ -13,8 +17,8 @@ of about 24 megapixels as phones and cameras take them, 4:3 and 3:2 landscapes, 
 9:16 portraits, fractal plasma with a little noise (about 2.8 MB a JPEG at quality 90, as a
 camera's photo); four of them HEIC, four WebP, four JPEGs stored lying down with an EXIF
 orientation of 6. The writer runs under Wine (WINEPREFIX and the like from the caller: run
-it inside the environment of ./dev bench, or any prefix of your own); make_setup.py runs
-natively.
+it inside the environment of ./dev bench, or any prefix of your own); an old make_setup.py
+runs natively.
 """
 import argparse
 import concurrent.futures
@@ -81,21 +85,32 @@ def timed(command, **options):
     return time.monotonic() - start
 
 
-def measure(name, tool, folder, work, options=()):
+def setup_command(tree, package, setup):
+    """How the checkout `tree` makes the setup program of `package` in `setup`."""
+    script = tree / "installer" / "make_setup.py"
+    if script.exists():
+        return [sys.executable, str(script), str(package), "--out", str(setup),
+                "--programs", str(tree / "build" / "out")]
+    return ["wine", str(tree / "build" / "out" / "kit" / "TrivoluxPack.exe"), "--from", windows_path(package),
+            "--setup", windows_path(setup)]
+
+
+def measure(name, tree, folder, work, options=()):
     package = work / f"{name}.dat"
     setup = work / f"{name}-setup"
+    setup.mkdir(exist_ok=True)
+    tool = tree / "build" / "out" / "writer" / "TrivoluxPack.exe"
     writing = timed(["wine", str(tool), windows_path(package), "--shape", "slideshow", "--title", f"Photos {name}",
                      "--pictures", windows_path(folder), *options])
-    building = timed([sys.executable, str(ROOT / "installer" / "make_setup.py"), str(package), "--out", str(setup)])
+    building = timed(setup_command(tree, package, setup))
     setup_size = sum(f.stat().st_size for f in setup.iterdir())
     return name, package.stat().st_size, writing, setup_size, building
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--baseline", type=Path, help="another build's TrivoluxPack.exe to compare with")
+    parser.add_argument("--baseline", type=Path, help="another built checkout to compare with")
     parser.add_argument("--work", type=Path, default=ROOT / "build" / "photo-bench")
-    parser.add_argument("--tool", type=Path, default=ROOT / "build" / "out" / "writer" / "TrivoluxPack.exe")
     parser.add_argument("options", nargs=argparse.REMAINDER, help="-- and options for this build's writer")
     args = parser.parse_args()
     options = args.options[1:] if args.options[:1] == ["--"] else args.options
@@ -106,13 +121,13 @@ def main():
     rows = []
     if args.baseline:
         rows.append(measure("baseline", args.baseline, folder, args.work))
-    rows.append(measure("this-build", args.tool, folder, args.work, options))
-    print(f"{'writer':<12} {'package MB':>10} {'writer s':>9} {'s/photo':>8} {'setup MB':>9} {'make_setup s':>13}")
+    rows.append(measure("this-build", ROOT, folder, args.work, options))
+    print(f"{'writer':<12} {'package MB':>10} {'writer s':>9} {'s/photo':>8} {'setup MB':>9} {'setup s':>8}")
     for name, size, writing, setup_size, building in rows:
         print(f"{name:<12} {size / 1e6:>10.1f} {writing:>9.1f} {writing / PHOTO_COUNT:>8.2f} "
-              f"{setup_size / 1e6:>9.1f} {building:>13.1f}")
+              f"{setup_size / 1e6:>9.1f} {building:>8.1f}")
     if args.baseline:
-        print(f"package {rows[0][1] / rows[1][1]:.1f}x smaller, make_setup {rows[0][4] / rows[1][4]:.1f}x faster")
+        print(f"package {rows[0][1] / rows[1][1]:.1f}x smaller, setup program made {rows[0][4] / rows[1][4]:.1f}x faster")
 
 
 if __name__ == "__main__":

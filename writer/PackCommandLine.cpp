@@ -547,7 +547,8 @@ SizeLimit SizeLimitOf(const PackCommand& command) {
   const scene::FacePlacement placement{.shape = static_cast<std::uint8_t>(settings.shape),
                                        .distanceIndex = settings.distanceIndex,
                                        .orbitEnabled = settings.orbitEnabled,
-                                       .cloneCount = static_cast<std::uint8_t>(settings.cloneCount)};
+                                       .cloneCount = static_cast<std::uint8_t>(settings.cloneCount),
+                                       .tiltAngle = settings.tiltAngle};
   return {std::nullopt, scene::ScreenTextureEdge(placement, kLargestMonitor.width, kLargestMonitor.height)};
 }
 

@@ -135,7 +135,8 @@ Run RunProcess(const std::string& shape, const char* layout) {
 double SecondSceneBytes(const std::string& shape) {
   const double frames = kFrameBytesPerPixel * kSecondMonitor.cx * kSecondMonitor.cy;
   if (shape != "slideshow") return frames;
-  const scene::FacePlacement pages{package::kSlideshow, 0, false, 0};
+  const packwriter::SceneSettings settings;  // the package keeps the writer's distance and tilt
+  const scene::FacePlacement pages{package::kSlideshow, settings.distanceIndex, false, 0, settings.tiltAngle};
   const double edge = scene::ScreenTextureEdge(pages, kSecondMonitor.cx, kSecondMonitor.cy);
   return frames + kSlideshowSlots * edge * edge * kTexelBytes;
 }

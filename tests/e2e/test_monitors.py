@@ -96,8 +96,9 @@ def white_desk_with_pointer_at(x, y):
 
 def assert_dark_with_banner_on_main(shot, arrangement, scene):
     """Checks a screenshot of the running saver; `scene` is its rectangle as Windows has it."""
-    strip_height = two_monitors.MAIN[1] - scene[3]
-    assert scene[:3] == (0, 0, two_monitors.MAIN[0]) and strip_height in STRIP_HEIGHTS, scene
+    main_width, main_height = arrangement.main_size
+    strip_height = main_height - scene[3]
+    assert scene[:3] == (0, 0, main_width) and strip_height in STRIP_HEIGHTS, scene
     if arrangement.second_x is not None:
         assert winedesk.region_mean(shot, *arrangement.second_area()) == BLACK
     left, _, width, height = arrangement.main_area()
@@ -172,6 +173,37 @@ def test_a_monitor_change_while_running_is_covered_too(saver, tmp_path, start, c
         assert_dark_with_banner_on_main(shot, arrangement, main_scene)
 
 
+# Time for the pointer that the X server moved to reach the saver: Wine passes it on within
+# some 2 s of the change.
+POINTER_MOVED_S = 4
+
+
+@pytest.mark.parametrize("announced", [False, True])
+@pytest.mark.parametrize("start, change, pointer", [
+    ("right-of", "off", (1424, 300)),     # the pointer's monitor goes
+    ("taller", "right-of", (1324, 900)),  # it gets shorter, and the pointer lay below its new bottom
+])
+def test_a_pointer_that_a_monitor_change_moves_is_no_users_move(saver, start, change, pointer, announced):
+    choose_every_monitor(False)
+    arrange(start)
+    white_desk_with_pointer_at(*pointer)
+    saver.start("/s")
+    saver.wait_window()
+    settle(2)
+    arrangement = arrange(change)
+    if announced:
+        desk_probe("announce")
+    settle(POINTER_MOVED_S)
+    found = places()
+    assert saver.running(), "the saver took the pointer that the X server moved for the user's move"
+    # Announced or not, the move shows the saver the new desk.
+    assert found["saver"] == arrangement.virtual_screen()
+    assert found["scene"][0][:3] == (0, 0, two_monitors.MAIN[0]), found["scene"]
+    # The X server left the pointer at the main monitor's right edge: the user moves it inwards.
+    winedesk.xdotool("mousemove_relative", "--", -3, -3)
+    assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the user's move did not end the saver"
+
+
 # Shapes at rest, so that each monitor shows its pictures the right way up; the slideshow's
 # pages in the package's order, each monitor from its own place in it.
 SHAPES = {
@@ -192,6 +224,13 @@ def pictures_on(shot, area):
     return shown, pictures, white
 
 
+def front_face(pictures, white, shown):
+    """(left, top, right, bottom) of a cube at rest's front face, from pictures_on()."""
+    left, top, _, _ = pictures[min(shown)][2]
+    _, _, right, bottom = white[2]
+    return left, top, right, bottom
+
+
 def assert_upright_pictures(shot, area, shape):
     shown, pictures, white = pictures_on(shot, area)
     assert shown, f"no picture shows in {area}"
@@ -200,8 +239,7 @@ def assert_upright_pictures(shot, area, shape):
     if shape == "cube":
         # The front face is square on every monitor, a portrait one included: each scene's
         # projection is its own monitor's.
-        left, top, _, _ = pictures[min(shown)][2]
-        _, _, right, bottom = white[2]
+        left, top, right, bottom = front_face(pictures, white, shown)
         ratio = (right - left) / (bottom - top)
         assert 0.8 < ratio < 1.25, f"the front face is {right - left}x{bottom - top} in {area}"
     return shown
@@ -255,6 +293,58 @@ def test_every_monitor_shows_a_scene_of_its_own(saver, place, shape):
     # The pointer moved onto the second monitor's scene ends the saver, as anywhere.
     winedesk.xdotool("mousemove", second_x + second_width // 2, second_height // 2)
     assert winedesk.wait_exit(saver.process, timeout=8) is not None, "the saver went on running"
+
+
+CENTRE_SLACK = 8  # pixels between the middle of the cube's front face and of its scene
+
+
+def assert_cube_in_the_middle(shot, area):
+    """The cube at rest lies in the middle of `area` (x, y, width, height) of a screenshot."""
+    shown, pictures, white = pictures_on(shot, area)
+    assert shown, f"no picture shows in {area}"
+    left, top, right, bottom = front_face(pictures, white, shown)
+    x, y, width, height = area
+    off = ((left + right) / 2 - (x + width / 2), (top + bottom) / 2 - (y + height / 2))
+    assert max(map(abs, off)) <= CENTRE_SLACK, f"the cube lies at {left},{top}-{right},{bottom} in {area}"
+
+
+@pytest.mark.parametrize("every_monitor", [False, True])
+def test_the_main_scene_and_the_banner_move_to_the_monitor_that_becomes_the_main_one(saver, every_monitor):
+    choose_every_monitor(every_monitor)
+    saver.write_package("--title", TITLE, "--banner", BANNER, *SHAPES["cube"],
+                        *picture_options(two_tone_pictures(saver.folder, PICTURES["cube"])))
+    arrange("right-of")
+    white_desk_with_pointer_at(STEADY_POINTER_X, STEADY_POINTER_Y)
+    saver.start("/s")
+    saver.wait_window()
+    settle(2)
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    # The 800x600 monitor becomes the main one, then the 1024x768 one again.
+    for place in ("second primary", "right-of"):
+        arrangement = change_monitors(place)
+        settle(3)
+        name = f"monitors-main-{arrangement.main_size[0]}{'-every' if every_monitor else ''}.png"
+        shot = winedesk.screenshot(SHOTS / name)
+        found = places()
+        assert saver.running(), f"the saver ended as the monitors became {place}"
+        assert found["saver"] == arrangement.virtual_screen()
+        main, *others = arrangement.monitors()
+        main_scene = found["scene"][0]
+        strip_height = main[3] - main_scene[3]
+        assert main_scene[:3] == main[:3] and strip_height in STRIP_HEIGHTS, (main_scene, main)
+        assert found["scene"][1:] == (others if every_monitor else [])
+        left, _, width, height = arrangement.main_area()
+        assert_cube_in_the_middle(shot, (left, 0, width, main_scene[3]))
+        assert winedesk.lit_columns(shot, left, height - strip_height, width, strip_height), \
+            f"no banner text in the main monitor's strip ({name})"
+        second = arrangement.second_area()
+        if every_monitor:
+            assert_cube_in_the_middle(shot, second)
+        else:
+            assert winedesk.region_max(shot, *second) == BLACK, f"something shows on the other monitor ({name})"
+        second_x, _, second_width, second_height = second
+        bottom = winedesk.region_max(shot, second_x, second_height - STRIP_LOOK, second_width, STRIP_LOOK)
+        assert max(bottom) < 100, f"something bright at the other monitor's bottom: {bottom} ({name})"
 
 
 # Monitor changes in the runs that look for leaks. The cube's other scenes draw the main

@@ -20,6 +20,11 @@ def saver(request):
     installed.stop()
 
 
+def key_values(output):
+    """The key=value lines of a helper program's output."""
+    return dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+
+
 def set_secure(value):
     winedesk.reg("add", DESKTOP_KEY, "/v", "ScreenSaverIsSecure", "/t", "REG_SZ", "/d", value, "/f")
 
@@ -140,6 +145,38 @@ def test_a_key_ends_the_saver_at_once_while_its_pictures_decode(saver):
     assert picture_files() == []
 
 
+# How often the test looks which windows still show, and so how far apart two windows that
+# go at once may be seen to go.
+WINDOWS_LOOK_S = 0.05
+WINDOWS_SEEN_APART_S = 0.25
+
+
+@pytest.mark.parametrize("banner", [(), ("--banner", BANNER)])
+def test_the_scene_leaves_the_screen_no_later_than_the_saver_window(saver, banner):
+    # Without a banner the main scene covers the whole monitor. Under this Wine a full-screen
+    # window takes some 2 s to be withdrawn without a window manager; the scene's last frame
+    # must not stay for longer.
+    saver.write_package(*banner)
+    winedesk.xdotool("mousemove", 500, 400)
+    others = winedesk.visible_windows()
+    saver.start("/s")
+    saver_window = saver.wait_window()
+    settle(2)
+    shown = winedesk.visible_windows() - others
+    assert saver_window in shown and len(shown) >= 2, f"no window besides the saver's shows: {shown}"
+    winedesk.xdotool("key", "space")
+    pressed = time.monotonic()
+    gone = {}
+    while len(gone) < len(shown) and time.monotonic() - pressed < 10:
+        now = time.monotonic() - pressed
+        gone.update((window, now) for window in shown - winedesk.visible_windows() - gone.keys())
+        time.sleep(WINDOWS_LOOK_S)
+    assert gone.keys() == shown, f"still on the screen: {shown - gone.keys()}"
+    scene_gone = max(seconds for window, seconds in gone.items() if window != saver_window)
+    print(f"the saver window went {gone[saver_window]:.2f} s after the key, the scene {scene_gone:.2f} s")
+    assert scene_gone <= gone[saver_window] + WINDOWS_SEEN_APART_S
+
+
 def test_missing_package_ends_the_process_with_nothing_shown(saver):
     saver.start("/s")
     assert winedesk.wait_exit(saver.process, timeout=20) is not None
@@ -189,7 +226,7 @@ def test_started_under_its_short_name_the_saver_finds_its_long_named_package(sav
 def test_preview_fills_the_host_window_and_ends_with_it(saver):
     saver.write_package("--banner", BANNER)
     code, output = winedesk.run(winedesk.binary("tests/shell/preview_host.exe"), saver.scr, timeout=60)
-    values = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    values = key_values(output)
     assert values["preview"] == "yes", output
     assert values["preview_title"] == "Preview"
     assert values["preview_size"] == "152x112"
@@ -197,3 +234,27 @@ def test_preview_fills_the_host_window_and_ends_with_it(saver):
     assert values["scene"] == "yes"
     assert values["scene_size"] == "152x112"
     assert values["saver_ended"] == "yes"
+
+
+# A preview whose host went without destroying its window ends no later than one whose host
+# destroys it does under this Wine (2 s); it looks for the host's window every quarter of a
+# second, and took 0.1 s.
+ORPHANED_PREVIEW_END_S = 2.0
+
+
+@pytest.mark.parametrize("how", ["kill", "exit"])
+def test_a_preview_ends_when_its_host_goes_without_destroying_its_window(saver, how):
+    saver.write_package("--banner", BANNER)
+    winedesk.reg("add", DESKTOP_KEY, "/v", "ScreenSaveActive", "/t", "REG_SZ", "/d", "1", "/f")
+    _, output = winedesk.run(winedesk.binary("tests/shell/preview_host.exe"), saver.scr, "--leave", how, timeout=60)
+    host = key_values(output)
+    assert host["preview"] == "yes", output
+    code, waited = winedesk.run(winedesk.binary("tests/shell/desk_probe.exe"), "wait-end", host["saver_pid"], 20)
+    assert code == 0, waited
+    end = key_values(waited)
+    assert end["ended"] == "yes", f"the preview outlived its host: {waited}"
+    seconds = (int(end["ended_at"]) - int(host["left_at"])) / 1000
+    print(f"the preview ended {seconds:.2f} s after its host ({how})")
+    assert seconds < ORPHANED_PREVIEW_END_S
+    # The preview switched screen saving off while it ran, and on again as it went.
+    assert winedesk.reg_value(DESKTOP_KEY, "ScreenSaveActive") == "1"

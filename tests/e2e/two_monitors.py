@@ -2,10 +2,12 @@
 one device whose frame buffer of up to 2048x1024 holds a main monitor of 1024x768 (DUMMY0)
 and a second one (DUMMY1) that xrandr puts right or left of it, or switches off: of
 800x600, or a portrait one of 600x1024, taller than the main one ("taller" on the right,
-"taller left-of"), whose rows reach the main monitor's bottom ones.
+"taller left-of"), whose rows reach the main monitor's bottom ones. "second primary" makes
+the 800x600 one, on the right, the main monitor (xrandr's primary output).
 Wine lists the monitors as the X server has them, the main one at 0,0: the second lies at
 1024,0-1824,600 on the right and at -800,0-0,600 on the left (the taller one at
-1024,0-1624,1024 and -600,0-0,1024).
+1024,0-1624,1024 and -600,0-0,1024); with the second one primary, the 1024x768 one lies at
+-1024,0-0,768.
 
 Nothing here reads the environment at import: private_desk starts the server before the
 test modules set themselves up."""
@@ -56,23 +58,24 @@ EndSection
 class Arrangement:
     """Where the monitors lie for one xrandr placement of the second monitor."""
 
-    def __init__(self, place, main_x, second_x, second_left, second_size=SECOND):
-        self.place = place                  # "right-of", "left-of", "taller", "taller left-of" or "off"
+    def __init__(self, place, main_x, second_x, second_left, second_size=SECOND, main_size=MAIN):
+        self.place = place                  # a key of ARRANGEMENTS
         self.main_x = main_x                # the main monitor's left edge in the X screen
         self.second_x = second_x            # the second monitor's left edge in the X screen
         self.second_left = second_left      # ... and in Windows screen coordinates
         self.second_size = second_size
+        self.main_size = main_size
 
     def main_area(self):
         """(x, y, width, height) of the main monitor in a screenshot."""
-        return (self.main_x, 0, *MAIN)
+        return (self.main_x, 0, *self.main_size)
 
     def second_area(self):
         return (self.second_x, 0, *self.second_size)
 
     def monitors(self):
         """The monitors as Windows lists them (left, top, right, bottom), the main one first."""
-        listed = [(0, 0, *MAIN)]
+        listed = [(0, 0, *self.main_size)]
         if self.second_x is not None:
             width, height = self.second_size
             listed.append((self.second_left, 0, self.second_left + width, height))
@@ -89,6 +92,7 @@ ARRANGEMENTS = {
     "taller": Arrangement("taller", 0, MAIN[0], MAIN[0], TALL),
     "taller left-of": Arrangement("taller left-of", TALL[0], 0, -TALL[0], TALL),
     "off": Arrangement("off", 0, None, None),
+    "second primary": Arrangement("second primary", MAIN[0], 0, -MAIN[0], MAIN, SECOND),
 }
 
 
@@ -97,17 +101,21 @@ def xrandr(*args):
 
 
 def arrange(place):
-    """Puts the second monitor right or left of the main one, or switches it off. The main
-    one keeps its mode: the frame buffer would fit a larger one."""
+    """Puts the second monitor right or left of the main one, or switches it off, or makes
+    it the main one. DUMMY0 keeps its mode: the frame buffer would fit a larger one."""
     xrandr("--output", MAIN_OUTPUT, "--mode", f"{MAIN[0]}x{MAIN[1]}")
+    primary = SECOND_OUTPUT if place == "second primary" else MAIN_OUTPUT
     if place == "off":
         xrandr("--output", SECOND_OUTPUT, "--off")
     elif place == "taller":
         xrandr("--output", SECOND_OUTPUT, "--mode", TALL_MODE, "--right-of", MAIN_OUTPUT)
     elif place == "taller left-of":
         xrandr("--output", SECOND_OUTPUT, "--mode", TALL_MODE, "--left-of", MAIN_OUTPUT)
+    elif place == "second primary":
+        xrandr("--output", SECOND_OUTPUT, "--mode", SECOND_MODE, "--right-of", MAIN_OUTPUT)
     else:
         xrandr("--output", SECOND_OUTPUT, "--mode", SECOND_MODE, f"--{place}", MAIN_OUTPUT)
+    xrandr("--output", primary, "--primary")
     return ARRANGEMENTS[place]
 
 

@@ -84,6 +84,12 @@ def find_windows(name, timeout=30.0):
         time.sleep(0.2)
 
 
+def visible_windows():
+    """The X ids of the top-level windows that show on the screen."""
+    found = xdotool("search", "--maxdepth", "1", "--onlyvisible", "--name", "", check=False)
+    return set(found.split())
+
+
 def window_geometry(window):
     """(x, y, width, height) of an X window."""
     text = xdotool("getwindowgeometry", "--shell", window)

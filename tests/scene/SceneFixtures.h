@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ class Frame {
   int RunDown(int x, int y) const { return Run(x, y, 0, 1); }
   std::set<int> SlotsSeen() const;
   bool HasSamePixelsAs(const Frame& other) const { return pixels_ == other.pixels_; }
+  // Red, green and blue of every pixel, the bottom row first.
+  std::span<const std::uint8_t> Pixels() const { return pixels_; }
 
  private:
   int Run(int x, int y, int dx, int dy) const;

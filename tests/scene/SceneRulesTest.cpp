@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "scene/ShapeGeometry.h"
@@ -265,49 +266,223 @@ TEST(ShapeGeometry, FacesWindTowardsTheirNormalsInsideTheModel) {
   }
 }
 
-// Worked by hand at 1024 x 768, where a unit at distance d spans 737.7 / d pixels (384
-// pixels over tan 27.5 degrees): the cube's corners lie sqrt(12) from its centre, so at
-// distance 12 a face comes as near as 8.54 and a side of 4 spans 346 pixels: 512. On its
-// orbit, or with a clone circling 7 nearer, it comes to 1.54 and would span 1921 pixels,
-// more than the window's 1024: 1024.
-TEST(ScreenTextureEdge, PowerOfTwoAtOrAboveTheMostAFaceSideSpans) {
-  using scene::FacePlacement;
-  const struct {
-    const char* name;
-    FacePlacement placement;
-    int width, height;
-    std::int32_t edge;
-  } cases[] = {
-      {"cube at 12, still", {package::kCube, 0, false, 0}, 1024, 768, 512},
-      {"cube at 12, two clones", {package::kCube, 0, false, 2}, 1024, 768, 1024},
-      {"cube at 12, on its orbit", {package::kCube, 0, true, 0}, 1024, 768, 1024},
-      {"cube at 12, clone count -56 draws none", {package::kCube, 0, false, 200}, 1024, 768, 512},
-      {"cube at 32, still: 103 pixels", {package::kCube, 3, false, 0}, 1024, 768, 128},
-      {"cube at 32, two clones: 137 pixels", {package::kCube, 3, false, 2}, 1024, 768, 256},
-      {"panel at 12, still: 322 pixels", {package::kPanel, 0, false, 0}, 1024, 768, 512},
-      {"cube at 32 on 1200 x 900: 121 pixels", {package::kCube, 3, false, 0}, 1200, 900, 128},
-      {"pyramid at 32 on 1200 x 900: sides of sqrt(20), 136 pixels",
-       {package::kPyramid, 3, false, 0},
-       1200,
-       900,
-       256},
-      {"pages at 8: corners sqrt(20) from the spine, 836 pixels",
-       {package::kSlideshow, 0, false, 0},
-       1024,
-       768,
-       1024},
-      {"pages at 18 ignore clones: 218 pixels", {package::kSlideshow, 3, true, 2}, 1024, 768, 256},
-      {"cube at 32 on a portrait 600 x 1024: its width counts, 80 pixels",
-       {package::kCube, 3, false, 0},
-       600,
-       1024,
-       128},
-      {"preview, cube still: 50 pixels", {package::kCube, 0, false, 0}, 152, 112, 64},
-      {"preview, two clones: at most the window's 152", {package::kCube, 0, false, 2}, 152, 112, 256},
-      {"no window", {package::kCube, 0, false, 2}, 0, 0, 1},
+// The scene's transforms as OpenGL composes them, for placing faces by brute force.
+using Matrix = std::array<std::array<double, 4>, 4>;
+
+Matrix Identity() { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}; }
+
+Matrix Times(const Matrix& a, const Matrix& b) {
+  Matrix product{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 4; ++k) product[r][c] += a[r][k] * b[k][c];
+  return product;
+}
+
+void Translate(Matrix& m, double x, double y, double z) {
+  Matrix t = Identity();
+  t[0][3] = x, t[1][3] = y, t[2][3] = z;
+  m = Times(m, t);
+}
+
+// glRotated: `degrees` about the axis (x, y, z), which need not be of unit length.
+void Rotate(Matrix& m, double degrees, double x, double y, double z) {
+  const double length = std::sqrt(x * x + y * y + z * z);
+  x /= length, y /= length, z /= length;
+  const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a), d = 1 - c;
+  const Matrix r = {{{x * x * d + c, x * y * d - z * s, x * z * d + y * s, 0},
+                     {y * x * d + z * s, y * y * d + c, y * z * d - x * s, 0},
+                     {z * x * d - y * s, z * y * d + x * s, z * z * d + c, 0},
+                     {0, 0, 0, 1}}};
+  m = Times(m, r);
+}
+
+struct Pose {
+  double spinX, spinY, spinZ, orbit, orbitTilt;
+};
+
+void Spin(Matrix& m, const Pose& pose) {
+  Rotate(m, pose.spinX, 1, 0, 0);
+  Rotate(m, pose.spinY, 0, 1, 0);
+  Rotate(m, pose.spinZ, 0, 0, 1);
+}
+
+// The model matrices of every object a shape's scene draws at `pose`.
+std::vector<Matrix> ShapeObjects(const scene::FacePlacement& placement, const Pose& pose) {
+  const double distance = scene::ShapeDistance(placement.distanceIndex);
+  std::vector<Matrix> objects;
+  Matrix main = Identity();
+  Translate(main, 0, 0, distance);
+  if (placement.orbitEnabled) {
+    Rotate(main, pose.orbitTilt, 0, 0, 1);
+    Rotate(main, pose.orbit, 1, 0, 0);
+    Translate(main, 0, -scene::kOrbitRadius, 0);
+  }
+  Spin(main, pose);
+  objects.push_back(main);
+  const int clones = scene::DrawnCloneCount(placement.cloneCount);
+  if (clones >= 1) {
+    Matrix clone = Identity();
+    Translate(clone, 0, 0, distance);
+    Rotate(clone, pose.orbitTilt, 0, 0, 1);
+    Rotate(clone, pose.orbit, 0, 1, 0);
+    Translate(clone, 0, 0, -scene::kOrbitRadius);
+    Rotate(clone, 180, 0, 1, 0);
+    Spin(clone, pose);
+    objects.push_back(clone);
+  }
+  if (clones >= 2) {
+    Matrix clone = Identity();
+    Translate(clone, 0, 0, distance);
+    Rotate(clone, pose.orbitTilt, 0, 0, 1);
+    Rotate(clone, pose.orbit, 0, 0, 1);
+    Translate(clone, -scene::kOrbitRadius, 0, 0);
+    Rotate(clone, 180, 1, 1, 1);
+    Spin(clone, pose);
+    objects.push_back(clone);
+  }
+  return objects;
+}
+
+// The pixels a face covers in a `width` x `height` window under the scene's projection,
+// counted only from the side it shows (back faces are culled) and as far as it reaches,
+// on the window or beyond; the square root of that area.
+double FacePixels(const scene::Face& face, const Matrix& model, int width, int height, bool bothSides) {
+  const double slope = std::tan(scene::VerticalFieldOfView(width, height) / 2 * std::numbers::pi / 180);
+  const double aspect = scene::ProjectionAspect(width, height);
+  std::vector<double> x, y;
+  for (const scene::Corner& corner : face.Corners()) {
+    const auto& m = model;
+    const scene::Vec3 v = corner.at;
+    const double ex = m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z + m[0][3];
+    const double ey = m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z + m[1][3];
+    const double ez = m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z + m[2][3];
+    x.push_back((ex / -ez / (slope * aspect) + 1) / 2 * width);
+    y.push_back((ey / -ez / slope + 1) / 2 * height);
+  }
+  double twice = 0;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    const std::size_t next = (k + 1) % x.size();
+    twice += x[k] * y[next] - x[next] * y[k];
+  }
+  const double area = bothSides ? std::abs(twice / 2) : std::max(twice / 2, 0.0);
+  return std::sqrt(area);
+}
+
+template <std::size_t N>
+std::span<const scene::ShapeFace> FacesOf(const std::array<scene::ShapeFace, N>& faces) {
+  return faces;
+}
+
+std::span<const scene::ShapeFace> ShapeFaces(std::uint8_t shape) {
+  switch (shape) {
+    case package::kPanel:
+      return FacesOf(scene::kPanelFaces);
+    case package::kPyramid:
+      return FacesOf(scene::kPyramidFaces);
+    default:
+      return FacesOf(scene::kCubeFaces);
+  }
+}
+
+// The largest face the scene shows over poses drawn at random: every spin, orbit and
+// orbit tilt for a shape, every turn angle for the pages (which show both sides).
+double LargestSampledFace(const scene::FacePlacement& placement, int width, int height) {
+  std::uint32_t state = 2027;
+  const auto degrees = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % 36000 / 100.0;
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(scene::ScreenTextureEdge(c.placement, c.width, c.height), c.edge) << c.name;
+  double largest = 0;
+  if (placement.shape == package::kSlideshow) {
+    for (int k = 0; k < 3600; ++k) {
+      Matrix page = Identity();
+      Translate(page, 0, 0, scene::PageDistance(placement.distanceIndex));
+      Rotate(page, -placement.tiltAngle, 1, 0, 0);
+      Rotate(page, k / 10.0, 0, 1, 0);
+      largest = std::max(largest, FacePixels(scene::kPageFrontSide, page, width, height, true));
+    }
+    return largest;
+  }
+  for (int k = 0; k < 20000; ++k) {
+    const Pose pose{degrees(), degrees(), degrees(), degrees(), degrees()};
+    for (const Matrix& object : ShapeObjects(placement, pose)) {
+      for (const scene::ShapeFace& face : ShapeFaces(placement.shape))
+        largest = std::max(largest, FacePixels(face.face, object, width, height, false));
+    }
+  }
+  return largest;
+}
+
+struct EdgeCase {
+  const char* name;
+  scene::FacePlacement placement;
+};
+const EdgeCase kEdgeCases[] = {
+    {"cube at 12, still", {package::kCube, 0, false, 0}},
+    {"cube at 12, on its orbit", {package::kCube, 0, true, 0}},
+    {"cube at 12, two clones", {package::kCube, 0, true, 2}},
+    {"cube at 22, one clone", {package::kCube, 1, false, 1}},
+    {"cube at 32, still", {package::kCube, 3, false, 0}},
+    {"cube at 32, two clones", {package::kCube, 3, true, 2}},
+    {"cube at 32, clone count -56 draws none", {package::kCube, 3, false, 200}},
+    {"panel at 12, still", {package::kPanel, 0, false, 0}},
+    {"panel at 26, on its orbit", {package::kPanel, 2, true, 0}},
+    {"pyramid at 22, still", {package::kPyramid, 1, false, 0}},
+    {"pyramid at 32, two clones", {package::kPyramid, 3, false, 2}},
+    {"pages at 8, flat", {package::kSlideshow, 0, false, 0, 0}},
+    {"pages at 10, tilted 10", {package::kSlideshow, 1, false, 0, 10}},
+    {"pages at 8, tilted -60", {package::kSlideshow, 0, false, 0, -60}},
+    {"pages at 18, ignoring clones", {package::kSlideshow, 3, true, 2, 10}},
+};
+struct Screen {
+  int width, height;
+};
+constexpr Screen kScreens[] = {{1024, 768}, {1920, 1080}, {3840, 2160}, {1080, 1920}};
+
+// Each case's edge on each screen, in the order of kScreens. Worked by hand at 1024 x 768,
+// where a unit at distance d spans 737.7 / d pixels (384 pixels over tan 27.5 degrees):
+// the still cube's front face at 10 spans 295 pixels: 512; clone 1 comes 7 nearer, to
+// 5, its face to 3: 983 pixels, 1024. The flat pages at 8 span 369 pixels at rest and
+// some 436 as the turning page swings towards the eye: 512. A portrait screen's width
+// spans the field of view as a landscape screen's height does.
+constexpr std::int32_t kEdges[][std::size(kScreens)] = {
+    {512, 512, 1024, 512}, {1024, 2048, 4096, 2048}, {1024, 2048, 4096, 2048}, {256, 512, 1024, 512},
+    {128, 256, 512, 256},  {256, 256, 512, 256},     {128, 256, 512, 256},     {256, 512, 1024, 512},
+    {256, 256, 512, 256},  {256, 256, 512, 256},     {256, 256, 512, 256},     {512, 1024, 2048, 1024},
+    {512, 512, 1024, 512}, {512, 512, 1024, 512},    {256, 256, 512, 256},
+};
+
+TEST(ScreenTextureEdge, PowerOfTwoAtOrAboveTheLargestFace) {
+  for (std::size_t c = 0; c < std::size(kEdgeCases); ++c) {
+    for (std::size_t s = 0; s < std::size(kScreens); ++s) {
+      const Screen screen = kScreens[s];
+      EXPECT_EQ(scene::ScreenTextureEdge(kEdgeCases[c].placement, screen.width, screen.height), kEdges[c][s])
+          << kEdgeCases[c].name << " on " << screen.width << "x" << screen.height;
+    }
+  }
+}
+
+// For every case, over poses drawn at random: no face ever takes more than the edge, and
+// some face takes more than half of it: the edge is never a power of two too large. A
+// face larger than the window is held to the window's larger side.
+TEST(ScreenTextureEdge, NoFaceTakesMoreThanTheEdgeAndSomeFaceTakesMoreThanHalf) {
+  for (const EdgeCase& c : kEdgeCases) {
+    for (const Screen screen : kScreens) {
+      const std::int32_t edge = scene::ScreenTextureEdge(c.placement, screen.width, screen.height);
+      const double largest = LargestSampledFace(c.placement, screen.width, screen.height);
+      const double held = std::min(largest, static_cast<double>(std::max(screen.width, screen.height)));
+      EXPECT_LE(held, edge) << c.name << " on " << screen.width << "x" << screen.height;
+      EXPECT_GT(held, edge / 2.0) << c.name << " on " << screen.width << "x" << screen.height;
+    }
+  }
+}
+
+TEST(ScreenTextureEdge, SmallAndMissingWindows) {
+  EXPECT_EQ(scene::ScreenTextureEdge({package::kCube, 0, false, 0}, 152, 112), 64) << "preview, still";
+  EXPECT_EQ(scene::ScreenTextureEdge({package::kCube, 0, true, 2}, 152, 112), 256)
+      << "preview: the window's side";
+  EXPECT_EQ(scene::ScreenTextureEdge({package::kCube, 0, true, 2}, 0, 0), 1) << "no window";
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 //                        outside its windows only when it next passes over one)
 //   desk_probe screen    prints the screen's dots an inch and the line height of its DC's
 //                        default font, the font of the saver's banner: dpi=..., line=...
+//   desk_probe wait-end PID SECONDS  waits up to SECONDS for the process PID to end and
+//                        prints ended=yes and the tick count then (ended_at=MS), or
+//                        ended=no and its resident memory and threads, and ends it
 // Every place is in the monitors' own pixels: under Wine each process is aware of every
 // monitor's scale, whatever its manifest says, so nothing is scaled down for this one.
 #include <windows.h>
@@ -234,6 +237,26 @@ bool PutPointer(int argc, char** argv) {
   return SetCursorPos(std::atoi(argv[2]), std::atoi(argv[3])) != 0;
 }
 
+// A process that outlives the wait is measured, then ended, so that no test leaves it behind.
+bool WaitForEnd(int argc, char** argv) {
+  if (argc != 4) return false;
+  const auto process = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
+  const HANDLE handle = OpenProcess(
+      SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process);
+  if (!handle) return false;
+  const DWORD waited = WaitForSingleObject(handle, static_cast<DWORD>(std::atoi(argv[3])) * 1000);
+  if (waited == WAIT_OBJECT_0) {
+    std::printf("ended=yes\nended_at=%lu\n", GetTickCount());
+  } else {
+    PROCESS_MEMORY_COUNTERS memory = {};
+    GetProcessMemoryInfo(handle, &memory, sizeof memory);
+    std::printf("ended=no\nmemory=%zu\nthreads=%d\n", memory.WorkingSetSize / 1024, ThreadsOf(process));
+    TerminateProcess(handle, 1);
+  }
+  CloseHandle(handle);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,9 +275,12 @@ int main(int argc, char** argv) {
     if (!PutPointer(argc, argv)) return 1;
   } else if (command == "screen") {
     PrintScreen();
+  } else if (command == "wait-end") {
+    if (!WaitForEnd(argc, argv)) return 1;
   } else {
     std::fprintf(stderr,
-                 "usage: desk_probe places|resources|announce|stay|above L T R B|pointer X Y|screen\n");
+                 "usage: desk_probe places|resources|announce|stay|above L T R B|pointer X Y|screen|\n"
+                 "                  wait-end PID SECONDS\n");
     return 2;
   }
   return 0;

@@ -2,14 +2,19 @@
 // whose handle goes to the saver on the command line ("/p HANDLE"). Prints what it
 // finds as key=value lines, then closes its window and waits for the saver to end.
 //   preview_host SAVER.scr [WIDTH HEIGHT [SECONDS]]
+//   preview_host SAVER.scr --leave kill|exit
 // With SECONDS it first prints where its client area lies on the screen (place=X,Y),
 // keeps the preview there for SECONDS, moves its window, prints the new place (moved=X,Y)
 // and keeps it there for SECONDS more: time for screenshots of the screen.
+// With --leave it ends without destroying its window once the preview shows: killed
+// ("kill", as a task manager ends a program) or exiting ("exit"). It prints the saver's
+// process id (saver_pid=N) and the tick count as it ends (left_at=MS) first.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +23,7 @@ constexpr DWORD kFindTimeoutMs = 15000;
 constexpr DWORD kRunMs = 1500;
 constexpr DWORD kExitTimeoutMs = 10000;
 constexpr int kMoveX = 300, kMoveY = 200;
+constexpr UINT kKilledExitCode = 9;
 
 void Pump(DWORD milliseconds) {
   const DWORD end = GetTickCount() + milliseconds;
@@ -82,15 +88,25 @@ void ShowAtTwoPlaces(HWND host, DWORD seconds) {
   Pump(seconds * 1000);
 }
 
+// Ends this process with its window still there, as a host that crashes, is killed or
+// forgets its window does.
+[[noreturn]] void LeaveWithoutDestroying(std::string_view how, DWORD saver) {
+  std::printf("saver_pid=%lu\nleft_at=%lu\n", saver, GetTickCount());
+  std::fflush(stdout);
+  if (how == "kill") TerminateProcess(GetCurrentProcess(), kKilledExitCode);
+  ExitProcess(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: preview_host SAVER.scr [WIDTH HEIGHT]\n");
+    std::fprintf(stderr, "usage: preview_host SAVER.scr [WIDTH HEIGHT [SECONDS]] | --leave kill|exit\n");
     return 2;
   }
-  const int width = argc >= 4 ? std::atoi(argv[2]) : 152;
-  const int height = argc >= 4 ? std::atoi(argv[3]) : 112;
+  const bool leaving = argc == 4 && std::string_view(argv[2]) == "--leave";
+  const int width = argc >= 4 && !leaving ? std::atoi(argv[2]) : 152;
+  const int height = argc >= 4 && !leaving ? std::atoi(argv[3]) : 112;
   HWND host = CreateHostWindow(width, height);
   std::string command =
       std::string("\"") + argv[1] + "\" /p " + std::to_string(reinterpret_cast<std::uintptr_t>(host));
@@ -109,6 +125,7 @@ int main(int argc, char** argv) {
   PrintWindow("preview", preview);
   PrintWindow("scene", preview ? FindWindowExA(preview, nullptr, "3DOpenGLWnd", nullptr) : nullptr);
   std::fflush(stdout);
+  if (leaving) LeaveWithoutDestroying(argv[3], process.dwProcessId);
   DestroyWindow(host);
   const DWORD waited = WaitForSingleObject(process.hProcess, kExitTimeoutMs);
   DWORD exitCode = STILL_ACTIVE;
