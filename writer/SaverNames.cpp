@@ -63,7 +63,10 @@ std::optional<std::string> WhyNoFileName(std::string_view utf8Name) {
   }
   if (!forbidden.empty()) {
     std::string held;
-    for (const unsigned char c : forbidden) held += (held.empty() ? "" : " ") + Shown(c);
+    for (const unsigned char c : forbidden) {
+      if (!held.empty()) held += ' ';
+      held += Shown(c);
+    }
     return "holds " + held + ", which a file name cannot";
   }
   if (!utf8Name.empty() && (utf8Name.front() == ' ' || utf8Name.back() == ' ' || utf8Name.back() == '.'))
