@@ -8,7 +8,7 @@
 # Idempotent: every step is skipped when its result is already there.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TRIVOLUX_BUILD:-$root/build}
 deps=$build/deps
 
@@ -77,31 +77,82 @@ ensure_source_entry() {
   quietly "$deps/apt-update.log" as_root apt-get update -q
 }
 
-# Debian's source package PACKAGE unpacked into $deps/src/PACKAGE. The newest version
-# first; the archive may list a security update whose files it no longer serves, so the
-# older versions it lists are tried after it.
+# The versions of Debian's source package PACKAGE the archive lists, newest first.
+listed_versions() {
+  { apt-cache showsrc "$1" 2>/dev/null || true; } | sed -n 's/^Version: //p' | sort -urV
+}
+
+# Debian's source package PACKAGE unpacked into $deps/src/PACKAGE, of the newest version
+# the archive lists that downloads and is newer than FLOOR (any, without FLOOR). The
+# archive may list a security update whose files it no longer serves, so the older
+# versions it lists are tried after it, with a warning naming both. Fails, leaving
+# nothing, when no such version downloads.
+#   fetch_source PACKAGE [FLOOR]
 fetch_source() {
-  local package=$1 version
+  local package=$1 floor=${2:-} download=$deps/src/$1.download newest= version fetched=
+  for version in $(listed_versions "$package"); do
+    : "${newest:=$version}"
+    [ -n "$floor" ] && dpkg --compare-versions "$version" le "$floor" && break
+    rm -rf "$download"
+    mkdir -p "$download"
+    (cd "$download" && apt-get source -q --download-only "$package=$version" >/dev/null 2>&1) &&
+      fetched=$version && break
+  done
+  if [ -z "$fetched" ]; then
+    rm -rf "$download"
+    [ -n "$floor" ] && [ -n "$newest" ] &&
+      echo "setup: warning: $package $newest is listed but does not download; keeping the build of $floor" >&2
+    return 1
+  fi
+  [ "$fetched" = "$newest" ] ||
+    echo "setup: warning: $package $newest is listed but does not download; building the older $fetched" >&2
   rm -rf "${deps:?}/src/$package"
-  mkdir -p "$deps/src/$package.download"
-  (
-    cd "$deps/src/$package.download"
-    apt-get source -q --download-only "$package" >/dev/null 2>&1 ||
-      for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -rV); do
-        apt-get source -q --download-only "$package=$version" >/dev/null 2>&1 && break
-      done
-    # apt-get checked every file it fetched against the archive's signed index; the
-    # .dsc's own signature is its uploader's, whose key only Debian's keyring package
-    # holds, so dpkg-source would only warn that it cannot check it.
-    dpkg-source --no-check -x ./*.dsc "../$package" >/dev/null
-  )
-  rm -rf "$deps/src/$package.download"
+  # apt-get checked every file it fetched against the archive's signed index; the
+  # .dsc's own signature is its uploader's, whose key only Debian's keyring package
+  # holds, so dpkg-source would only warn that it cannot check it.
+  (cd "$download" && dpkg-source --no-check -x ./*.dsc "../$package" >/dev/null) ||
+    { echo "setup: $package $fetched does not unpack" >&2; exit 1; }
+  rm -rf "$download"
+}
+
+# A cache's marker: its first line is what the build depends on (KEY), its second the
+# source package and its version ("PACKAGE VERSION").
+#   write_marker MARKER KEY PACKAGE
+write_marker() {
+  local version
+  version=$(dpkg-parsechangelog -l "$deps/src/$3/debian/changelog" -S Version)
+  printf '%s\n%s %s\n' "$2" "$3" "$version" >"$1"
+}
+
+# The version of PACKAGE a cache was built from, when its marker's first line is KEY;
+# nothing otherwise (a marker of an older setup names no version, so its cache is built
+# again once).
+#   cached_version MARKER KEY PACKAGE
+cached_version() {
+  [ -f "$1" ] && [ "$(head -n 1 "$1")" = "$2" ] || return 0
+  awk -v package="$3" 'NR == 2 && $1 == package { print $2 }' "$1"
+}
+
+# Whether the cache built from version BUILT of PACKAGE (empty: no usable cache) is to be
+# built again; if so, the source to build it from is in $deps/src/PACKAGE. A cache of an
+# older version than the archive lists is kept only while no newer one downloads.
+#   needs_build PACKAGE BUILT
+needs_build() {
+  local package=$1 built=$2 newest
+  ensure_source_entry
+  newest=$(listed_versions "$package" | head -n 1)
+  [ -n "$built" ] && { [ -z "$newest" ] || [ "$built" = "$newest" ]; } && return 1
+  fetch_source "$package" "$built" && return
+  [ -n "$built" ] && return 1
+  echo "setup: no version of Debian's source package $package downloads" >&2
+  exit 1
 }
 
 # Cross-builds the CMake project of Debian's source package PACKAGE, static, into
-# $deps/NAME. The marker file holds the options it was built with, so a cached build made
-# with other options (an older checkout's) is built again; options that only say where
-# things lie on this machine (EXTRA) stay out of it, so a copied build tree is kept.
+# $deps/NAME. The marker's first line holds the options it was built with, so a cached
+# build made with other options (an older checkout's) is built again; options that only
+# say where things lie on this machine (EXTRA) stay out of it, so a copied build tree is
+# kept.
 #   build_library NAME PACKAGE OPTIONS-ARRAY [EXTRA...]
 build_library() {
   local name=$1 package=$2
@@ -109,17 +160,15 @@ build_library() {
   shift 3
   local prefix=$deps/$name
   local marker=$prefix/.built
-  [ -f "$marker" ] && [ "$(cat "$marker")" = "${options[*]}" ] && return
-  ensure_source_entry
+  needs_build "$package" "$(cached_version "$marker" "${options[*]}" "$package")" || return 0
   rm -rf "$deps/$name-build" "$prefix"
-  fetch_source "$package"
   # -Wno-dev: the policy warnings of these projects' own CMake files are for their authors.
   cmake -S "$deps/src/$package" -B "$deps/$name-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" --log-level=WARNING -Wno-dev "${options[@]}" "$@" >/dev/null
   cmake --build "$deps/$name-build" >/dev/null
   cmake --install "$deps/$name-build" >/dev/null
-  echo "${options[*]}" >"$marker"
+  write_marker "$marker" "${options[*]}" "$package"
   echo "setup: $package built into $prefix"
 }
 
@@ -158,8 +207,7 @@ libwebp_options=(
 # Plugins, Include and Contrib in the folder above its own. The stubs, the plug-ins and
 # the launcher are built by NSIS's own SCons build, as Debian builds them, for 64-bit
 # Unicode only; the compiler, which that build makes only for the machine it runs on, by
-# cmake/makensis. The marker's first line is what the build depends on (the options and
-# our CMake project), its second the version of the source package.
+# cmake/makensis. Its marker's key is the options and our CMake project.
 nsis_plugins=(System nsDialogs)
 nsis_utils=(SubStart UIs)
 nsis_all_plugins=(AdvSplash Banner BgImage Dialer InstallOptions LangDLL Library/TypeLib Math nsDialogs
@@ -189,12 +237,10 @@ build_nsis() {
   local marker=$prefix/.built
   local key version major minor revision
   key="${nsis_options[*]} makensis:$(cat "$root"/cmake/makensis/* | sha1sum | cut -c1-16)"
-  [ -f "$marker" ] && [ "$(head -n 1 "$marker")" = "$key" ] && return
+  needs_build nsis "$(cached_version "$marker" "$key" nsis)" || return 0
   echo "setup: building NSIS for Windows from Debian's source package (a few seconds)"
-  ensure_source_entry
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
-  fetch_source nsis
   version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
   # The version parts as Debian's own build takes them: 3.08-3+deb12u1 is 3, 08, 3.
   IFS='.-+~' read -r major minor revision _ <<<"$version"
@@ -208,9 +254,12 @@ build_nsis() {
     -DNSIS_SOURCE="$source" -DNSIS_CONFIG="$source/build/urelease/config"
   quietly "$work/makensis.log" cmake --build "$work/makensis"
   quietly "$work/install.log" cmake --install "$work/makensis"
-  printf '%s\nnsis %s\n' "$key" "$version" >"$marker"
+  write_marker "$marker" "$key" nsis
   echo "setup: NSIS $version built into $prefix"
 }
+
+# Sourced (by its test), it only defines its steps.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 install_packages
 build_library libjpeg libjpeg-turbo libjpeg_options

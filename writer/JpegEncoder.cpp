@@ -95,6 +95,8 @@ std::vector<std::uint8_t> EncodeJpegRows(int width, int height, const RgbRowSour
     cinfo.comp_info[0].h_samp_factor = 1;
     cinfo.comp_info[0].v_samp_factor = 1;
   }
+  if (options.subsampleChroma && !options.subsampleChromaRows && options.colour == JpegColour::kYCbCr)
+    cinfo.comp_info[0].v_samp_factor = 1;
   if (options.progressive) jpeg_simple_progression(&cinfo);
   if (options.restartEveryRow) cinfo.restart_in_rows = kMcuRowsPerRestart;
 

@@ -35,6 +35,8 @@ struct JpegOptions {
   // Half as many colour samples as brightness samples each way (the usual 4:2:0 of
   // photos); off keeps every colour sample (4:4:4), for drawings and sharp edges.
   bool subsampleChroma = true;
+  // With subsampleChroma: halved down the rows too (4:2:0), or across them only (4:2:2).
+  bool subsampleChromaRows = true;
   // A restart marker after every row of MCUs, so that the saver can cut the stream into
   // horizontal slices and decode them on several processors. Off only for a stream as
   // other writers and cameras store it, which tests and benchmarks need.

@@ -14,7 +14,9 @@
 // texture) parts what the scene adds into drawing the faces and fetching their texels.
 // Then the same for the real full-screen saver: a copy of Trivolux.scr started with /s
 // on the whole screen, its resident memory read from outside 12 s after its start, for
-// the two 1920x1080 packages and the damaged one, against the same targets.
+// the two 1920x1080 packages and the damaged one, against the same targets, and for six
+// 1920x1080 photos in 4:4:4 and in 4:2:2 sampling with restart markers and without (at
+// most 1.05x).
 // What showing the frames costs under Wine: the 1920x1080 cube as the saver draws it
 // there (on a pop-up over the scene window, its frames on the screen) at most 1.15x the
 // CPU a frame of the same cube drawn on the GL child, whose frames Wine keeps off the
@@ -37,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "package/FaceTexture.h"
@@ -58,6 +61,13 @@ constexpr char kFloorClass[] = "FloorFrameWindow";
 constexpr double kCpuTarget = 1.5, kTextureFactor = 1.5, kLargeTarget = 1.1, kPlainTarget = 1.05,
                  kShownCpuTarget = 1.15;
 constexpr double kFrameMiB = kWidth * kHeight * 4 / (1024.0 * 1024.0);  // one 32-bit frame
+// Colour sampled more fully than photos' usual 4:2:0, as many editors write at high
+// quality; without restart markers such streams take another decoding path than 4:2:0.
+constexpr std::pair<const char*, packwriter::JpegOptions> kFullerSamplings[] = {
+    {"4:4:4", {.subsampleChroma = false}},
+    {"4:2:2", {.subsampleChromaRows = false}},
+};
+
 // The full-screen saver is measured from the outside, this long after it started.
 constexpr DWORD kSaverMeasureMs = 12000;
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -174,9 +184,9 @@ packwriter::Package CubeOf(std::vector<Stream> pictures) {
 }
 
 // Six photos as an ordinary encoder, a camera or the authoring tool writes them: one
-// scan without restart markers.
-std::vector<Stream> PlainPhotos(int width, int height) {
-  packwriter::JpegOptions plain;
+// scan without restart markers, 4:2:0 unless `sampling` says otherwise.
+std::vector<Stream> PlainPhotos(int width, int height, packwriter::JpegOptions sampling = {}) {
+  packwriter::JpegOptions plain = sampling;
   plain.restartEveryRow = false;
   std::vector<Stream> photos;
   for (int k = 0; k < 6; ++k)
@@ -416,6 +426,15 @@ int main(int argc, char** argv) {
       {"the same six without restart markers", plainCube},
       {damagedName, damagedCube},
   };
+  // Each sampling's row with restart markers; the row without them follows it.
+  std::vector<std::pair<const char*, std::size_t>> samplingRows;
+  for (const auto& [sampling, options] : kFullerSamplings) {
+    const std::vector<Stream> plainPhotos = PlainPhotos(1920, 1080, options);
+    samplingRows.push_back({sampling, saverCases.size()});
+    saverCases.push_back({std::string("six 1920x1080 in ") + sampling + " as TrivoluxPack stores them",
+                          CubeOf(AsTrivoluxPackStores(plainPhotos))});
+    saverCases.push_back({"the same six without restart markers", CubeOf(plainPhotos)});
+  }
   std::vector<Run> floors = {RunProcess("floor")};
   for (int round = 0; round < kRounds; ++round) {
     for (Case& c : cases) {
@@ -477,5 +496,10 @@ int main(int argc, char** argv) {
               kTextureFactor, textureMiB, memoryLimit, Verdict(plainSaver <= memoryLimit));
   std::printf("target damaged package at most %.2fx the one without markers (%.2fx): %s\n", kLargeTarget,
               damagedSaver / plainSaver, Verdict(damagedSaver <= kLargeTarget * plainSaver));
+  for (const auto& [sampling, row] : samplingRows) {
+    const double marked = saverResident[row], unmarked = saverResident[row + 1];
+    std::printf("target %s without restart markers at most %.2fx with them (%.2fx): %s\n", sampling,
+                kPlainTarget, unmarked / marked, Verdict(unmarked <= kPlainTarget * marked));
+  }
   return CompareShownFrames(cases.front().package);
 }

@@ -123,7 +123,8 @@ TEST(ExtractImage, PhotosDecodeOnlyAsLargeAsTheirTextureNeeds) {
 TEST(ExtractImage, SlicedDecodingWritesTheFileOneDecoderWrites) {
   ScratchFolder folder;
   const std::string package = folder.File("p.dat"), bmp = folder.File("p.bmp");
-  const JpegOptions full{.subsampleChroma = false}, gray{.colour = JpegColour::kGrayscale};
+  const JpegOptions full{.subsampleChroma = false}, across{.subsampleChromaRows = false},
+      gray{.colour = JpegColour::kGrayscale};
   struct Case {
     std::string name;
     int width, height;
@@ -131,10 +132,10 @@ TEST(ExtractImage, SlicedDecodingWritesTheFileOneDecoderWrites) {
     std::int32_t edgeLimit;
   };
   const Case cases[] = {
-      {"4:2:0 at 1/8", 4000, 2400, {}, 256},           {"4:2:0 at 1/4", 4000, 2400, {}, 512},
-      {"4:2:0 at 1/2", 4000, 2400, {}, 1024},          {"4:2:0 at full size", 4000, 2400, {}, 0},
-      {"odd size at 1/4", 4001, 2333, {}, 512},        {"4:4:4 at full size", 2048, 1040, full, 0},
-      {"grayscale at full size", 2048, 1040, gray, 0},
+      {"4:2:0 at 1/8", 4000, 2400, {}, 256},         {"4:2:0 at 1/4", 4000, 2400, {}, 512},
+      {"4:2:0 at 1/2", 4000, 2400, {}, 1024},        {"4:2:0 at full size", 4000, 2400, {}, 0},
+      {"odd size at 1/4", 4001, 2333, {}, 512},      {"4:4:4 at full size", 2048, 1040, full, 0},
+      {"4:2:2 at full size", 2048, 1040, across, 0}, {"grayscale at full size", 2048, 1040, gray, 0},
   };
   constexpr int kDecoderCounts[] = {2, 4};
   for (const Case& c : cases) {
